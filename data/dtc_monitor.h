@@ -1,0 +1,35 @@
+#pragma once
+// CDtcMonitor watches the trouble-code bits in the data blocks and writes a
+// time-stamped line for each change to the "DTC Code: " pane and the run log.
+// m_lock is always taken before any pane's lock.
+#include <array>
+#include <cstdint>
+#include <mutex>
+
+#include "data/data_blocks.h"
+
+class Clock;
+
+class CDtcMonitor {
+public:
+    static constexpr int kWatchedBytes = 21;
+
+    explicit CDtcMonitor(Clock& clock);
+    virtual ~CDtcMonitor() = default;
+
+    // One pass over the watched bytes of the given blocks, reporting every change.
+    void Update(const DataBlocks& blocks);
+    // History back to 0; the DTC pane is emptied unless fromConstruction is 1.
+    void Reset(int fromConstruction);
+
+    void LogLoggedDtc(const char* code);
+    void LogNewDtc(const char* code);
+    void LogOpenShortDtc(int kind, const char* code);
+
+private:
+    void Report(const char* label, const char* code);
+
+    std::mutex m_lock;
+    std::array<int32_t, kWatchedBytes> m_history{};  // in pass order
+    Clock& m_clock;
+};

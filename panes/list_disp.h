@@ -1,0 +1,40 @@
+#pragma once
+// CListDisp, a read-only scrolling list of text lines. Lines arrive from
+// both threads; the line store is guarded by m_lock and the pane never
+// calls out while holding it, except to its window's non-blocking calls.
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/pane_window.h"
+
+class DrawContext;
+
+class CListDisp {
+public:
+    static constexpr int kMaxLines = 300;
+    static constexpr int kLinesDropped = 100;
+
+    explicit CListDisp(PaneWindow& window);
+    virtual ~CListDisp() = default;
+    CListDisp(const CListDisp&) = delete;
+    CListDisp& operator=(const CListDisp&) = delete;
+
+    void SetLabel(const std::string& label);
+    void AppendLine(const std::string& text);
+    void ClearLines();
+    void OnInitialUpdate();
+    void OnDraw(DrawContext& dc);
+
+    const std::string& Label() const { return m_label; }
+    std::vector<std::string> Lines() const;
+    int MaxLineLength() const;
+
+private:
+    mutable std::mutex m_lock;
+    std::string m_label;             // written once, before any line
+    std::vector<std::string> m_lines;  // oldest first
+    int m_maxLineLen = 10;             // never shrinks
+    ScrollSizes m_scrollSizes;         // as last set; the end of the scroll range
+    PaneWindow& m_window;
+};

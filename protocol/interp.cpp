@@ -1,0 +1,320 @@
+#include "protocol/interp.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/text_format.h"
+#include "data/dtc_monitor.h"
+#include "link/port_io.h"
+#include "panes/list_disp.h"
+#include "panes/main_frame_panes.h"
+#include "platform/clock.h"
+#include "view/larkspin_view.h"
+#include "view/view_globals.h"
+
+namespace {
+
+constexpr int kResultHunt = 200;
+constexpr int kPauseBeforeRequestMs = 5;
+// Dispatch asks for the cycle-boundary choice; it is made only for a frame
+// that passed its checks, so a failed frame never uses up a user request.
+constexpr int32_t kCycleBoundary = -2;
+
+// Frames shorter than the byte asked for read as 0 there: nothing is read
+// past the bytes received.
+uint8_t ByteAt(const uint8_t* bytes, int count, int index) { return index < count ? bytes[index] : 0; }
+
+}  // namespace
+
+CInterp::CInterp(Clock& clock) : m_lastRedraw(clock.CalendarSeconds()), m_blocks(StartBlocks()), m_clock(clock)
+{
+    m_dumpRequest[0] = kListEnd;
+    m_mode3Request[0] = kListEnd;
+    m_customRequest[0] = kListEnd;
+}
+
+int CInterp::Interpret(const uint8_t* bytes, int count)
+{
+    const int64_t now = m_clock.CalendarSeconds();
+    const std::string timeOfDay = m_clock.TimeOfDay();
+    if (count < 1) return kResultHunt;
+    // Taken before the frame acts: a failed frame while a mode-8 request's
+    // echo is awaited must not put a second one on the bus.
+    const bool mode8InFlight = m_lastCode == kCodeMode8 && m_mode8EchoSeen == 0;
+
+    m_text = timeOfDay + " Interp: at ";
+    const bool checksPassed = CheckFrame(bytes, count);
+    Step step = Dispatch(bytes, count, now, checksPassed);
+    AppendHex(bytes, count);
+
+    const bool error = !checksPassed || step.error;
+    if (error) {
+        step.nextCode = mode8InFlight ? kNoRequest : kCodeMode8;
+        step.result = kResultHunt;
+    } else if (step.nextCode == kCycleBoundary) {
+        step.nextCode = ChooseAtCycleBoundary();
+    }
+    ShowAndLogText(error);
+    if (step.nextCode == kNoRequest) return step.result;
+    return SendAfterFrame(step.nextCode, error);
+}
+
+int CInterp::ReceiveTimeout(const uint8_t* held, int count)
+{
+    const bool mode8InFlight = m_lastCode == kCodeMode8 && m_mode8EchoSeen == 0;
+    m_text = m_clock.TimeOfDay() + " Interp: at receive timeout ";
+    AppendHex(held, count);
+    ShowAndLogText(true);
+    if (mode8InFlight) return kResultHunt;
+    return SendAfterFrame(kCodeMode8, true);
+}
+
+bool CInterp::CheckFrame(const uint8_t* bytes, int count)
+{
+    bool passed = true;
+    if (count < 4) {
+        m_text += "too short ";
+        passed = false;
+    }
+    const int lengthByte = ByteAt(bytes, count, 1);
+    if (lengthByte <= 0x55 || lengthByte != count + kLengthByteOffset) {
+        m_text += "bad length ";
+        passed = false;
+    }
+    const int sum = FrameSum(bytes, count);
+    if (sum != 0) {
+        m_text += "bad cksum ";
+        m_text += Format("bad cksum err=%d, lastbyte=0x%x ", sum, bytes[count - 1]);
+        passed = false;
+    }
+    return passed;
+}
+
+CInterp::Step CInterp::Dispatch(const uint8_t* bytes, int count, int64_t now, bool store)
+{
+    const Step error{kNoRequest, kResultHunt, true};
+    const uint8_t mode = ByteAt(bytes, count, 2);
+    switch (ByteAt(bytes, count, 1)) {
+    case kLenShortFrame: return OnShortFrame(mode);
+    case kLenMode1Echo: return OnMode1Echo(ByteAt(bytes, count, 3));
+    case kLenMode2Echo:
+        if (mode != kModeDump) return error;
+        m_text += "read echo mode2";
+        return {kNoRequest, ExpectedReplyBytes[kReplyMode2]};
+    case kLenMode3Echo:
+        if (mode != kModeMonitor) return error;
+        m_text += "read echo mode3";
+        return {kNoRequest, ExpectedReplyBytes[kReplyMode3]};
+    case kLenMode3Reply:
+        m_text += "rvcd result for mode 3";
+        if (store) StoreMonitorValues(bytes);
+        return {kCodeMsg6};
+    case kLenMsg6Reply: return OnMsg6Reply(bytes, now, store);
+    case kLenMsg4Reply: return OnMsg4Reply(bytes, store);
+    case kLenMsg1Reply:
+        m_text += "rcvd result1";
+        if (store) StoreBlock(m_blocks.Msg1Data, bytes);
+        return {kCodeMsg2};
+    case kLenMsg2Reply:
+        m_text += "rcvd result2";
+        if (store) StoreBlock(m_blocks.Msg2Data, bytes);
+        return {kCodeMsg4};
+    case kLenMsg0Reply:
+        m_text += "rvcd result0";
+        if (store) StoreBlock(m_blocks.Msg0Data, bytes);
+        return {kCodeMsg1};
+    case kLenMode2Reply: return OnMode2Reply();
+    default: return error;
+    }
+}
+
+CInterp::Step CInterp::OnShortFrame(uint8_t mode)
+{
+    if (mode == kModeDisableComm) {
+        if (m_mode8EchoSeen == 0) {
+            m_text += "read echo disablecomm";
+            m_mode8EchoSeen = 1;
+            return {kNoRequest, ExpectedReplyBytes[kAnswerMode8]};
+        }
+        m_text += "read real disablecomm";
+        return {m_lastCode == kCodeMode8 ? kCycleBoundary : kNoRequest, kResultHunt};
+    }
+    if (mode == kModeClearDtcs) {
+        if (m_mode10EchoSeen == 0) {
+            m_text += "read echo clear DTCs";
+            m_mode10EchoSeen = 1;
+            return {kNoRequest, ExpectedReplyBytes[kAnswerMode10]};
+        }
+        m_text += "read real clear DTCs";
+        m_clearDtcPending = 0;
+        g_pView->m_pDtcMonitor->Reset(0);
+        return {kCodeMode8};
+    }
+    return {kNoRequest, kResultHunt, true};
+}
+
+CInterp::Step CInterp::OnMode1Echo(uint8_t message)
+{
+    static constexpr struct {
+        uint8_t message;
+        ReplyKind reply;
+    } kEchoes[] = {{0, kReplyMsg0}, {1, kReplyMsg1}, {2, kReplyMsg2}, {4, kReplyMsg4}, {6, kReplyMsg6}};
+    for (const auto& echo : kEchoes) {
+        if (echo.message == message) {
+            m_text += Format("read echo cmnd010%d", message);
+            return {kNoRequest, ExpectedReplyBytes[echo.reply]};
+        }
+    }
+    return {kNoRequest, kResultHunt, true};
+}
+
+CInterp::Step CInterp::OnMsg6Reply(const uint8_t* bytes, int64_t now, bool store)
+{
+    m_text += "rcvd result6";
+    if (now != m_lastRedraw) {
+        g_pView->RequestRedraw();
+        m_lastRedraw = now;
+    }
+    g_pView->LogRunLine();
+    if (store) StoreBlock(m_blocks.Msg6Data, bytes);
+    return {kCodeMode8};
+}
+
+CInterp::Step CInterp::OnMsg4Reply(const uint8_t* bytes, bool store)
+{
+    m_text += "rvcd result4";
+    BuildMode3Request();
+    if (store) StoreBlock(m_blocks.Msg4Data, bytes);
+    return {kCodeMonitor};
+}
+
+CInterp::Step CInterp::OnMode2Reply()
+{
+    m_text += "rvcd mode2 data";
+    if (m_dumpPending == 1) {
+        if (NextDumpBlock() == 1) return {kCodeDump};
+        m_dumpPending = 0;
+    }
+    return {kCodeMode8};
+}
+
+int32_t CInterp::ChooseAtCycleBoundary()
+{
+    if (m_clearDtcPending == 1) return kCodeClearDtcs;
+    if (m_dumpPending == 1) return kCodeDump;
+    if (m_customPending.exchange(0) == 1) {
+        std::unique_lock lock(m_requestLock);
+        if (CustomListMakesFrame(m_customRequest)) return kCodeCustom;
+        const int values = ValuesBeforeListEnd(m_customRequest);
+        lock.unlock();
+        const std::string report = Format("<custom cmd error-%d>", values);
+        ReportCommError(report.data(), static_cast<int>(report.size()));
+    }
+    return kCodeMsg0;
+}
+
+int CInterp::SendAfterFrame(int32_t code, bool error)
+{
+    m_clock.SleepMs(kPauseBeforeRequestMs);
+    int result = SendCommand(code);
+    m_lastCode = code;
+    if (code == kCodeMode8) m_mode8EchoSeen = 0;
+    if (code == kCodeClearDtcs) m_mode10EchoSeen = 0;
+    if (error) result = kResultHunt;
+
+    const bool display = g_pView->m_displayComm == 1;
+    if (g_pView->CommLogOpen() || display) {
+        m_text = "Interp:SendCmnd: " + Format(" %d ", code) + "  expectbytes= " + Format(" %d ", result);
+        if (code == kCodeDump) m_text += Format(" addr=0x%x ", DumpAddress());
+        if (display) g_pMainFrame->m_pRcvdPane->AppendLine(m_text);
+        g_pView->WriteCommLog(m_text);
+    }
+    return result;
+}
+
+void CInterp::ShowAndLogText(bool always)
+{
+    if (always || g_pView->m_displayComm == 1) g_pMainFrame->m_pRcvdPane->AppendLine(m_text);
+    g_pView->WriteCommLog(m_text);
+}
+
+void CInterp::AppendHex(const uint8_t* bytes, int count)
+{
+    m_text += "  ";
+    for (int i = 0; i < count; ++i) m_text += Format("%X,", bytes[i]);
+}
+
+// Only frames that passed every check reach here, so the frame holds the
+// whole block behind its first three bytes.
+void CInterp::StoreBlock(std::span<uint8_t> block, const uint8_t* frame)
+{
+    std::lock_guard lock(m_dataLock);
+    std::memcpy(block.data(), frame + 3, block.size());
+}
+
+void CInterp::StoreMonitorValues(const uint8_t* frame)
+{
+    std::lock_guard lock(m_dataLock);
+    for (int i = 0; i < kMonitorSlots; ++i) m_monitorValue[i] = frame[3 + i];
+}
+
+int CInterp::NextDumpBlock()
+{
+    std::lock_guard lock(m_requestLock);
+    m_dumpAddr += 64;
+    // 0x1000 to 0x105F is never read; after 0x1060 the dump steps back to 0x1080.
+    if (m_dumpAddr == 0x1000) {
+        m_dumpAddr = 0x1060;
+    } else if (m_dumpAddr == 0x10A0) {
+        m_dumpAddr = 0x1080;
+    }
+    if (m_dumpAddr > 0xFFFF) return 0;
+    BuildDumpRequest();
+    return 1;
+}
+
+void CInterp::RequestClearDtcs() { m_clearDtcPending = 1; }
+
+void CInterp::StartDump()
+{
+    {
+        std::lock_guard lock(m_requestLock);
+        m_dumpAddr = 0;
+        BuildDumpRequest();
+    }
+    m_dumpPending = 1;
+}
+
+void CInterp::RequestCustom() { m_customPending = 1; }
+
+void CInterp::SetCustomRequest(std::span<const int32_t> values)
+{
+    std::lock_guard lock(m_requestLock);
+    const size_t n = std::min(values.size(), m_customRequest.size() - 1);
+    std::copy_n(values.begin(), n, m_customRequest.begin());
+    m_customRequest[n] = kListEnd;
+}
+
+void CInterp::SetMonitorAddresses(const MonitorArray& addresses)
+{
+    std::lock_guard lock(m_dataLock);
+    m_monitorAddr = addresses;
+}
+
+MonitorArray CInterp::MonitorAddresses() const
+{
+    std::lock_guard lock(m_dataLock);
+    return m_monitorAddr;
+}
+
+int32_t CInterp::DumpAddress() const
+{
+    std::lock_guard lock(m_requestLock);
+    return m_dumpAddr;
+}
+
+LiveData CInterp::Snapshot() const
+{
+    std::lock_guard lock(m_dataLock);
+    return {m_blocks, m_monitorAddr, m_monitorValue};
+}

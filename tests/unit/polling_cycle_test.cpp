@@ -1,0 +1,174 @@
+// The polling cycle driven from received bytes alone: every echo and reply
+// fed as the bus would deliver them, and the cycle's way back after bad
+// frames, garbage, chatter and lost bytes.
+#include <gtest/gtest.h>
+
+#include "support/core_harness.h"
+#include "support/frames.h"
+
+namespace {
+
+const Bytes kIdleTraffic = {0x00, 0x11, 0xF4, 0x57, 0x01, 0x00, 0xB4};
+
+// Replies of one whole cycle, each with its own data.
+struct CycleReplies {
+    Bytes msg0 = MakeReply(64, 0x10);
+    Bytes msg1 = MakeReply(50, 0x20);
+    Bytes msg2 = MakeReply(57, 0x30);
+    Bytes msg4 = MakeReply(49, 'A');
+    Bytes mode3 = MakeFrame(3, {1, 2, 3, 4, 5, 6, 7, 8});
+    Bytes msg6 = MakeReply(42, 0x50);
+};
+
+// The bus after the tool found its place: the mode-8 exchange, then every
+// request's echo followed by the controller's reply, then the next boundary.
+Bytes CycleStream(const CycleReplies& r)
+{
+    return Concat({kMode8Frame, kMode8Frame, kMsg0Request, r.msg0, kMsg1Request, r.msg1, kMsg2Request, r.msg2,
+                   kMsg4Request, r.msg4, kMode3StartRequest, r.mode3, kMsg6Request, r.msg6, kMode8Frame,
+                   kMode8Frame});
+}
+
+const Bytes kCycleRequests = Concat({kMsg0Request, kMsg1Request, kMsg2Request, kMsg4Request, kMode3StartRequest,
+                                     kMsg6Request, kMode8Frame, kMsg0Request});
+
+void ExpectBlocksFrom(const CoreHarness& h, const CycleReplies& r)
+{
+    const LiveData data = h.view.m_pInterp->Snapshot();
+    EXPECT_TRUE(std::equal(data.blocks.Msg0Data.begin(), data.blocks.Msg0Data.end(), r.msg0.begin() + 3));
+    EXPECT_TRUE(std::equal(data.blocks.Msg1Data.begin(), data.blocks.Msg1Data.end(), r.msg1.begin() + 3));
+    EXPECT_TRUE(std::equal(data.blocks.Msg2Data.begin(), data.blocks.Msg2Data.end(), r.msg2.begin() + 3));
+    EXPECT_TRUE(std::equal(data.blocks.Msg4Data.begin(), data.blocks.Msg4Data.end(), r.msg4.begin() + 3));
+    EXPECT_TRUE(std::equal(data.blocks.Msg6Data.begin(), data.blocks.Msg6Data.end(), r.msg6.begin() + 3));
+    EXPECT_EQ(data.monitorValue, (MonitorArray{1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+class WholeCycle : public ::testing::TestWithParam<bool> {};
+
+TEST_P(WholeCycle, FromIdleTrafficThroughEveryRequestToTheNextBoundary)
+{
+    CoreHarness h;
+    h.OpenCommLog();
+    const CycleReplies replies;
+    const Bytes stream = Concat({kIdleTraffic, CycleStream(replies)});
+    if (GetParam()) {
+        h.FeedByteByByte(stream);
+    } else {
+        h.Feed(stream);
+    }
+
+    EXPECT_EQ(h.port.AllBytes(), Concat({kMode8Frame, kCycleRequests}));
+    ExpectBlocksFrom(h, replies);
+    // Only the frame the hunt cut short reaches the pane with the switch off.
+    EXPECT_EQ(h.rcvd.Lines(), std::vector<std::string>{
+        "RCVD: 14:03:22 Interp: at bad length bad cksum bad cksum err=76, lastbyte=0x0 read echo cmnd0100  F4,57,1,0,"});
+    EXPECT_EQ(h.view.m_expected, 5);
+    EXPECT_EQ(h.view.m_locked, 1);
+
+    // The comm log: per frame the framing's line then the interpreter's,
+    // per request its send line and its XMIT line.
+    ASSERT_GE(h.commLogWrites.size(), 8u);
+    EXPECT_EQ(h.commLogWrites[0], "RCV: 14:03:22: F4,57, 1, 0, expected 499bytes, locked =0\r\n");
+    EXPECT_EQ(h.commLogWrites[2], "XMIT: 14:03:22: F4,56,8,AE,\r\n");
+    EXPECT_EQ(h.commLogWrites[3], "Interp:SendCmnd:  5   expectbytes=  200 \r\n");
+    EXPECT_EQ(h.commLogWrites[4], "RCV: 14:03:22: F4,56, 8,AE, expected 200bytes, locked =0\r\n");
+    EXPECT_EQ(h.commLogWrites[5], "14:03:22 Interp: at read echo disablecomm  F4,56,8,AE,\r\n");
+    EXPECT_EQ(h.commLogWrites.back(), "Interp:SendCmnd:  0   expectbytes=  5 \r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Delivery, WholeCycle, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "ByteByByte" : "OneChunk"; });
+
+TEST(Resynchronise, AfterABadReplyTheCycleStartsAgain)
+{
+    CoreHarness h;
+    const CycleReplies replies;
+    h.Feed(Concat({kIdleTraffic, kMode8Frame, kMode8Frame, kMsg0Request}));
+    Bytes bad = replies.msg0;
+    bad[10] ^= 0x04;
+    h.port.chunks.clear();
+    h.Feed(bad);
+    EXPECT_EQ(h.port.AllBytes(), kMode8Frame);
+    EXPECT_EQ(h.view.m_locked, 0);
+
+    h.port.chunks.clear();
+    h.Feed(CycleStream(replies));
+    EXPECT_EQ(h.port.AllBytes(), kCycleRequests);
+    ExpectBlocksFrom(h, replies);
+}
+
+TEST(Resynchronise, GarbageAndChatterBeforeTheFirstEchoPutOneMode8RequestInFlight)
+{
+    CoreHarness h;
+    const CycleReplies replies;
+    // Three frame starts turn up before the echo of the first mode-8 request.
+    const Bytes garbage = {0x13, 0xF4, 0x99, 0x00, 0x00, 0xE4, 0x70, 0x01, 0x02, 0xF4, 0x60, 0x33, 0x44};
+    h.Feed(garbage);
+    EXPECT_EQ(h.port.AllBytes(), kMode8Frame);
+    h.port.chunks.clear();
+    h.Feed(CycleStream(replies));
+    EXPECT_EQ(h.port.AllBytes(), kCycleRequests);
+    ExpectBlocksFrom(h, replies);
+}
+
+TEST(Resynchronise, StaleBytesBehindACutFrameAreNeverStored)
+{
+    CoreHarness h;
+    const CycleReplies replies;
+    h.Feed(Concat({kIdleTraffic, CycleStream(replies)}));
+    const DataBlocks before = h.view.m_pInterp->Snapshot().blocks;
+    // A fault unlocks the framing; the hunt then cuts a message-0 reply to
+    // its first four bytes, with the accumulator still full of the last reply.
+    h.Feed({0x00, 0x00, 0x00, 0x00, 0x00});
+    h.Feed(MakeReply(64, 0x99));
+    EXPECT_EQ(h.view.m_pInterp->Snapshot().blocks.Msg0Data, before.Msg0Data);
+}
+
+TEST(ReceiveTimeout, AReplyOneByteShortIsGivenUpAfterASecond)
+{
+    CoreHarness h;
+    const CycleReplies replies;
+    h.Feed(Concat({kIdleTraffic, kMode8Frame, kMode8Frame, kMsg0Request}));
+    const Bytes shortReply(replies.msg0.begin(), replies.msg0.end() - 1);
+    h.Feed(shortReply);
+    h.port.chunks.clear();
+    h.clock.ms += 999;
+    h.view.OnReceiveIdle();
+    EXPECT_TRUE(h.port.chunks.empty());
+
+    h.clock.ms += 1;
+    h.view.OnReceiveIdle();
+    EXPECT_EQ(h.port.AllBytes(), kMode8Frame);
+    EXPECT_EQ(h.view.m_locked, 0);
+    EXPECT_EQ(h.view.m_rxCount, 0);
+    const auto lines = h.rcvd.Lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("RCVD: 14:03:22 Interp: at receive timeout   F4,92,1,10,11,", 0), 0u) << lines.back();
+
+    h.port.chunks.clear();
+    h.Feed(CycleStream(replies));
+    EXPECT_EQ(h.port.AllBytes(), kCycleRequests);
+}
+
+TEST(ReceiveTimeout, HuntingOnASilentBusTheToolNeverSpeaks)
+{
+    CoreHarness h;
+    h.clock.ms += 60'000;
+    h.view.OnReceiveIdle();
+    EXPECT_TRUE(h.port.chunks.empty());
+    // Locked on a mode-8 answer that stops short: one request after the
+    // time-out, then the framing hunts and the silent bus gets nothing more.
+    h.Feed(kIdleTraffic);
+    h.Feed(kMode8Frame);  // echo: now locked on the answer
+    h.Feed({0xF4, 0x56});
+    h.port.chunks.clear();
+    h.clock.ms += 1000;
+    h.view.OnReceiveIdle();
+    EXPECT_EQ(h.port.AllBytes(), kMode8Frame);
+    h.port.chunks.clear();
+    h.clock.ms += 5000;
+    h.view.OnReceiveIdle();
+    EXPECT_TRUE(h.port.chunks.empty());
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+#include "view/larkspin_view.h"
+
+#include "link/link_globals.h"
+#include "platform/clock.h"
+#include "platform/view_window.h"
+#include "view/view_globals.h"
+
+CLarkspinView::CLarkspinView(const ViewServices& services) : m_services(services)
+{
+    g_portIndex = 0;
+    g_parity = 0;
+    g_dsrFlow = 0;
+    g_byteSize = 8;
+    g_baudRate = 8192;
+    g_ctsFlow = 0;
+    g_xonXoff = 0;
+    g_stopBits = 0;
+    g_connected = 0;
+    g_hPort = nullptr;
+    g_threadRunning = 0;
+    g_pView = this;
+    g_logDelaySec = 0;
+    g_charWidth = 10;
+    g_lineHeight = 18;
+    m_lastRunLogTime = m_services.clock.CalendarSeconds();
+    m_pInterp = std::make_unique<CInterp>(m_services.clock);
+    m_pDtcMonitor = std::make_unique<CDtcMonitor>(m_services.clock);
+    m_lastDtcCheck = m_services.clock.CalendarSeconds();
+    m_lastByteMs = m_services.clock.MonotonicMs();
+}
+
+CLarkspinView::~CLarkspinView()
+{
+    m_pInterp.reset();
+    m_pDtcMonitor.reset();
+}
+
+void CLarkspinView::RequestRedraw() { m_services.window.Invalidate(); }

@@ -1,0 +1,84 @@
+#pragma once
+// CLarkspinView, the one main view: owns the interpreter, the DTC monitor,
+// the receive accumulator and the two logs, paints the live panel and takes
+// the menu commands. A plain class: the window it lives in is reached only
+// through the services it is given.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "data/dtc_monitor.h"
+#include "data/log_channel.h"
+#include "protocol/interp.h"
+
+class Clock;
+class DrawContext;
+class FileSystem;
+class ViewWindow;
+
+struct ViewServices {
+    Clock& clock;
+    ViewWindow& window;
+    FileSystem& files;
+};
+
+class CLarkspinView {
+public:
+    static constexpr int kRxBufferSize = 500;
+    static constexpr int kRxCountLimit = kRxBufferSize - 1;
+    static constexpr int kReceiveTimeoutMs = 1000;
+
+    explicit CLarkspinView(const ViewServices& services);
+    virtual ~CLarkspinView();
+    CLarkspinView(const CLarkspinView&) = delete;
+    CLarkspinView& operator=(const CLarkspinView&) = delete;
+
+    // Receive framing (receive_framing.cpp), on the receive thread.
+    void OnReceiveBytes(const uint8_t* bytes, int count);
+    // A poll found nothing: where the framing learns its time-out has passed.
+    void OnReceiveIdle();
+    void ProcessMessage(int offset);
+    void LogTransmit(const uint8_t* bytes, int count);
+
+    // Link (link/port_io.cpp).
+    int WritePort(const uint8_t* bytes, uint32_t count);
+
+    // Logs (log_commands.cpp).
+    void OnLogUtility();
+    void OnLogRun();
+    void WriteCommLog(std::string& line);
+    void WriteRunLog(std::string& line);
+    bool CommLogOpen() const;
+    bool RunLogOpen() const;
+    void WriteRunLogHeader();
+    void LogRunLine();
+
+    // Live panel (live_panel.cpp), on the window thread.
+    void OnDraw(DrawContext& dc);
+    void RequestRedraw();
+
+    std::string m_hexText;
+    uint8_t m_rxBuf[kRxBufferSize] = {};
+    int32_t m_rxCount = 0;
+    std::unique_ptr<CInterp> m_pInterp;
+    int64_t m_lastRunLogTime = 0;
+    int64_t m_lastDtcCheck = 0;
+    std::atomic<int32_t> m_displayComm{0};
+    std::atomic<int32_t> m_showFiltered{1};
+    int32_t m_expected = 499;
+    uint8_t m_locked = 0;
+    LogChannel m_hCommLog{"log comm error"};
+    LogChannel m_hRunLog{"log run error"};
+    std::unique_ptr<CDtcMonitor> m_pDtcMonitor;
+    uint8_t m_firstPaint = 1;
+
+private:
+    void TakeByte(uint8_t byte);
+    void AcceptNextLength(int result);
+    void OnLogFile(LogChannel& log, const char* defaultName, const char* createErrorName);
+    void DrawStatusLine(DrawContext& dc) const;
+
+    ViewServices m_services;
+    int64_t m_lastByteMs = 0;
+};

@@ -1,0 +1,95 @@
+// Cutting the received byte stream into frames for the interpreter, and the
+// report lines of every frame received and sent.
+#include <algorithm>
+
+#include "common/text_format.h"
+#include "panes/list_disp.h"
+#include "panes/main_frame_panes.h"
+#include "platform/clock.h"
+#include "view/larkspin_view.h"
+
+namespace {
+
+constexpr int kLockedBelow = 200;
+
+// While hunting, a device id followed by a plausible length byte marks a
+// frame start four bytes back.
+bool LooksLikeFrameStart(uint8_t id, uint8_t lengthByte)
+{
+    if (id == 0xE4 || id == 0xF4) return lengthByte > 0x55;
+    return id == 0xF0 && lengthByte == 0x56;
+}
+
+bool IsMode8Echo(const uint8_t* bytes)
+{
+    return bytes[0] == 0xF4 && bytes[1] == 0x56 && bytes[2] == 0x08 && bytes[3] == 0xAE;
+}
+
+}  // namespace
+
+void CLarkspinView::OnReceiveBytes(const uint8_t* bytes, int count)
+{
+    m_lastByteMs = m_services.clock.MonotonicMs();
+    for (int i = 0; i < count; ++i) TakeByte(bytes[i]);
+}
+
+void CLarkspinView::TakeByte(uint8_t byte)
+{
+    m_hexText += Format("%2X,", byte);
+    m_rxBuf[m_rxCount] = byte;
+    m_rxCount = std::min(m_rxCount + 1, kRxCountLimit);
+
+    if (m_locked == 0 && m_rxCount >= 4 && LooksLikeFrameStart(m_rxBuf[m_rxCount - 4], m_rxBuf[m_rxCount - 3])) {
+        ProcessMessage(m_rxCount - 4);
+    } else if (m_locked == 1 && m_rxCount == 4 && IsMode8Echo(m_rxBuf)) {
+        ProcessMessage(0);
+    } else if (m_rxCount >= m_expected) {
+        ProcessMessage(0);
+    }
+}
+
+// Locked and a second without a byte: give up what is held, so that one
+// byte lost from a reply cannot stall the cycle. Hunting, the tool waits for
+// the bus to speak first.
+void CLarkspinView::OnReceiveIdle()
+{
+    if (m_locked == 0) return;
+    const int64_t now = m_services.clock.MonotonicMs();
+    if (now - m_lastByteMs < kReceiveTimeoutMs) return;
+    m_lastByteMs = now;
+    AcceptNextLength(m_pInterp->ReceiveTimeout(m_rxBuf, m_rxCount));
+}
+
+void CLarkspinView::ProcessMessage(int offset)
+{
+    const size_t hexStart = std::min(m_hexText.size(), static_cast<size_t>(3 * offset));
+    const std::string line = m_services.clock.TimeOfDay() + ": " + m_hexText.substr(hexStart) +
+                             Format(" expected %dbytes, locked =%d", m_expected, m_locked);
+    const bool display = m_displayComm == 1;
+    if (display) g_pMainFrame->m_pRcvdPane->AppendLine(line);
+    if (display || CommLogOpen()) {
+        std::string logLine = "RCV: " + line;
+        WriteCommLog(logLine);
+    }
+    AcceptNextLength(m_pInterp->Interpret(m_rxBuf + offset, m_rxCount - offset));
+}
+
+// A result of 0 (link down) keeps the length awaited.
+void CLarkspinView::AcceptNextLength(int result)
+{
+    if (result > 0) m_expected = result;
+    m_locked = m_expected < kLockedBelow ? 1 : 0;
+    m_hexText.clear();
+    m_rxCount = 0;
+}
+
+void CLarkspinView::LogTransmit(const uint8_t* bytes, int count)
+{
+    const bool display = m_displayComm == 1;
+    if (!display && !CommLogOpen()) return;
+    std::string line = m_services.clock.TimeOfDay() + ": ";
+    for (int i = 0; i < count; ++i) line += Format("%X,", bytes[i]);
+    if (display) g_pMainFrame->m_pXmitPane->AppendLine(line);
+    std::string logLine = "XMIT: " + line;
+    WriteCommLog(logLine);
+}

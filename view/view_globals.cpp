@@ -1,0 +1,6 @@
+#include "view/view_globals.h"
+
+CLarkspinView* g_pView = nullptr;
+std::atomic<int32_t> g_logDelaySec{0};
+int32_t g_charWidth = 0;
+int32_t g_lineHeight = 0;
