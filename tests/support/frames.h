@@ -1,5 +1,6 @@
 #pragma once
 // Frames as the controller and the bus send them, for feeding the framing.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -8,8 +9,11 @@ using Bytes = std::vector<uint8_t>;
 // Device id, length byte, mode, data, checksum.
 inline Bytes MakeFrame(uint8_t mode, const Bytes& data, uint8_t id = 0xF4)
 {
-    Bytes frame{id, static_cast<uint8_t>(data.size() + 1 + 85), mode};
-    frame.insert(frame.end(), data.begin(), data.end());
+    Bytes frame(data.size() + 3);
+    frame[0] = id;
+    frame[1] = static_cast<uint8_t>(data.size() + 1 + 85);
+    frame[2] = mode;
+    std::copy(data.begin(), data.end(), frame.begin() + 3);
     unsigned sum = 0;
     for (uint8_t b : frame) sum += b;
     frame.push_back(static_cast<uint8_t>(0u - sum));
