@@ -3,8 +3,9 @@
 // its start value. Flags read across threads are atomic.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
-class CommPort;
+#include "platform/comm_port.h"
 
 extern int32_t g_portIndex;   // 0..3 for COM1..COM4, used at the next connect
 extern int32_t g_baudRate;
@@ -16,4 +17,4 @@ extern int32_t g_ctsFlow;
 extern int32_t g_xonXoff;
 extern std::atomic<int32_t> g_connected;      // written by the window thread only
 extern std::atomic<int32_t> g_threadRunning;  // cleared by the receive thread as its last act
-extern CommPort* g_hPort;                     // null while no port is open
+extern std::unique_ptr<CommPort> g_hPort;     // null while no port is open

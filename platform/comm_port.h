@@ -1,12 +1,86 @@
 #pragma once
-// An open serial port, shaped after the comm calls the link makes. Each call
-// answers the way the link relies on: success as true, a failure's code from
+// An open serial port, shaped after the comm calls the link makes: get and
+// set the line state, queue sizes, time-outs, event mask, purge, modem
+// lines, clear-error with the input-queue count, read, write. Closing is
+// destruction. Each call answers true on success; a failure's code is
 // LastError().
 #include <cstdint>
+#include <memory>
+#include <string>
+
+// The line state, as the link configures it.
+struct CommState {
+    uint32_t DCBlength = 0;
+    uint32_t BaudRate = 0;
+    uint8_t ByteSize = 8;
+    uint8_t Parity = 0;    // 0 none, 1 odd, 2 even
+    uint8_t StopBits = 0;  // 0 one, 1 one and a half, 2 two
+    uint8_t fBinary = 0;
+    uint8_t fParity = 0;
+    uint8_t fOutxCtsFlow = 0;
+    uint8_t fOutxDsrFlow = 0;
+    uint8_t fDtrControl = 0;  // 0 off, 1 on, 2 handshake
+    uint8_t fRtsControl = 0;  // 0 off, 1 on, 2 handshake
+    uint8_t fOutX = 0;
+    uint8_t fInX = 0;
+    char XonChar = 0;
+    char XoffChar = 0;
+    uint16_t XonLim = 0;
+    uint16_t XoffLim = 0;
+};
+
+inline constexpr uint8_t kDtrControlEnable = 1;
+inline constexpr uint8_t kDtrControlHandshake = 2;
+inline constexpr uint8_t kRtsControlEnable = 1;
+inline constexpr uint8_t kRtsControlHandshake = 2;
+
+struct CommTimeouts {
+    uint32_t ReadIntervalTimeout = 0;
+    uint32_t ReadTotalTimeoutMultiplier = 0;
+    uint32_t ReadTotalTimeoutConstant = 0;
+    uint32_t WriteTotalTimeoutMultiplier = 0;
+    uint32_t WriteTotalTimeoutConstant = 0;
+};
+
+struct CommStatus {
+    uint32_t inQueue = 0;   // bytes waiting to be read
+    uint32_t outQueue = 0;
+};
+
+inline constexpr uint32_t kEventRxChar = 0x0001;
+inline constexpr uint32_t kPurgeAll = 0x000F;  // abort and clear, both ways
+
+enum class ModemLine { kSetDtr, kClearDtr, kSetRts, kClearRts };
+
+// Codes a port reports for itself.
+inline constexpr uint32_t kErrorDeviceGone = 1167;
 
 class CommPort {
 public:
     virtual ~CommPort() = default;
+    virtual bool GetState(CommState* state) = 0;
+    virtual bool SetState(const CommState& state) = 0;
+    virtual bool Setup(uint32_t inQueue, uint32_t outQueue) = 0;
+    virtual bool SetTimeouts(const CommTimeouts& timeouts) = 0;
+    virtual bool SetMask(uint32_t eventMask) = 0;
+    virtual bool Purge(uint32_t flags) = 0;
+    virtual bool Escape(ModemLine line) = 0;
+    // The line errors since the last call and the queue counts. While the
+    // input queue is empty this may wait in the kernel up to 1 ms for
+    // input, which ends the wait at once: the receive loop polls without
+    // burning a core. When the device is lost it fails once with
+    // kErrorDeviceGone; after that it reports an empty queue, pacing the
+    // caller instead of letting it spin.
+    virtual bool ClearError(uint32_t* errors, CommStatus* status) = 0;
+    virtual bool Read(uint8_t* buffer, uint32_t count, uint32_t* read) = 0;
     virtual bool Write(const uint8_t* bytes, uint32_t count, uint32_t* written) = 0;
     virtual uint32_t LastError() const = 0;
+};
+
+// Opens ports by name ("COM1".."COM4").
+class PortOpener {
+public:
+    virtual ~PortOpener() = default;
+    // Null on failure, with the failure's code in *error.
+    virtual std::unique_ptr<CommPort> Open(const std::string& name, uint32_t* error) = 0;
 };

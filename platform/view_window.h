@@ -19,6 +19,8 @@ public:
     virtual void Invalidate() = 0;
     // Gray a menu item by its command id and redraw the menu bar.
     virtual void GrayMenuItem(int commandId) = 0;
+    // A modal warning with an OK button.
+    virtual void MessageBox(const std::string& text, const std::string& caption) = 0;
     // A modal save dialog, starting in the user's home folder; the chosen
     // full path, or nothing on Cancel.
     virtual std::optional<std::string> ChooseSaveFile(const SaveFileRequest& request) = 0;

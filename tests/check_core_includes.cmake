@@ -1,7 +1,7 @@
 # Fails when a core source includes anything but a standard C++ header or a
 # header of the project's own core.
 set(allowed algorithm array atomic cstdarg cstdint cstdio cstdlib cstring functional initializer_list
-    memory mutex optional span string string_view thread utility vector)
+    memory mutex optional span string string_view system_error thread utility vector)
 file(GLOB_RECURSE sources
   ${SOURCE_DIR}/common/*.h ${SOURCE_DIR}/common/*.cpp
   ${SOURCE_DIR}/protocol/*.h ${SOURCE_DIR}/protocol/*.cpp

@@ -16,7 +16,7 @@ CLarkspinView::CLarkspinView(const ViewServices& services) : m_services(services
     g_xonXoff = 0;
     g_stopBits = 0;
     g_connected = 0;
-    g_hPort = nullptr;
+    g_hPort.reset();
     g_threadRunning = 0;
     g_pView = this;
     g_logDelaySec = 0;

@@ -3,10 +3,12 @@
 // the receive accumulator and the two logs, paints the live panel and takes
 // the menu commands. A plain class: the window it lives in is reached only
 // through the services it is given.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "data/dtc_monitor.h"
 #include "data/log_channel.h"
@@ -15,12 +17,14 @@
 class Clock;
 class DrawContext;
 class FileSystem;
+class PortOpener;
 class ViewWindow;
 
 struct ViewServices {
     Clock& clock;
     ViewWindow& window;
     FileSystem& files;
+    PortOpener& ports;
 };
 
 class CLarkspinView {
@@ -41,8 +45,16 @@ public:
     void ProcessMessage(int offset);
     void LogTransmit(const uint8_t* bytes, int count);
 
-    // Link (link/port_io.cpp).
+    // Link (link/serial_link.cpp, link/port_io.cpp), on the window thread
+    // but for WritePort, which the interpreter calls on the receive thread.
+    int OpenPort();
+    int ConfigurePort();
+    void ClosePort();
     int WritePort(const uint8_t* bytes, uint32_t count);
+    void OnConnect();
+    void OnDisconnect();
+    // The window is going: close the port, then the comm log, then the run log.
+    void OnDestroy();
 
     // Logs (log_commands.cpp).
     void OnLogUtility();
@@ -53,6 +65,15 @@ public:
     bool RunLogOpen() const;
     void WriteRunLogHeader();
     void LogRunLine();
+
+    // Requests for the interpreter (view_commands.cpp), on the window thread.
+    void OnClearDtcs();
+    void OnDumpMemory();
+    // Parses the custom command text and raises the request; the refusal
+    // message when the text is refused, and then nothing is raised.
+    std::string RequestCustomCommand(const std::string& text);
+    std::array<std::string, kMonitorSlots> MonitorAddressTexts() const;
+    void ApplyMonitorAddressTexts(const std::array<std::string, kMonitorSlots>& texts);
 
     // Live panel (live_panel.cpp), on the window thread.
     void OnDraw(DrawContext& dc);
@@ -81,4 +102,5 @@ private:
 
     ViewServices m_services;
     int64_t m_lastByteMs = 0;
+    std::thread m_receiveThread;
 };

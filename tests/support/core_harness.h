@@ -15,18 +15,17 @@
 class CoreHarness {
 public:
     explicit CoreHarness(FileSystem* files = nullptr)
-        : view({clock, viewWindow, files ? *files : noFiles})
+        : view({clock, viewWindow, files ? *files : noFiles, ports}), port(InstallConnectedPort())
     {
         frame = {&rcvd, &xmit, &commErr, &dtc};
         LabelPanes(frame);
         g_pMainFrame = &frame;
-        g_hPort = &port;
-        g_connected = 1;
     }
     ~CoreHarness()
     {
+        view.OnDestroy();
         g_connected = 0;
-        g_hPort = nullptr;
+        g_hPort.reset();
         g_pMainFrame = nullptr;
         g_pView = nullptr;
     }
@@ -40,13 +39,24 @@ public:
     void OpenRunLog() { view.m_hRunLog.Replace(std::make_unique<MemoryLogFile>(runLogWrites)); }
     CInterp& interp() { return *view.m_pInterp; }
 
+    // As if connected, without a receive thread: tests feed the view themselves.
+    static FakeCommPort& InstallConnectedPort()
+    {
+        auto fake = std::make_unique<FakeCommPort>();
+        FakeCommPort& installed = *fake;
+        g_hPort = std::move(fake);
+        g_connected = 1;
+        return installed;
+    }
+
     FakeClock clock;
     RecordingViewWindow viewWindow;
     NoFileSystem noFiles;
+    FakePortOpener ports;
     RecordingPaneWindow rcvdWindow, xmitWindow, commErrWindow, dtcWindow;
     CListDisp rcvd{rcvdWindow}, xmit{xmitWindow}, commErr{commErrWindow}, dtc{dtcWindow};
     MainFramePanes frame;
-    FakeCommPort port;
     std::vector<std::string> commLogWrites, runLogWrites;
     CLarkspinView view;
+    FakeCommPort& port;
 };

@@ -1,6 +1,12 @@
 #pragma once
 // Recording stand-ins for the platform services the core calls.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,37 +33,135 @@ public:
     void SleepMs(int duration) override { sleeps.push_back(duration); }
 };
 
+// A port whose input the test queues and whose calls it can inspect. Safe
+// to use from the receive thread while the test thread feeds it.
 class FakeCommPort : public CommPort {
 public:
     std::vector<std::vector<uint8_t>> chunks;  // each Write call
+    std::vector<std::string> calls;            // every other call, by name
+    CommState stateBefore;                     // what GetState reports
+    CommState stateSet;
     bool failWrites = false;
+    bool failReads = false;
+    bool failSetState = false;
+    uint32_t lineErrors = 0;                   // reported by the ClearError after a failed read
     uint32_t error = 0;
 
+    void Queue(const std::vector<uint8_t>& bytes)
+    {
+        std::lock_guard lock(m_mutex);
+        m_input.insert(m_input.end(), bytes.begin(), bytes.end());
+    }
+    size_t Queued()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_input.size();
+    }
+    std::vector<uint8_t> AllBytes()
+    {
+        std::lock_guard lock(m_mutex);
+        std::vector<uint8_t> all;
+        for (const auto& chunk : chunks) all.insert(all.end(), chunk.begin(), chunk.end());
+        return all;
+    }
+    void ClearSent()
+    {
+        std::lock_guard lock(m_mutex);
+        chunks.clear();
+    }
+
+    bool GetState(CommState* state) override { return Record("GetState", [&] { *state = stateBefore; }); }
+    bool SetState(const CommState& state) override
+    {
+        Record("SetState", [&] { stateSet = state; });
+        return !failSetState;
+    }
+    bool Setup(uint32_t, uint32_t) override { return Record("Setup"); }
+    bool SetTimeouts(const CommTimeouts&) override { return Record("SetTimeouts"); }
+    bool SetMask(uint32_t mask) override { return Record("SetMask " + std::to_string(mask)); }
+    bool Purge(uint32_t) override { return Record("Purge"); }
+    bool Escape(ModemLine line) override
+    {
+        return Record(line == ModemLine::kSetDtr ? "SetDtr" : line == ModemLine::kClearDtr ? "ClearDtr" : "Rts");
+    }
+    bool ClearError(uint32_t* errors, CommStatus* status) override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            *errors = m_failedRead ? lineErrors : 0;
+            m_failedRead = false;
+            status->inQueue = static_cast<uint32_t>(m_input.size());
+        }
+        if (status->inQueue == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return true;
+    }
+    bool Read(uint8_t* buffer, uint32_t count, uint32_t* read) override
+    {
+        std::lock_guard lock(m_mutex);
+        ++reads;
+        if (failReads) {
+            m_failedRead = true;
+            return false;
+        }
+        *read = std::min<uint32_t>(count, static_cast<uint32_t>(m_input.size()));
+        std::copy_n(m_input.begin(), *read, buffer);
+        m_input.erase(m_input.begin(), m_input.begin() + *read);
+        return true;
+    }
     bool Write(const uint8_t* bytes, uint32_t count, uint32_t* written) override
     {
+        std::lock_guard lock(m_mutex);
         chunks.emplace_back(bytes, bytes + count);
         *written = failWrites ? 0 : count;
         return !failWrites;
     }
     uint32_t LastError() const override { return error; }
 
-    std::vector<uint8_t> AllBytes() const
+    int reads = 0;
+
+private:
+    template <typename Action = void (*)()>
+    bool Record(const std::string& name, Action action = [] {})
     {
-        std::vector<uint8_t> all;
-        for (const auto& chunk : chunks) all.insert(all.end(), chunk.begin(), chunk.end());
-        return all;
+        std::lock_guard lock(m_mutex);
+        calls.push_back(name);
+        action();
+        return true;
+    }
+
+    std::mutex m_mutex;
+    std::deque<uint8_t> m_input;
+    bool m_failedRead = false;
+};
+
+// Hands out a prepared port for each open, recording the names asked for.
+class FakePortOpener : public PortOpener {
+public:
+    std::vector<std::string> names;
+    std::unique_ptr<FakeCommPort> next;  // null: the open fails
+
+    std::unique_ptr<CommPort> Open(const std::string& name, uint32_t* error) override
+    {
+        names.push_back(name);
+        *error = 2;
+        return std::move(next);
     }
 };
 
 class RecordingViewWindow : public ViewWindow {
 public:
-    int invalidations = 0;
+    std::atomic<int> invalidations{0};
     std::vector<int> grayed;
+    std::vector<std::string> messages;  // "caption: text"
     std::vector<SaveFileRequest> dialogs;
     std::optional<std::string> nextChoice;  // what the user picks; nothing is Cancel
 
     void Invalidate() override { ++invalidations; }
     void GrayMenuItem(int commandId) override { grayed.push_back(commandId); }
+    void MessageBox(const std::string& text, const std::string& caption) override
+    {
+        messages.push_back(caption + ": " + text);
+    }
     std::optional<std::string> ChooseSaveFile(const SaveFileRequest& request) override
     {
         dialogs.push_back(request);
@@ -65,16 +169,18 @@ public:
     }
 };
 
+// Scroll positions and repaints are only counted, so that lines may
+// arrive from any thread.
 class RecordingPaneWindow : public PaneWindow {
 public:
     int height = 50;
-    int invalidations = 0;
-    std::vector<int> scrolledTo;  // y of each ScrollToPosition
-    std::vector<ScrollSizes> sizes;
+    std::atomic<int> invalidations{0};
+    std::atomic<int> lastScrollY{0};
+    std::vector<ScrollSizes> sizes;  // set while painting, on the test thread
 
     int WindowHeight() override { return height; }
     void SetScrollSizes(const ScrollSizes& s) override { sizes.push_back(s); }
-    void ScrollToPosition(int, int y) override { scrolledTo.push_back(y); }
+    void ScrollToPosition(int, int y) override { lastScrollY = y; }
     void Invalidate() override { ++invalidations; }
 };
 

@@ -114,11 +114,11 @@ TEST(Interpret, Message6AsksForOneRedrawASecondAndARunLogLineEveryTime)
     h.clock.seconds += 1;
     Interpret(h, MakeReply(42));
     Interpret(h, MakeReply(42));
-    EXPECT_EQ(h.viewWindow.invalidations, 1);
+    EXPECT_EQ(h.viewWindow.invalidations.load(), 1);
     EXPECT_EQ(h.runLogWrites.size(), 2u);
     h.clock.seconds += 1;
     Interpret(h, MakeReply(42));
-    EXPECT_EQ(h.viewWindow.invalidations, 2);
+    EXPECT_EQ(h.viewWindow.invalidations.load(), 2);
 }
 
 TEST(Interpret, SendLineNamesCodeResultAndDumpAddress)

@@ -42,7 +42,7 @@ TEST_F(ListDispTest, ThePaneHolds300LinesAndThe301stDropsTheOldest100)
     ASSERT_EQ(lines.size(), 201u);
     EXPECT_EQ(lines.front(), "RCVD: 101");
     EXPECT_EQ(lines.back(), "RCVD: 301");
-    EXPECT_EQ(window.invalidations, 301);
+    EXPECT_EQ(window.invalidations.load(), 301);
 }
 
 TEST_F(ListDispTest, DrawsEachLineAtItsRowWithAOneCellMargin)
@@ -82,7 +82,7 @@ TEST_F(ListDispTest, AppendScrollsToTheEndOfTheLastPaintedContent)
     RecordingDraw dc;
     pane.OnDraw(dc);
     pane.AppendLine("one more");
-    EXPECT_EQ(window.scrolledTo.back(), 10 * 18 - 50);
+    EXPECT_EQ(window.lastScrollY.load(), 10 * 18 - 50);
 }
 
 TEST_F(ListDispTest, LinesFromTwoThreadsArriveWholeAndInTheirOrder)

@@ -55,7 +55,7 @@ TEST_F(LogFilesTest, CommLogIsCreatedEmptyWithCrLfLinesAndTheStatusRedrawn)
     ASSERT_EQ(h.viewWindow.dialogs.size(), 1u);
     EXPECT_EQ(h.viewWindow.dialogs[0].defaultName, "logcomm");
     EXPECT_EQ(h.viewWindow.dialogs[0].defaultExtension, "txt");
-    EXPECT_EQ(h.viewWindow.invalidations, 1);
+    EXPECT_EQ(h.viewWindow.invalidations.load(), 1);
     EXPECT_TRUE(h.view.CommLogOpen());
 
     LogComm("first");
@@ -64,7 +64,7 @@ TEST_F(LogFilesTest, CommLogIsCreatedEmptyWithCrLfLinesAndTheStatusRedrawn)
 
     Cancel();
     h.view.OnLogUtility();
-    EXPECT_EQ(h.viewWindow.invalidations, 2);  // redrawn on Cancel too
+    EXPECT_EQ(h.viewWindow.invalidations.load(), 2);  // redrawn on Cancel too
     LogComm("third");
     EXPECT_EQ(ReadFile(path), "first\r\nsecond\r\nthird\r\n");
 }
@@ -112,7 +112,7 @@ TEST_F(LogFilesTest, RunLogCommandHasItsOwnNameAndTextAndNoRedraw)
     h.view.OnLogRun();
     EXPECT_EQ(h.viewWindow.dialogs.at(0).defaultName, "logfile");
     EXPECT_EQ(h.commErr.Lines(), std::vector<std::string>{"Comm err: <LogFile Error-5>"});
-    EXPECT_EQ(h.viewWindow.invalidations, 0);
+    EXPECT_EQ(h.viewWindow.invalidations.load(), 0);
 
     Choose(folder / "logfile.txt");
     h.view.OnLogRun();
