@@ -33,6 +33,7 @@ void CListDisp::SetLabel(const std::string& label)
 void CListDisp::AppendLine(const std::string& text)
 {
     std::string line = m_label + text;
+    if (m_observer) m_observer(line);
     {
         std::lock_guard lock(m_lock);
         m_maxLineLen = std::max(m_maxLineLen, static_cast<int>(line.size()));

@@ -2,6 +2,7 @@
 // CListDisp, a read-only scrolling list of text lines. Lines arrive from
 // both threads; the line store is guarded by m_lock and the pane never
 // calls out while holding it, except to its window's non-blocking calls.
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,7 +21,12 @@ public:
     CListDisp(const CListDisp&) = delete;
     CListDisp& operator=(const CListDisp&) = delete;
 
+    using LineObserver = std::function<void(const std::string& line)>;
+
     void SetLabel(const std::string& label);
+    // Told of every line as it is appended, on the appending thread. Set
+    // once, before any line arrives.
+    void SetLineObserver(LineObserver observer) { m_observer = std::move(observer); }
     void AppendLine(const std::string& text);
     void ClearLines();
     void OnInitialUpdate();
@@ -37,4 +43,5 @@ private:
     int m_maxLineLen = 10;             // never shrinks
     ScrollSizes m_scrollSizes;         // as last set; the end of the scroll range
     PaneWindow& m_window;
+    LineObserver m_observer;
 };

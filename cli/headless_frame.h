@@ -1,0 +1,57 @@
+#pragma once
+// The main frame without a window: four panes whose lines go to standard
+// output the moment they are appended, and a view window that answers the
+// save dialog with the file named on the command line.
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "panes/list_disp.h"
+#include "panes/main_frame_panes.h"
+#include "platform/view_window.h"
+
+class ConsoleOutput {
+public:
+    // One whole line at a time, whichever thread writes it.
+    void WriteLine(const std::string& line);
+    void WriteError(const std::string& line);
+
+private:
+    std::mutex m_lock;
+};
+
+class HeadlessPaneWindow : public PaneWindow {
+public:
+    int WindowHeight() override { return 0; }
+    void SetScrollSizes(const ScrollSizes&) override {}
+    void ScrollToPosition(int, int) override {}
+    void Invalidate() override {}
+};
+
+class HeadlessViewWindow : public ViewWindow {
+public:
+    explicit HeadlessViewWindow(ConsoleOutput& console) : m_console(console) {}
+
+    // The panel is painted on its own cadence, so a repaint request needs nothing.
+    void Invalidate() override {}
+    void GrayMenuItem(int) override {}
+    void MessageBox(const std::string& text, const std::string&) override { m_console.WriteError(text); }
+    std::optional<std::string> ChooseSaveFile(const SaveFileRequest&) override { return std::exchange(m_nextChoice, {}); }
+
+    // The file the next save dialog chooses.
+    void ChooseNext(const std::string& path) { m_nextChoice = path; }
+
+private:
+    ConsoleOutput& m_console;
+    std::optional<std::string> m_nextChoice;
+};
+
+class HeadlessFrame : public MainFramePanes {
+public:
+    explicit HeadlessFrame(ConsoleOutput& console);
+
+private:
+    HeadlessPaneWindow m_window;
+    CListDisp m_dtc{m_window}, m_commErr{m_window}, m_xmit{m_window}, m_rcvd{m_window};
+};

@@ -1,0 +1,24 @@
+#pragma once
+// Port names to devices: "COM1".."COM4" are /dev/ttyS0../dev/ttyS3 unless
+// bound to another device path or to an in-process device.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/comm_port.h"
+
+class PortRegistry : public PortOpener {
+public:
+    using DeviceFactory = std::function<std::unique_ptr<CommPort>(uint32_t* error)>;
+
+    PortRegistry();
+    void BindPath(const std::string& name, const std::string& path);
+    void BindDevice(const std::string& name, DeviceFactory factory);
+    // "COMn=DEVICE" with n from 1 to 4; false for anything else.
+    bool BindFromText(const std::string& binding);
+    std::unique_ptr<CommPort> Open(const std::string& name, uint32_t* error) override;
+
+private:
+    std::map<std::string, DeviceFactory> m_devices;
+};

@@ -1,0 +1,12 @@
+#pragma once
+// The system clock: local time texts, calendar seconds, a monotonic clock.
+#include "platform/clock.h"
+
+class PosixClock : public Clock {
+public:
+    int64_t CalendarSeconds() override;
+    std::string TimeOfDay() override;
+    std::string Date() override;
+    int64_t MonotonicMs() override;
+    void SleepMs(int ms) override;
+};

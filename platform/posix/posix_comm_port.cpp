@@ -1,0 +1,235 @@
+#include "platform/posix/posix_comm_port.h"
+
+#include <asm/termbits.h>
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "platform/file_system.h"
+#include "platform/posix/system_error_codes.h"
+
+namespace {
+
+// Line errors as the link reports them.
+constexpr uint32_t kLineOverrun = 0x0002;
+constexpr uint32_t kLineParity = 0x0004;
+constexpr uint32_t kLineFraming = 0x0008;
+constexpr uint32_t kLineBreak = 0x0010;
+
+// How long a poll waits for a first byte, and how a lost device paces the caller.
+constexpr int kInputWaitMs = 1;
+constexpr auto kLostDevicePace = std::chrono::milliseconds(100);
+
+tcflag_t ByteSizeFlag(uint8_t byteSize)
+{
+    switch (byteSize) {
+    case 5: return CS5;
+    case 6: return CS6;
+    case 7: return CS7;
+    default: return CS8;
+    }
+}
+
+uint8_t ByteSizeOf(tcflag_t cflag)
+{
+    switch (cflag & CSIZE) {
+    case CS5: return 5;
+    case CS6: return 6;
+    case CS7: return 7;
+    default: return 8;
+    }
+}
+
+class PosixCommPort : public CommPort {
+public:
+    explicit PosixCommPort(int fd) : m_fd(fd) { ::ioctl(m_fd, TIOCGICOUNT, &m_counts); }
+    ~PosixCommPort() override { ::close(m_fd); }
+
+    bool GetState(CommState* state) override
+    {
+        termios2 tio{};
+        if (::ioctl(m_fd, TCGETS2, &tio) != 0) return Fail();
+        state->BaudRate = tio.c_ospeed;
+        state->ByteSize = ByteSizeOf(tio.c_cflag);
+        state->Parity = (tio.c_cflag & PARENB) == 0 ? 0 : (tio.c_cflag & PARODD) != 0 ? 1 : 2;
+        state->StopBits = (tio.c_cflag & CSTOPB) != 0 ? 2 : 0;
+        state->fBinary = 1;
+        state->fParity = (tio.c_iflag & INPCK) != 0 ? 1 : 0;
+        state->fOutxCtsFlow = (tio.c_cflag & CRTSCTS) != 0 ? 1 : 0;
+        state->fOutX = (tio.c_iflag & IXON) != 0 ? 1 : 0;
+        state->fInX = (tio.c_iflag & IXOFF) != 0 ? 1 : 0;
+        state->XonChar = static_cast<char>(tio.c_cc[VSTART]);
+        state->XoffChar = static_cast<char>(tio.c_cc[VSTOP]);
+        return true;
+    }
+
+    // Raw bytes, any rate through BOTHER. DSR output flow control has no
+    // counterpart here and is left out; DTR is then simply held on.
+    bool SetState(const CommState& state) override
+    {
+        termios2 tio{};
+        if (::ioctl(m_fd, TCGETS2, &tio) != 0) return Fail();
+        tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON |
+                                               IXOFF | IXANY | INPCK);
+        tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        tio.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+        tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS | CBAUD);
+        tio.c_cflag |= ByteSizeFlag(state.ByteSize) | CREAD | CLOCAL | BOTHER;
+        tio.c_ispeed = tio.c_ospeed = state.BaudRate;
+        if (state.Parity == 1) tio.c_cflag |= PARENB | PARODD;
+        if (state.Parity == 2) tio.c_cflag |= PARENB;
+        if (state.Parity != 0 && state.fParity != 0) tio.c_iflag |= INPCK;
+        if (state.StopBits == 2) tio.c_cflag |= CSTOPB;
+        if (state.fOutxCtsFlow != 0) tio.c_cflag |= CRTSCTS;
+        if (state.fOutX != 0) tio.c_iflag |= IXON;
+        if (state.fInX != 0) tio.c_iflag |= IXOFF;
+        tio.c_cc[VSTART] = static_cast<cc_t>(state.XonChar);
+        tio.c_cc[VSTOP] = static_cast<cc_t>(state.XoffChar);
+        tio.c_cc[VMIN] = 0;  // reads take what is queued and never wait
+        tio.c_cc[VTIME] = 0;
+        if (::ioctl(m_fd, TCSETS2, &tio) != 0) return Fail();
+        SetModemLine(TIOCM_DTR, state.fDtrControl != 0);
+        SetModemLine(TIOCM_RTS, state.fRtsControl == kRtsControlEnable);
+        return true;
+    }
+
+    // The driver's queues have fixed sizes, and reads never wait for more
+    // than is queued: these are accepted as they stand.
+    bool Setup(uint32_t, uint32_t) override { return true; }
+    bool SetTimeouts(const CommTimeouts&) override { return true; }
+    bool SetMask(uint32_t) override { return true; }
+
+    bool Purge(uint32_t) override { return ::ioctl(m_fd, TCFLSH, TCIOFLUSH) == 0 || Fail(); }
+
+    bool Escape(ModemLine line) override
+    {
+        switch (line) {
+        case ModemLine::kSetDtr: return SetModemLine(TIOCM_DTR, true);
+        case ModemLine::kClearDtr: return SetModemLine(TIOCM_DTR, false);
+        case ModemLine::kSetRts: return SetModemLine(TIOCM_RTS, true);
+        case ModemLine::kClearRts: return SetModemLine(TIOCM_RTS, false);
+        }
+        return false;
+    }
+
+    // Waiting here, in the kernel, for up to 1 ms is what keeps the receive
+    // loop from burning a core: input ends the wait at once.
+    bool ClearError(uint32_t* errors, CommStatus* status) override
+    {
+        *errors = 0;
+        status->inQueue = 0;
+        status->outQueue = 0;
+        if (m_lost) {
+            std::this_thread::sleep_for(kLostDevicePace);
+            return true;
+        }
+        *errors = LineErrorsSinceLastCall();
+        int queued = 0;
+        if (::ioctl(m_fd, FIONREAD, &queued) != 0) return Lost();
+        if (queued == 0) {
+            pollfd waiting{m_fd, POLLIN, 0};
+            if (::poll(&waiting, 1, kInputWaitMs) > 0) {
+                if ((waiting.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return Lost();
+                if (::ioctl(m_fd, FIONREAD, &queued) != 0) return Lost();
+            }
+        }
+        status->inQueue = static_cast<uint32_t>(queued);
+        return true;
+    }
+
+    bool Read(uint8_t* buffer, uint32_t count, uint32_t* read) override
+    {
+        *read = 0;
+        const ssize_t n = ::read(m_fd, buffer, count);
+        if (n < 0) return Fail();
+        *read = static_cast<uint32_t>(n);
+        return true;
+    }
+
+    bool Write(const uint8_t* bytes, uint32_t count, uint32_t* written) override
+    {
+        *written = 0;
+        while (*written < count) {
+            const ssize_t n = ::write(m_fd, bytes + *written, count - *written);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return Fail();
+            *written += static_cast<uint32_t>(n);
+        }
+        return true;
+    }
+
+    uint32_t LastError() const override { return m_lastError; }
+
+private:
+    bool Fail()
+    {
+        m_lastError = SystemErrorCode(errno);
+        return false;
+    }
+
+    bool Lost()
+    {
+        m_lost = true;
+        m_lastError = kErrorDeviceGone;
+        return false;
+    }
+
+    bool SetModemLine(int line, bool on) { return ::ioctl(m_fd, on ? TIOCMBIS : TIOCMBIC, &line) == 0 || Fail(); }
+
+    // Real UARTs count their line errors; a pseudo-terminal has none to count.
+    uint32_t LineErrorsSinceLastCall()
+    {
+        serial_icounter_struct counts{};
+        if (::ioctl(m_fd, TIOCGICOUNT, &counts) != 0) return 0;
+        uint32_t errors = 0;
+        if (counts.overrun != m_counts.overrun || counts.buf_overrun != m_counts.buf_overrun) errors |= kLineOverrun;
+        if (counts.parity != m_counts.parity) errors |= kLineParity;
+        if (counts.frame != m_counts.frame) errors |= kLineFraming;
+        if (counts.brk != m_counts.brk) errors |= kLineBreak;
+        m_counts = counts;
+        return errors;
+    }
+
+    int m_fd;
+    uint32_t m_lastError = 0;
+    bool m_lost = false;
+    serial_icounter_struct m_counts{};
+};
+
+// USB serial adapters batch input for 16 ms by default, which would swallow
+// the 5 ms pause before each request. Ports that refuse (a pseudo-terminal)
+// are left as they are.
+void AskForLowLatency(int fd)
+{
+    serial_struct serial{};
+    if (::ioctl(fd, TIOCGSERIAL, &serial) != 0) return;
+    serial.flags |= ASYNC_LOW_LATENCY;
+    ::ioctl(fd, TIOCSSERIAL, &serial);
+}
+
+}  // namespace
+
+std::unique_ptr<CommPort> OpenPosixCommPort(const std::string& path, uint32_t* error)
+{
+    // Non-blocking only while opening, so that a missing carrier cannot hang it.
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *error = SystemErrorCode(errno);
+        return nullptr;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ioctl(fd, TIOCEXCL) != 0) {
+        *error = kErrorAccessDenied;  // in use
+        ::close(fd);
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    AskForLowLatency(fd);
+    return std::make_unique<PosixCommPort>(fd);
+}

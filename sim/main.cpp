@@ -1,0 +1,48 @@
+// kestrane-sim: the simulated controller on a pseudo-terminal. The first
+// line of standard output is the device path to connect to.
+#include <CLI/CLI.hpp>
+
+#include <csignal>
+#include <cstdio>
+
+#include "sim/pty_host.h"
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+
+void OnSignal(int) { g_stop = true; }
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    CLI::App app{"Simulated engine and transmission controller on a pseudo-terminal", "kestrane-sim"};
+    SimOptions options;
+    bool fullSpeed = false;
+    bool noDtcs = false;
+    std::string linkPath;
+    double duration = 0;
+    app.add_flag("--full-speed", fullSpeed, "send bytes as fast as possible instead of at 8192 baud");
+    app.add_option("--latency", options.latencyMs, "milliseconds from a request to its answer")->check(CLI::NonNegativeNumber);
+    app.add_option("--bit-flips", options.bitFlipRate, "chance of a flipped bit in each byte to the tool")->check(CLI::Range(0.0, 1.0));
+    app.add_option("--drops", options.dropRate, "chance that a byte to the tool is lost")->check(CLI::Range(0.0, 1.0));
+    app.add_option("--garbage-every", options.garbageEverySeconds, "seconds between bursts of random bytes")->check(CLI::NonNegativeNumber);
+    app.add_option("--silence-every", options.silenceEverySeconds, "seconds between spells without answers")->check(CLI::NonNegativeNumber);
+    app.add_option("--silence-for", options.silenceForSeconds, "length of each spell without answers")->check(CLI::NonNegativeNumber);
+    app.add_option("--hangup-at", options.hangupAtSeconds, "second at which the line goes dead");
+    app.add_option("--hangup-for", options.hangupForSeconds, "seconds the line stays dead")->check(CLI::NonNegativeNumber);
+    app.add_option("--seed", options.seed, "seed of the fault generator");
+    app.add_flag("--no-dtcs", noDtcs, "set no trouble codes");
+    app.add_option("--link", linkPath, "keep a symbolic link at this path to the current device");
+    app.add_option("--duration", duration, "stop after this many seconds")->check(CLI::NonNegativeNumber);
+    CLI11_PARSE(app, argc, argv);
+    options.lineTiming = !fullSpeed;
+    if (noDtcs) options.dtcEvents.clear();
+
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    PtyHost host(options, linkPath, stdout);
+    host.Run(duration, g_stop);
+    return 0;
+}

@@ -1,0 +1,104 @@
+#include "sim/pty_host.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr double kLongestWait = 0.05;
+
+double SteadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+PtyHost::PtyHost(const SimOptions& options, std::string linkPath, std::FILE* report)
+    : m_bus(options), m_linkPath(std::move(linkPath)), m_report(report), m_start(SteadySeconds())
+{
+}
+
+PtyHost::~PtyHost()
+{
+    Close();
+    if (!m_linkPath.empty()) ::unlink(m_linkPath.c_str());
+}
+
+double PtyHost::Now() const { return SteadySeconds() - m_start; }
+
+std::string PtyHost::Open()
+{
+    m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0) return {};
+    char name[128];
+    if (::ptsname_r(m_master, name, sizeof name) != 0) return {};
+    m_slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (m_slave < 0) return {};
+    // Raw from the start, so that traffic sent before the tool configures
+    // the line is not cooked by the line discipline.
+    termios raw{};
+    ::tcgetattr(m_slave, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(m_slave, TCSANOW, &raw);
+    if (!m_linkPath.empty()) {
+        ::unlink(m_linkPath.c_str());
+        if (::symlink(name, m_linkPath.c_str()) != 0) return {};
+    }
+    return name;
+}
+
+void PtyHost::Close()
+{
+    if (m_master >= 0) ::close(m_master);
+    if (m_slave >= 0) ::close(m_slave);
+    m_master = m_slave = -1;
+}
+
+void PtyHost::Run(double durationSeconds, const std::atomic<bool>& stop)
+{
+    while (!stop && (durationSeconds <= 0 || Now() < durationSeconds)) {
+        const double now = Now();
+        if (m_bus.HungUp(now)) {
+            if (m_master >= 0) {
+                Close();
+                std::fprintf(m_report, "hung up\n");
+                std::fflush(m_report);
+            }
+            ::usleep(10'000);
+            continue;
+        }
+        if (m_master < 0) {
+            const std::string path = Open();
+            std::fprintf(m_report, "%s\n", path.empty() ? "cannot make a pseudo-terminal" : path.c_str());
+            std::fflush(m_report);
+            if (path.empty()) return;
+        }
+        Serve(now);
+    }
+}
+
+// Waits for the tool's bytes or the next byte due to it, whichever is first.
+void PtyHost::Serve(double now)
+{
+    const double wait = std::clamp(m_bus.NextArrival() - now, 0.0, kLongestWait);
+    const timespec timeout{0, static_cast<long>(wait * 1e9)};
+    pollfd tool{m_master, POLLIN, 0};
+    if (::ppoll(&tool, 1, &timeout, nullptr) > 0 && (tool.revents & POLLIN) != 0) {
+        uint8_t bytes[256];
+        const ssize_t n = ::read(m_master, bytes, sizeof bytes);
+        if (n > 0) m_bus.ToolSends(bytes, static_cast<size_t>(n), Now());
+    }
+    uint8_t due[512];
+    const size_t n = m_bus.Take(due, sizeof due, Now());
+    // A tool that is not reading lets the line's buffer fill; what does not
+    // fit is lost, as on a real bus nobody listens to.
+    if (n > 0 && ::write(m_master, due, n) < 0) return;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// How the simulated controller and its bus behave.
+#include <cstdint>
+#include <vector>
+
+// A trouble-code bit the scenario sets at a moment; mode 10 clears them all.
+struct DtcEvent {
+    double atSeconds;
+    int block;  // 0, 1 or 2: the reply of message 0, 1 or 2
+    int byte;   // data byte of that reply
+    uint8_t mask;
+};
+
+struct SimOptions {
+    bool lineTiming = true;   // about 1.22 ms a byte at 8192 baud; else as fast as possible
+    double latencyMs = 2.0;   // from a request's last byte to the answer's first
+    double idleAfterSeconds = 3.0;  // quiet this long, the controller talks again
+    // Faults, off at zero.
+    double bitFlipRate = 0;      // chance that a byte to the tool has a bit flipped
+    double dropRate = 0;         // chance that a byte to the tool is lost
+    double garbageEverySeconds = 0;  // a burst of random bytes this often
+    double silenceEverySeconds = 0;  // the controller stops answering this often
+    double silenceForSeconds = 0;
+    double hangupAtSeconds = -1;     // the line goes dead at this moment ...
+    double hangupForSeconds = 0;     // ... for this long
+    uint32_t seed = 1;
+    std::vector<DtcEvent> dtcEvents = {
+        {6, 0, 0, 0x01},   // 86 LOW RATIO
+        {6, 2, 3, 0x02},   // new 55 FUEL SYSTEM LEAN
+        {12, 2, 29, 0x01}, // FAN 1 OPEN FAILURE
+    };
+};

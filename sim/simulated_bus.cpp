@@ -1,0 +1,124 @@
+#include "sim/simulated_bus.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kBitsPerByte = 10;  // start, 8 data, stop
+constexpr double kBaud = 8192;
+constexpr double kIdleFrameEvery = 0.1;
+constexpr int kGarbageBurstBytes = 12;
+constexpr size_t kLongestRequest = 32;
+
+}  // namespace
+
+SimulatedBus::SimulatedBus(const SimOptions& options)
+    : m_options(options),
+      m_model(options),
+      m_byteSeconds(options.lineTiming ? kBitsPerByte / kBaud : 0),
+      m_nextGarbageAt(options.garbageEverySeconds > 0 ? options.garbageEverySeconds : 1e300),
+      m_random(options.seed)
+{
+}
+
+void SimulatedBus::ToolSends(const uint8_t* bytes, size_t count, double now)
+{
+    if (HungUp(now)) return;
+    for (size_t i = 0; i < count; ++i) {
+        PutOnLine(bytes[i], now);  // the echo
+        TakeRequestByte(bytes[i], m_lineFreeAt);
+    }
+}
+
+// A byte takes the line after whatever is on it; faults touch what reaches the tool.
+void SimulatedBus::PutOnLine(uint8_t byte, double earliest)
+{
+    const double arrival = std::max(earliest, m_lineFreeAt) + m_byteSeconds;
+    m_lineFreeAt = arrival;
+    std::uniform_real_distribution<double> chance(0, 1);
+    if (m_options.dropRate > 0 && chance(m_random) < m_options.dropRate) return;
+    if (m_options.bitFlipRate > 0 && chance(m_random) < m_options.bitFlipRate) {
+        byte ^= static_cast<uint8_t>(1u << std::uniform_int_distribution<int>(0, 7)(m_random));
+    }
+    m_toTool.emplace_back(arrival, byte);
+}
+
+// The controller frames the tool's bytes by their length byte and answers
+// each intact request once its last byte is through.
+void SimulatedBus::TakeRequestByte(uint8_t byte, double at)
+{
+    m_request.push_back(byte);
+    m_lastRequestAt = at;
+    while (!m_request.empty()) {
+        if (m_request[0] != 0xF4) {
+            m_request.erase(m_request.begin());
+            continue;
+        }
+        if (m_request.size() < 2) return;
+        const int length = m_request[1] - 82;
+        if (length < 3 || static_cast<size_t>(length) > kLongestRequest) {
+            m_request.erase(m_request.begin());
+            continue;
+        }
+        if (m_request.size() < static_cast<size_t>(length)) return;
+        unsigned sum = 0;
+        for (uint8_t b : m_request) sum += b;
+        if (sum % 256 == 0 && !Silenced(at)) {
+            const SimBytes answer = m_model.Answer(m_request, at);
+            const double start = at + m_options.latencyMs / 1000;
+            for (uint8_t b : answer) PutOnLine(b, start);
+        }
+        m_request.clear();
+    }
+}
+
+size_t SimulatedBus::Available(double now)
+{
+    TalkWhileIdle(now);
+    if (HungUp(now)) return 0;
+    size_t n = 0;
+    while (n < m_toTool.size() && m_toTool[n].first <= now) ++n;
+    return n;
+}
+
+size_t SimulatedBus::Take(uint8_t* buffer, size_t count, double now)
+{
+    const size_t n = std::min(count, Available(now));
+    for (size_t i = 0; i < n; ++i) buffer[i] = m_toTool[i].second;
+    m_toTool.erase(m_toTool.begin(), m_toTool.begin() + static_cast<std::ptrdiff_t>(n));
+    return n;
+}
+
+double SimulatedBus::NextArrival() const
+{
+    return m_toTool.empty() ? std::numeric_limits<double>::infinity() : m_toTool.front().first;
+}
+
+void SimulatedBus::Purge() { m_toTool.clear(); }
+
+bool SimulatedBus::HungUp(double now) const
+{
+    return m_options.hangupAtSeconds >= 0 && now >= m_options.hangupAtSeconds &&
+           now < m_options.hangupAtSeconds + m_options.hangupForSeconds;
+}
+
+bool SimulatedBus::Silenced(double now) const
+{
+    if (m_options.silenceEverySeconds <= 0) return false;
+    return std::fmod(now, m_options.silenceEverySeconds) >= m_options.silenceEverySeconds - m_options.silenceForSeconds;
+}
+
+// Before the tool speaks, and again once it has been quiet a while, other
+// traffic crosses the bus; garbage bursts come whenever they are due.
+void SimulatedBus::TalkWhileIdle(double now)
+{
+    if (now >= m_nextGarbageAt) {
+        std::uniform_int_distribution<int> value(0, 255);
+        for (int i = 0; i < kGarbageBurstBytes; ++i) PutOnLine(static_cast<uint8_t>(value(m_random)), now);
+        m_nextGarbageAt = now + m_options.garbageEverySeconds;
+    }
+    if (now - m_lastRequestAt < m_options.idleAfterSeconds || now < m_nextIdleAt || m_lineFreeAt > now) return;
+    for (uint8_t b : m_model.IdleFrame(now)) PutOnLine(b, now);
+    m_nextIdleAt = now + kIdleFrameEvery;
+}

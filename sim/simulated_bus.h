@@ -1,0 +1,46 @@
+#pragma once
+// The single-wire bus as the tool sees it, on one time line: every byte the
+// tool sends comes back as its echo, then the controller's answer; while no
+// tool talks, other modules' traffic. Bytes arrive at their moments on the
+// line (about 1.22 ms each at 8192 baud) or all at once at full speed.
+// Not thread-safe: its owner serialises the calls.
+#include <deque>
+#include <limits>
+#include <random>
+
+#include "sim/controller_model.h"
+
+class SimulatedBus {
+public:
+    explicit SimulatedBus(const SimOptions& options);
+
+    // The tool puts bytes on the line at the given second.
+    void ToolSends(const uint8_t* bytes, size_t count, double now);
+    // Bytes that have reached the tool by now.
+    size_t Available(double now);
+    size_t Take(uint8_t* buffer, size_t count, double now);
+    // When the next byte reaches the tool; infinity when none is on its way.
+    double NextArrival() const;
+    void Purge();
+    // Whether the line is dead at that moment (a pulled adapter).
+    bool HungUp(double now) const;
+
+    const ControllerModel& Model() const { return m_model; }
+
+private:
+    void PutOnLine(uint8_t byte, double earliest);
+    void TakeRequestByte(uint8_t byte, double at);
+    void TalkWhileIdle(double now);
+    bool Silenced(double now) const;
+
+    SimOptions m_options;
+    ControllerModel m_model;
+    double m_byteSeconds;
+    std::deque<std::pair<double, uint8_t>> m_toTool;  // arrival, byte; in time order
+    double m_lineFreeAt = 0;
+    SimBytes m_request;
+    double m_lastRequestAt = -std::numeric_limits<double>::infinity();
+    double m_nextIdleAt = 0;
+    double m_nextGarbageAt;
+    std::mt19937 m_random;
+};
