@@ -16,6 +16,7 @@ namespace {
 
 constexpr int kResultHunt = 200;
 constexpr int kPauseBeforeRequestMs = 5;
+constexpr int64_t kEchoLostAfterMs = 1000;
 // Dispatch asks for the cycle-boundary choice; it is made only for a frame
 // that passed its checks, so a failed frame never uses up a user request.
 constexpr int32_t kCycleBoundary = -2;
@@ -38,9 +39,7 @@ int CInterp::Interpret(const uint8_t* bytes, int count)
     const int64_t now = m_clock.CalendarSeconds();
     const std::string timeOfDay = m_clock.TimeOfDay();
     if (count < 1) return kResultHunt;
-    // Taken before the frame acts: a failed frame while a mode-8 request's
-    // echo is awaited must not put a second one on the bus.
-    const bool mode8InFlight = m_lastCode == kCodeMode8 && m_mode8EchoSeen == 0;
+    const bool mode8InFlight = Mode8RequestInFlight();
 
     m_text = timeOfDay + " Interp: at ";
     const bool checksPassed = CheckFrame(bytes, count);
@@ -61,12 +60,22 @@ int CInterp::Interpret(const uint8_t* bytes, int count)
 
 int CInterp::ReceiveTimeout(const uint8_t* held, int count)
 {
-    const bool mode8InFlight = m_lastCode == kCodeMode8 && m_mode8EchoSeen == 0;
+    const bool mode8InFlight = Mode8RequestInFlight();
     m_text = m_clock.TimeOfDay() + " Interp: at receive timeout ";
     AppendHex(held, count);
     ShowAndLogText(true);
     if (mode8InFlight) return kResultHunt;
     return SendAfterFrame(kCodeMode8, true);
+}
+
+// Taken before a frame acts: a failed frame while a mode-8 request's echo
+// is awaited must not put a second one on the bus. An echo that has not
+// come within a second was lost on the line, and waiting for it would stall
+// the cycle for good.
+bool CInterp::Mode8RequestInFlight()
+{
+    return m_lastCode == kCodeMode8 && m_mode8EchoSeen == 0 &&
+           m_clock.MonotonicMs() - m_mode8SentMs < kEchoLostAfterMs;
 }
 
 bool CInterp::CheckFrame(const uint8_t* bytes, int count)
@@ -218,7 +227,10 @@ int CInterp::SendAfterFrame(int32_t code, bool error)
     m_clock.SleepMs(kPauseBeforeRequestMs);
     int result = SendCommand(code);
     m_lastCode = code;
-    if (code == kCodeMode8) m_mode8EchoSeen = 0;
+    if (code == kCodeMode8) {
+        m_mode8EchoSeen = 0;
+        m_mode8SentMs = m_clock.MonotonicMs();
+    }
     if (code == kCodeClearDtcs) m_mode10EchoSeen = 0;
     if (error) result = kResultHunt;
 

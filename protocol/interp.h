@@ -74,6 +74,7 @@ private:
         bool error = false;
     };
 
+    bool Mode8RequestInFlight();
     bool CheckFrame(const uint8_t* bytes, int count);
     Step Dispatch(const uint8_t* bytes, int count, int64_t now, bool checksPassed);
     Step OnShortFrame(uint8_t mode);
@@ -89,6 +90,7 @@ private:
     void StoreMonitorValues(const uint8_t* frame);
 
     Clock& m_clock;
+    int64_t m_mode8SentMs = 0;  // monotonic time of the last mode-8 request
     mutable std::mutex m_requestLock;
     mutable std::mutex m_dataLock;
 };

@@ -8,8 +8,10 @@ file(GLOB_RECURSE sources
   ${SOURCE_DIR}/data/*.h ${SOURCE_DIR}/data/*.cpp
   ${SOURCE_DIR}/link/*.h ${SOURCE_DIR}/link/*.cpp
   ${SOURCE_DIR}/panes/*.h ${SOURCE_DIR}/panes/*.cpp
-  ${SOURCE_DIR}/view/*.h ${SOURCE_DIR}/view/*.cpp
-  ${SOURCE_DIR}/platform/*.h)
+  ${SOURCE_DIR}/view/*.h ${SOURCE_DIR}/view/*.cpp)
+# The platform's interfaces belong to the core; its implementations do not.
+file(GLOB interfaces ${SOURCE_DIR}/platform/*.h)
+list(APPEND sources ${interfaces})
 set(bad "")
 foreach(source ${sources})
   file(STRINGS ${source} includes REGEX "^#include")

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# kestrane-log against kestrane-sim on a pseudo-terminal, as a user runs it:
+# the logs on disk, the panel and pane lines on standard output, and the
+# exit codes of bad options and a failed connect.
+set -u
+log_tool=$1
+sim_tool=$2
+work=$(mktemp -d)
+trap 'kill $sim 2>/dev/null; rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+"$sim_tool" --duration 30 > "$work/sim.out" &
+sim=$!
+for _ in $(seq 50); do [ -s "$work/sim.out" ] && break; sleep 0.1; done
+device=$(head -n 1 "$work/sim.out")
+[ -e "$device" ] || fail "kestrane-sim gave no device: $device"
+
+"$log_tool" --port "COM2=$device" --com 2 --duration 14 --run-log "$work/r.txt" --comm-log "$work/c.txt" --panel \
+    > "$work/out.txt" 2> "$work/err.txt"
+[ $? -eq 0 ] || fail "session exit code $? ($(cat "$work/err.txt"))"
+head -n 2 "$work/r.txt" | grep -q '^Run beginning on ../../.. at ..:..:..'$'\r''$' || fail "run log header"
+[ "$(grep -c '  0 ' "$work/r.txt")" -ge 5 ] || fail "run log data lines"
+grep -q '^XMIT: ..:..:..: F4,57,1,0,B4,'$'\r''$' "$work/c.txt" || fail "comm log sent frames"
+grep -q '^RCV: ..:..:..: F4,92, 1,' "$work/c.txt" || fail "comm log received frames"
+grep -q '^VIN: 1G1KS2E56RK100042 KESTRANE SIM 1.0;$' "$work/out.txt" || fail "panel on standard output"
+grep -q '^DTC Code: ..:..:.. Logged DTC 86 LOW RATIO$' "$work/out.txt" || fail "DTC line on standard output"
+
+"$log_tool" --com 5 > /dev/null 2> "$work/err.txt"
+[ $? -eq 2 ] || fail "bad option exit code"
+grep -q -- '--com' "$work/err.txt" || fail "usage message"
+"$log_tool" --custom 'f4,zz' > /dev/null 2> "$work/err.txt"
+[ $? -eq 2 ] || fail "refused custom text exit code"
+
+"$log_tool" --port "COM1=$work/no-such-device" --duration 1 > /dev/null 2> "$work/err.txt"
+[ $? -eq 1 ] || fail "failed connect exit code"
+grep -qx 'Connection failed!' "$work/err.txt" || fail "failed connect message"
+echo "kestrane-log session: all checks passed"

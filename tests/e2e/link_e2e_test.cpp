@@ -1,0 +1,198 @@
+// The real link on a pseudo-terminal at 8192 baud against kestrane-sim:
+// whole cycles, the requests, the logs on disk, disconnect and reconnect,
+// and a device that goes away and comes back.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "link/link_globals.h"
+#include "panes/list_disp.h"
+#include "panes/main_frame_panes.h"
+#include "platform/posix/port_registry.h"
+#include "platform/posix/posix_clock.h"
+#include "platform/posix/posix_file_system.h"
+#include "sim/controller_model.h"
+#include "support/fakes.h"
+#include "support/sim_process.h"
+#include "view/larkspin_view.h"
+#include "view/view_globals.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+// The core on the real POSIX platform, its panes recorded.
+class LinkE2E : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() / ("kestrane-e2e-" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+        frame = {&rcvd, &xmit, &commErr, &dtc};
+        LabelPanes(frame);
+        g_pMainFrame = &frame;
+    }
+    void TearDown() override
+    {
+        view.OnDestroy();
+        g_pMainFrame = nullptr;
+        fs::remove_all(folder);
+    }
+
+    void Connect(SimProcess& sim, const std::string& name = "COM1")
+    {
+        ASSERT_FALSE(sim.devicePath.empty());
+        ports.BindPath(name, sim.devicePath);
+        view.OnConnect();
+        ASSERT_EQ(g_connected.load(), 1) << "could not connect to " << sim.devicePath;
+    }
+    void OpenLogs()
+    {
+        window.nextChoice = (folder / "comm.txt").string();
+        view.OnLogUtility();
+        window.nextChoice = (folder / "run.txt").string();
+        view.OnLogRun();
+    }
+    std::string CommLog() { return ReadFile(folder / "comm.txt"); }
+    std::string CommLogTail()
+    {
+        const std::string log = CommLog();
+        return log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+    }
+
+    template <typename Condition>
+    bool Within(std::chrono::milliseconds limit, Condition condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!condition() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+        return condition();
+    }
+
+    fs::path folder;
+    PosixClock clock;
+    PosixFileSystem files;
+    PortRegistry ports;
+    RecordingViewWindow window;
+    RecordingPaneWindow paneWindow;
+    CListDisp rcvd{paneWindow}, xmit{paneWindow}, commErr{paneWindow}, dtc{paneWindow};
+    MainFramePanes frame;
+    CLarkspinView view{{clock, window, files, ports}};
+};
+
+TEST_F(LinkE2E, WholeCyclesWithEveryFrameInTheCommLogAndDataLinesInTheRunLog)
+{
+    SimProcess sim({"--no-dtcs"});
+    OpenLogs();
+    Connect(sim);
+    ASSERT_TRUE(Within(5s, [&] { return Count(CommLog(), "rcvd result6") >= 3; }));
+    view.OnDisconnect();
+
+    const std::string log = CommLog();
+    // The requests of a cycle, in order.
+    const std::vector<std::string> cycle = {"F4,57,1,0,B4,", "F4,57,1,1,B3,", "F4,57,1,2,B2,", "F4,57,1,4,B0,",
+                                            "F4,66,3,0,0,0,1,0,2,0,3,0,4,0,5,0,7C,0,7F,99,", "F4,57,1,6,AE,",
+                                            "F4,56,8,AE,"};
+    size_t at = log.find("XMIT: ");
+    at = log.find(": " + cycle[0], at);
+    ASSERT_NE(at, std::string::npos);
+    for (const std::string& request : cycle) {
+        at = log.find(": " + request, at);
+        ASSERT_NE(at, std::string::npos) << request;
+    }
+    EXPECT_EQ(Count(log, "\r\n"), Count(log, "\n"));
+    EXPECT_EQ(view.m_pInterp->Snapshot().blocks.Msg4Data[0], '1');  // the identification text arrived
+
+    const std::string run = ReadFile(folder / "run.txt");
+    EXPECT_EQ(run.rfind(std::string(94, '-') + "\r\nRun beginning on ", 0), 0u);
+    EXPECT_GE(Count(run, "\r\n"), 5u + 3u);
+}
+
+TEST_F(LinkE2E, ClearCodesDumpAndACustomFrameAtTheCycleBoundaries)
+{
+    SimProcess sim({});
+    OpenLogs();
+    Connect(sim);
+    ASSERT_TRUE(Within(3s, [&] { return Count(CommLog(), "rcvd result6") >= 1; }));
+    view.RequestCustomCommand("f4,0,1,2");  // message 2 by hand
+    view.OnClearDtcs();
+    view.OnDumpMemory();
+    ASSERT_TRUE(Within(5s, [&] { return Count(CommLog(), "read real clear DTCs") >= 1; }));
+    ASSERT_TRUE(Within(5s, [&] { return Count(CommLog(), "Interp:SendCmnd:  15   expectbytes=  6  addr=0x80 ") >= 1; }));
+    view.m_pInterp->m_dumpPending = 0;  // no need to wait for all 1023 blocks
+    ASSERT_TRUE(Within(5s, [&] { return Count(CommLog(), "Interp:SendCmnd:  500 ") >= 1; }));
+    view.OnDisconnect();
+
+    const std::string log = CommLog();
+    EXPECT_LT(log.find(": F4,56,A,AC,"), log.find(": F4,58,2,0,0,B2,"));  // the clear goes first
+    EXPECT_LT(log.find(": F4,58,2,0,0,B2,"), log.rfind("Interp:SendCmnd:  500 "));
+    EXPECT_EQ(view.m_pInterp->m_clearDtcPending, 0);
+
+    // The first block's reply carries the controller's memory from 0.
+    ControllerModel model{SimOptions{}};
+    std::string expected = "rvcd mode2 data  F4,96,2,";
+    for (int a = 0; a < 4; ++a) expected += (std::stringstream() << std::uppercase << std::hex << int(model.MemoryAt(a)) << ",").str();
+    EXPECT_NE(log.find(expected), std::string::npos) << expected;
+}
+
+TEST_F(LinkE2E, ReconnectStartsAFreshThreadOnThePortOfTheCurrentIndex)
+{
+    SimProcess sim({"--no-dtcs"});
+    OpenLogs();
+    Connect(sim);
+    ASSERT_TRUE(Within(3s, [&] { return Count(CommLog(), "rcvd result6") >= 1; }));
+    view.OnDisconnect();
+    EXPECT_EQ(g_threadRunning.load(), 0);
+    const size_t before = Count(CommLog(), "rcvd result6");
+
+    g_portIndex = 2;
+    ports.BindPath("COM3", sim.devicePath);
+    view.OnConnect();
+    ASSERT_EQ(g_connected.load(), 1);
+    EXPECT_TRUE(Within(4s, [&] { return Count(CommLog(), "rcvd result6") >= before + 2; }));
+    view.OnDisconnect();
+    g_portIndex = 0;
+}
+
+TEST_F(LinkE2E, ALostDeviceIsReportedOnceAndTheLinkComesBackAfterReconnecting)
+{
+    const std::string link = (folder / "ttySIM").string();
+    SimProcess sim({"--no-dtcs", "--hangup-at", "1.5", "--hangup-for", "1.5", "--link", link});
+    ports.BindPath("COM1", link);
+    OpenLogs();
+    view.OnConnect();
+    ASSERT_EQ(g_connected.load(), 1);
+    ASSERT_EQ(sim.NextLine(), "hung up");
+    ASSERT_TRUE(Within(2s, [&] { return !commErr.Lines().empty(); }));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(commErr.Lines(), std::vector<std::string>{"Comm err: <CE-lost-1167>"});
+
+    ASSERT_FALSE(sim.NextLine().empty());  // back, on a new pseudo-terminal
+    view.OnDisconnect();
+    EXPECT_EQ(g_connected.load(), 0);
+    const size_t before = Count(CommLog(), "rcvd result6");
+    view.OnConnect();
+    ASSERT_EQ(g_connected.load(), 1);
+    EXPECT_TRUE(Within(4s, [&] { return Count(CommLog(), "rcvd result6") >= before + 2; })) << CommLogTail();
+}
+
+}  // namespace
