@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -94,10 +95,16 @@ void PtyHost::Serve(double now)
     if (::ppoll(&tool, 1, &timeout, nullptr) > 0 && (tool.revents & POLLIN) != 0) {
         uint8_t bytes[256];
         const ssize_t n = ::read(m_master, bytes, sizeof bytes);
-        if (n > 0) m_bus.ToolSends(bytes, static_cast<size_t>(n), Now());
+        if (n > 0) {
+            const double at = Now();
+            if (m_answerDoneAt >= 0) m_turnarounds.push_back(at - m_answerDoneAt);
+            m_answerDoneAt = -1;
+            m_bus.ToolSends(bytes, static_cast<size_t>(n), at);
+        }
     }
     uint8_t due[512];
     const size_t n = m_bus.Take(due, sizeof due, Now());
+    if (n > 0 && m_bus.NextArrival() == std::numeric_limits<double>::infinity()) m_answerDoneAt = Now();
     // A tool that is not reading lets the line's buffer fill; what does not
     // fit is lost, as on a real bus nobody listens to.
     if (n > 0 && ::write(m_master, due, n) < 0) return;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "sim/simulated_bus.h"
 
@@ -18,6 +19,10 @@ public:
     // Serves until stop is set or the duration (0: none) has passed.
     void Run(double durationSeconds, const std::atomic<bool>& stop);
 
+    // Seconds from the last byte of each answer written to the tool to the
+    // first byte of the tool's next request, as the bus sees them.
+    const std::vector<double>& Turnarounds() const { return m_turnarounds; }
+
 private:
     void Close();
     void Serve(double now);
@@ -29,4 +34,6 @@ private:
     int m_master = -1;
     int m_slave = -1;  // held open so the master never sees a hang-up of its own
     double m_start;
+    double m_answerDoneAt = -1;  // the line fell quiet after an answer; -1 while not
+    std::vector<double> m_turnarounds;
 };
