@@ -9,6 +9,7 @@
 
 #include "panes/list_disp.h"
 #include "panes/main_frame_panes.h"
+#include "platform/dialog_runner.h"
 #include "platform/view_window.h"
 
 class ConsoleOutput {
@@ -45,6 +46,14 @@ public:
 private:
     ConsoleOutput& m_console;
     std::optional<std::string> m_nextChoice;
+};
+
+// Nothing here opens a dialog: the command line has given every value.
+class NoDialogs : public DialogRunner {
+public:
+    bool RunSettings(SettingsDialogData&) override { return false; }
+    bool RunCustomCommand(CustomCommandDialogData&) override { return false; }
+    bool RunMonitorAddresses(MonitorAddressDialogData&) override { return false; }
 };
 
 class HeadlessFrame : public MainFramePanes {

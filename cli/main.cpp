@@ -135,7 +135,8 @@ int main(int argc, char** argv)
     PosixClock clock;
     PosixFileSystem files;
     HeadlessViewWindow window(console);
-    CLarkspinView view({clock, window, files, ports});
+    NoDialogs dialogs;
+    CLarkspinView view({clock, window, files, ports, dialogs});
 
     g_portIndex = o.com - 1;
     g_logDelaySec = o.logDelay;

@@ -15,6 +15,7 @@
 #include "protocol/interp.h"
 
 class Clock;
+class DialogRunner;
 class DrawContext;
 class FileSystem;
 class PortOpener;
@@ -25,6 +26,7 @@ struct ViewServices {
     ViewWindow& window;
     FileSystem& files;
     PortOpener& ports;
+    DialogRunner& dialogs;
 };
 
 class CLarkspinView {
@@ -66,7 +68,11 @@ public:
     void WriteRunLogHeader();
     void LogRunLine();
 
-    // Requests for the interpreter (view_commands.cpp), on the window thread.
+    // The commands with dialogs and the requests for the interpreter
+    // (view_commands.cpp), on the window thread.
+    void OnSettings();
+    void OnCustomCommand();
+    void OnMonitorAddresses();
     void OnClearDtcs();
     void OnDumpMemory();
     // Parses the custom command text and raises the request; the refusal

@@ -96,7 +96,8 @@ protected:
     RecordingPaneWindow paneWindow;
     CListDisp rcvd{paneWindow}, xmit{paneWindow}, commErr{paneWindow}, dtc{paneWindow};
     MainFramePanes frame;
-    CLarkspinView view{{clock, window, files, ports}};
+    ScriptedDialogs dialogs;
+    CLarkspinView view{{clock, window, files, ports, dialogs}};
 };
 
 TEST_F(LinkE2E, WholeCyclesWithEveryFrameInTheCommLogAndDataLinesInTheRunLog)

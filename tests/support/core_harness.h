@@ -15,7 +15,7 @@
 class CoreHarness {
 public:
     explicit CoreHarness(FileSystem* files = nullptr)
-        : view({clock, viewWindow, files ? *files : noFiles, ports}), port(InstallConnectedPort())
+        : view({clock, viewWindow, files ? *files : noFiles, ports, dialogs}), port(InstallConnectedPort())
     {
         frame = {&rcvd, &xmit, &commErr, &dtc};
         LabelPanes(frame);
@@ -53,6 +53,7 @@ public:
     RecordingViewWindow viewWindow;
     NoFileSystem noFiles;
     FakePortOpener ports;
+    ScriptedDialogs dialogs;
     RecordingPaneWindow rcvdWindow, xmitWindow, commErrWindow, dtcWindow;
     CListDisp rcvd{rcvdWindow}, xmit{xmitWindow}, commErr{commErrWindow}, dtc{dtcWindow};
     MainFramePanes frame;

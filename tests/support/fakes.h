@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <memory>
@@ -14,6 +15,7 @@
 
 #include "platform/clock.h"
 #include "platform/comm_port.h"
+#include "platform/dialog_runner.h"
 #include "platform/file_system.h"
 #include "platform/pane_window.h"
 #include "platform/view_window.h"
@@ -207,4 +209,16 @@ public:
         *error = kErrorAccessDenied;
         return nullptr;
     }
+};
+
+// Answers each dialog as the test says: OK after the given edit, or Cancel.
+class ScriptedDialogs : public DialogRunner {
+public:
+    std::function<bool(SettingsDialogData&)> settings = [](SettingsDialogData&) { return false; };
+    std::function<bool(CustomCommandDialogData&)> customCommand = [](CustomCommandDialogData&) { return false; };
+    std::function<bool(MonitorAddressDialogData&)> monitorAddresses = [](MonitorAddressDialogData&) { return false; };
+
+    bool RunSettings(SettingsDialogData& data) override { return settings(data); }
+    bool RunCustomCommand(CustomCommandDialogData& data) override { return customCommand(data); }
+    bool RunMonitorAddresses(MonitorAddressDialogData& data) override { return monitorAddresses(data); }
 };
