@@ -3,7 +3,7 @@
 # installs the missing packages with apt-get; otherwise it names them.
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev libgmock-dev libcli11-dev)
+packages=(cmake g++ make libgtest-dev libgmock-dev libcli11-dev qt6-base-dev qt6-qpa-plugins fonts-dejavu-core)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,0 +1,151 @@
+#include "app/main_frame.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
+
+#include "app/pane_widget.h"
+#include "app/view_widget.h"
+#include "link/link_globals.h"
+#include "res/resources.h"
+
+CMainFrame::CMainFrame(const FrameServices& services, const QString& caption) : m_about(services.about)
+{
+    g_pMainFrame = this;
+    setWindowTitle(caption);
+    setWindowIcon(QIcon(QPixmap(ProgramIconXpm())));
+    OnCreateClient(services);
+    BuildMenuBar();
+    BuildStatusBar();
+}
+
+CMainFrame::~CMainFrame() = default;
+
+// The live view first, then the panes, which exist only from here on.
+void CMainFrame::OnCreateClient(const FrameServices& services)
+{
+    m_wndSplitter = new QSplitter(Qt::Vertical, this);
+    m_wndSplitter->setChildrenCollapsible(false);
+    m_view = new ViewWidget(services.clock, services.files, services.ports,
+                            [this](int commandId) { Action(commandId)->setEnabled(false); }, m_wndSplitter);
+    m_wndSplitter->addWidget(m_view);
+    for (PaneWidget*& pane : m_paneWidgets) {
+        pane = new PaneWidget(m_wndSplitter);
+        m_wndSplitter->addWidget(pane);
+    }
+    m_wndSplitter->setSizes({kViewHeight, kPaneHeight, kPaneHeight, kPaneHeight, kPaneHeight});
+    m_pDtcPane = &m_paneWidgets[0]->Pane();
+    m_pCommErrPane = &m_paneWidgets[1]->Pane();
+    m_pXmitPane = &m_paneWidgets[2]->Pane();
+    m_pRcvdPane = &m_paneWidgets[3]->Pane();
+    LabelPanes(*this);
+    setCentralWidget(m_wndSplitter);
+}
+
+QAction* CMainFrame::MakeAction(const char* text, int commandId)
+{
+    auto* action = new QAction(QString::fromLatin1(text), this);
+    action->setObjectName(QString("command%1").arg(commandId));
+    action->setData(commandId);
+    action->setStatusTip(QString::fromStdString(StatusPrompt(commandId)));
+    connect(action, &QAction::triggered, this, [this, commandId] {
+        OnInitMenu();
+        RunCommand(commandId);
+    });
+    m_actions[commandId] = action;
+    return action;
+}
+
+void CMainFrame::BuildMenuBar()
+{
+    const std::vector<MenuBarEntry>& entries = MenuBar128();
+    for (size_t position = 0; position < entries.size(); ++position) {
+        const MenuBarEntry& entry = entries[position];
+        if (entry.commandId != 0) {
+            menuBar()->addAction(MakeAction(entry.title, entry.commandId));
+            continue;
+        }
+        QMenu* popup = menuBar()->addMenu(QString::fromLatin1(entry.title));
+        for (const MenuItemResource& item : entry.items) {
+            QAction* action = MakeAction(item.text, item.commandId);
+            action->setEnabled(!item.grayed);
+            popup->addAction(action);
+        }
+        connect(popup, &QMenu::aboutToShow, this, [this, position] {
+            OnInitMenu();
+            OnInitMenuPopup(static_cast<int>(position));
+        });
+    }
+}
+
+// "Ready" while idle; a highlighted item's prompt takes its place. The lock
+// indicators stay blank: the platform does not tell the lock states.
+void CMainFrame::BuildStatusBar()
+{
+    statusBar()->addWidget(new QLabel(QString::fromStdString(StringTable().at(kStrIdle))), 1);
+    for (int indicator : {kStrIndicatorCaps, kStrIndicatorNum, kStrIndicatorScroll}) {
+        auto* label = new QLabel(statusBar());
+        label->setObjectName(QString("indicator%1").arg(indicator));
+        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(" SCRL "));
+        statusBar()->addPermanentWidget(label);
+    }
+}
+
+QAction* CMainFrame::Action(int commandId) const
+{
+    const auto action = m_actions.find(commandId);
+    return action == m_actions.end() ? nullptr : action->second;
+}
+
+void CMainFrame::RunCommand(int commandId)
+{
+    CLarkspinView& view = m_view->View();
+    switch (commandId) {
+    case kCmdSettings: view.OnSettings(); break;
+    case kCmdConnect: view.OnConnect(); break;
+    case kCmdDisconnect: view.OnDisconnect(); break;
+    case kCmdLogUtility: view.OnLogUtility(); break;
+    case kCmdLogRun: view.OnLogRun(); break;
+    case kCmdClearDtcs: view.OnClearDtcs(); break;
+    case kCmdDumpMemory: view.OnDumpMemory(); break;
+    case kCmdCustomCommand: view.OnCustomCommand(); break;
+    case kCmdMonitorAddresses: view.OnMonitorAddresses(); break;
+    case kCmdAppAbout: m_about(); break;
+    case kCmdAppExit: close(); break;
+    case kCmdNextPane: MoveActivePane(+1); break;
+    case kCmdPrevPane: MoveActivePane(-1); break;
+    default: break;
+    }
+}
+
+// The commands belong to the live view: whichever pane had the focus, it
+// becomes the active one.
+void CMainFrame::OnInitMenu() { m_view->setFocus(Qt::OtherFocusReason); }
+
+void CMainFrame::OnInitMenuPopup(int position)
+{
+    if (position != kActionPopupPosition) return;
+    const bool connected = g_connected == 1;
+    Action(kCmdConnect)->setEnabled(!connected);
+    Action(kCmdDisconnect)->setEnabled(connected);
+}
+
+void CMainFrame::MoveActivePane(int step)
+{
+    const int rows = m_wndSplitter->count();
+    int current = 0;
+    for (int row = 0; row < rows; ++row) {
+        if (m_wndSplitter->widget(row)->hasFocus()) current = row;
+    }
+    m_wndSplitter->widget(((current + step) % rows + rows) % rows)->setFocus(Qt::OtherFocusReason);
+}
+
+// The port, then the comm log and the run log, close before the window goes.
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    m_view->View().OnDestroy();
+    event->accept();
+}

@@ -1,0 +1,63 @@
+#pragma once
+// CMainFrame: the program's one window. Menu bar, accelerators and status
+// bar from the resources; a five-row splitter with the live view above
+// four text panes, which the rest of the system reaches through
+// g_pMainFrame.
+#include <QMainWindow>
+#include <array>
+#include <functional>
+#include <map>
+
+#include "panes/main_frame_panes.h"
+
+class Clock;
+class FileSystem;
+class PaneWidget;
+class PortOpener;
+class QAction;
+class QLabel;
+class QSplitter;
+class ViewWidget;
+
+struct FrameServices {
+    Clock& clock;
+    FileSystem& files;
+    PortOpener& ports;
+    std::function<void()> about;  // the application's About command
+};
+
+class CMainFrame : public QMainWindow, public MainFramePanes {
+public:
+    static constexpr int kViewHeight = 400;
+    static constexpr int kPaneHeight = 50;
+    static constexpr int kActionPopupPosition = 6;
+
+    CMainFrame(const FrameServices& services, const QString& caption);
+    ~CMainFrame() override;
+
+    ViewWidget& LiveView() { return *m_view; }
+    QSplitter& Splitter() { return *m_wndSplitter; }
+    QAction* Action(int commandId) const;
+
+    void RunCommand(int commandId);
+    // Whenever a menu opens, and before an accelerator of a menu item: the
+    // live view becomes the active pane, so the commands reach it.
+    void OnInitMenu();
+    void OnInitMenuPopup(int position);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void OnCreateClient(const FrameServices& services);
+    void BuildMenuBar();
+    void BuildStatusBar();
+    QAction* MakeAction(const char* text, int commandId);
+    void MoveActivePane(int step);
+
+    std::function<void()> m_about;
+    QSplitter* m_wndSplitter = nullptr;
+    ViewWidget* m_view = nullptr;
+    std::array<PaneWidget*, 4> m_paneWidgets{};  // rows 1 to 4
+    std::map<int, QAction*> m_actions;
+};

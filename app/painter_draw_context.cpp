@@ -1,0 +1,26 @@
+#include "app/painter_draw_context.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+
+PainterDrawContext::PainterDrawContext(QPainter& painter) : m_painter(painter)
+{
+    m_painter.setFont(CellFont());
+    m_painter.setPen(Qt::black);
+    m_painter.setBackground(Qt::white);
+    m_painter.setBackgroundMode(Qt::OpaqueMode);
+    m_ascent = QFontMetrics(m_painter.font()).ascent();
+}
+
+// The texts are 8-bit: each byte is one character.
+void PainterDrawContext::TextOut(int x, int y, const char* text, int length)
+{
+    m_painter.drawText(x, y + m_ascent, QString::fromLatin1(text, length));
+}
+
+QFont PainterDrawContext::CellFont()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(14);
+    return font;
+}

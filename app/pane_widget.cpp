@@ -1,0 +1,57 @@
+#include "app/pane_widget.h"
+
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScrollBar>
+
+#include "app/painter_draw_context.h"
+
+PaneWidget::PaneWidget(QWidget* parent) : QAbstractScrollArea(parent)
+{
+    setFocusPolicy(Qt::ClickFocus);  // clicking a pane makes it the active one
+    m_pane.OnInitialUpdate();
+}
+
+void PaneWidget::SetScrollSizes(const ScrollSizes& sizes)
+{
+    const QSize view = viewport()->size();
+    horizontalScrollBar()->setRange(0, std::max(0, sizes.totalWidth - view.width()));
+    horizontalScrollBar()->setPageStep(std::max(1, sizes.pageWidth));
+    horizontalScrollBar()->setSingleStep(std::max(1, sizes.lineWidth));
+    verticalScrollBar()->setRange(0, std::max(0, sizes.totalHeight - view.height()));
+    verticalScrollBar()->setPageStep(std::max(1, sizes.pageHeight));
+    verticalScrollBar()->setSingleStep(std::max(1, sizes.lineHeight));
+}
+
+// The scroll bars keep the position inside their range.
+void PaneWidget::ScrollToPosition(int x, int y)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, x, y] {
+            horizontalScrollBar()->setValue(x);
+            verticalScrollBar()->setValue(y);
+        },
+        Qt::QueuedConnection);
+}
+
+void PaneWidget::Invalidate()
+{
+    QMetaObject::invokeMethod(this, [this] { viewport()->update(); }, Qt::QueuedConnection);
+}
+
+void PaneWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(viewport());
+    painter.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    PainterDrawContext dc(painter);
+    m_pane.OnDraw(dc);
+}
+
+void PaneWidget::resizeEvent(QResizeEvent* event)
+{
+    m_height = event->size().height();
+    QAbstractScrollArea::resizeEvent(event);
+}
+
+void PaneWidget::scrollContentsBy(int, int) { viewport()->update(); }

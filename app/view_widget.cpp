@@ -1,0 +1,62 @@
+#include "app/view_widget.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPainter>
+
+#include "app/painter_draw_context.h"
+#include "app/template_dialog.h"
+
+ViewWidget::ViewWidget(Clock& clock, FileSystem& files, PortOpener& ports, GrayCommand grayCommand, QWidget* parent)
+    : QWidget(parent), m_grayCommand(std::move(grayCommand)), m_view({clock, *this, files, ports, *this})
+{
+    // A repaint asked by the view does not erase: each text's trailing
+    // blanks cover what a longer text left in its place.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void ViewWidget::Invalidate()
+{
+    QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+}
+
+void ViewWidget::GrayMenuItem(int commandId) { m_grayCommand(commandId); }
+
+void ViewWidget::MessageBox(const std::string& text, const std::string& caption)
+{
+    QMessageBox::warning(this, QString::fromStdString(caption), QString::fromStdString(text));
+}
+
+std::optional<std::string> ViewWidget::ChooseSaveFile(const SaveFileRequest& request)
+{
+    QFileDialog dialog(nullptr, QString(), QDir::homePath());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
+    dialog.selectFile(QString::fromStdString(request.defaultName + "." + request.defaultExtension));
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().front().toStdString();
+}
+
+bool ViewWidget::RunSettings(SettingsDialogData& data) { return CSettingsDlg(this).Run(data); }
+bool ViewWidget::RunCustomCommand(CustomCommandDialogData& data) { return CCustomCmdDlg(this).Run(data); }
+bool ViewWidget::RunMonitorAddresses(MonitorAddressDialogData& data) { return CMonitorAddrDlg(this).Run(data); }
+
+void ViewWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (m_eraseNext) {
+        painter.fillRect(rect(), Qt::white);
+        m_eraseNext = false;
+    }
+    PainterDrawContext dc(painter);
+    m_view.OnDraw(dc);
+}
+
+void ViewWidget::resizeEvent(QResizeEvent* event)
+{
+    m_eraseNext = true;
+    QWidget::resizeEvent(event);
+}

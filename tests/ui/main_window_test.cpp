@@ -1,0 +1,286 @@
+// The desktop program under Qt's offscreen platform: menus, prompts,
+// accelerators, the splitter and its panes, every dialog's controls, fill
+// and read-back, a session against the simulated controller, and a
+// picture of the window.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+
+#include "app/larkspin_app.h"
+#include "app/main_frame.h"
+#include "app/pane_widget.h"
+#include "app/template_dialog.h"
+#include "app/view_widget.h"
+#include "link/link_globals.h"
+#include "res/resources.h"
+#include "view/view_globals.h"
+
+namespace {
+
+// Runs the check on the modal dialog the next command opens, then closes it
+// with the button given.
+void OnNextDialog(std::function<void(QWidget*)> check)
+{
+    QTimer::singleShot(50, [check] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        QVERIFY(dialog != nullptr);
+        check(dialog);
+    });
+}
+
+void Press(QWidget* dialog, int buttonId)
+{
+    auto* button = dialog->findChild<QPushButton*>(QString("control%1").arg(buttonId));
+    QVERIFY(button != nullptr);
+    button->click();
+}
+
+template <typename Widget>
+Widget* ControlOf(QWidget* dialog, int id)
+{
+    return dialog->findChild<Widget*>(QString("control%1").arg(id));
+}
+
+bool WaitFor(std::function<bool()> condition, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < ms) QTest::qWait(20);
+    return condition();
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_app = std::make_unique<CLarkspinApp>();
+        std::string problem;
+        QVERIFY(m_app->InitInstance({{}, true}, &problem));
+        QVERIFY(QTest::qWaitForWindowExposed(Frame()));
+    }
+    void cleanup()
+    {
+        Frame()->close();
+        m_app.reset();
+        g_logDelaySec = 0;
+        g_portIndex = 0;
+    }
+
+    void captionAndStatusBar()
+    {
+        QCOMPARE(Frame()->windowTitle(), QString("Kestrane - kestrn.exe"));
+        const auto labels = Frame()->statusBar()->findChildren<QLabel*>();
+        QVERIFY(std::any_of(labels.begin(), labels.end(), [](QLabel* l) { return l->text() == "Ready"; }));
+    }
+
+    void menuBarTitlesItemsIdsAndGrayedStates()
+    {
+        const QList<QAction*> bar = Frame()->menuBar()->actions();
+        QStringList titles;
+        for (QAction* a : bar) titles << a->text();
+        QCOMPARE(titles, (QStringList{"&File", "&Help", "&Settings...", "Send Command", "Log_Utility...", "Log_Run...",
+                                      "Action"}));
+        QCOMPARE(bar[2]->data().toInt(), kCmdSettings);  // commands on the bar stay on the bar
+        QVERIFY(bar[2]->menu() == nullptr);
+        QStringList action;
+        for (QAction* a : bar[6]->menu()->actions()) action << a->text() + "=" + QString::number(a->data().toInt());
+        QCOMPARE(action, (QStringList{"&Connect=32771", "&Disconnect=32772", "Enter addresses to monitor=32784"}));
+        QStringList send;
+        for (QAction* a : bar[3]->menu()->actions()) send << a->text() + "=" + QString::number(a->data().toInt());
+        QCOMPARE(send, (QStringList{"Clear DTC's=32779", "Dump Memory=32782", "Custom Command...=32783"}));
+        QCOMPARE(bar[0]->menu()->actions().front()->data().toInt(), kCmdAppExit);
+        QCOMPARE(bar[1]->menu()->actions().front()->text(), QString("&About Kestrane..."));
+        QVERIFY(!Frame()->Action(kCmdDisconnect)->isEnabled());
+    }
+
+    void statusTipsAreThePrompts()
+    {
+        QCOMPARE(Frame()->Action(kCmdClearDtcs)->statusTip(), QString("Clears all the DTC's "));
+        QCOMPARE(Frame()->Action(kCmdMonitorAddresses)->statusTip(),
+                 QString("Displays a dialog box to enter up to 8 addressess to monitor"));
+        QCOMPARE(Frame()->Action(kCmdAppAbout)->statusTip(),
+                 QString("Display program information, version number and copyright"));
+    }
+
+    void firstPaintGraysTheRunLogCommand()
+    {
+        QVERIFY(WaitFor([&] { return !Frame()->Action(kCmdLogRun)->isEnabled(); }, 2000));
+        QVERIFY(Frame()->Action(kCmdLogUtility)->isEnabled());
+    }
+
+    void splitterHasFiveRowsWithTheLabelledPanes()
+    {
+        QSplitter& splitter = Frame()->Splitter();
+        QCOMPARE(splitter.count(), 5);
+        QCOMPARE(splitter.widget(0), static_cast<QWidget*>(&Frame()->LiveView()));
+        const QList<int> sizes = splitter.sizes();
+        QVERIFY(sizes[0] > sizes[1]);
+        QCOMPARE(g_pMainFrame->m_pDtcPane, &static_cast<PaneWidget*>(splitter.widget(1))->Pane());
+        QCOMPARE(g_pMainFrame->m_pRcvdPane, &static_cast<PaneWidget*>(splitter.widget(4))->Pane());
+        QCOMPARE(QString::fromStdString(g_pMainFrame->m_pDtcPane->Label()), QString("DTC Code: "));
+        QCOMPARE(QString::fromStdString(g_pMainFrame->m_pCommErrPane->Label()), QString("Comm err: "));
+        QCOMPARE(QString::fromStdString(g_pMainFrame->m_pXmitPane->Label()), QString("XMIT: "));
+        QCOMPARE(QString::fromStdString(g_pMainFrame->m_pRcvdPane->Label()), QString("RCVD: "));
+    }
+
+    void acceleratorsReachTheViewWithTheFocusInAPane()
+    {
+        QWidget* pane = Frame()->Splitter().widget(2);
+        pane->setFocus();
+        QString caption;
+        OnNextDialog([&](QWidget* dialog) {
+            caption = dialog->windowTitle();
+            Press(dialog, kIdCancel);
+        });
+        QTest::keyClick(pane, Qt::Key_S, Qt::AltModifier);
+        QCOMPARE(caption, QString("TTY Settings..."));
+        QCOMPARE(Frame()->focusWidget(), static_cast<QWidget*>(&Frame()->LiveView()));
+    }
+
+    void f6AndShiftF6MoveTheActivePane()
+    {
+        Frame()->LiveView().setFocus();
+        QTest::keyClick(&Frame()->LiveView(), Qt::Key_F6);
+        QVERIFY(Frame()->Splitter().widget(1)->hasFocus());
+        Frame()->LiveView().setFocus();
+        QTest::keyClick(&Frame()->LiveView(), Qt::Key_F6, Qt::ShiftModifier);
+        QVERIFY(Frame()->Splitter().widget(4)->hasFocus());
+    }
+
+    void settingsDialogFillsAndReadsBack()
+    {
+        OnNextDialog([](QWidget* d) {
+            QCOMPARE(ControlOf<QComboBox>(d, kCtlPort)->currentText(), QString("COM1"));
+            QCOMPARE(ControlOf<QComboBox>(d, kCtlPort)->count(), 4);
+            QVERIFY(!ControlOf<QCheckBox>(d, kCtlDisplayComm)->isChecked());
+            QCOMPARE(ControlOf<QCheckBox>(d, kCtlDisplayComm)->text(), QString("Display Comm Data"));
+            QCOMPARE(ControlOf<QComboBox>(d, kCtlLogDelay)->currentText(), QString("0 sec"));
+            QVERIFY(ControlOf<QRadioButton>(d, kCtlFiltered)->isChecked());
+            QCOMPARE(ControlOf<QRadioButton>(d, kCtlRaw)->text(), QString("Show RAW MPH and RPM"));
+            ControlOf<QComboBox>(d, kCtlLogDelay)->setCurrentIndex(3);
+            ControlOf<QComboBox>(d, kCtlPort)->setCurrentIndex(1);
+            ControlOf<QRadioButton>(d, kCtlRaw)->setChecked(true);
+            Press(d, kIdOk);
+        });
+        Frame()->RunCommand(kCmdSettings);
+        QCOMPARE(g_logDelaySec.load(), 10);
+        QCOMPARE(g_portIndex, 1);
+        QCOMPARE(Frame()->LiveView().View().m_showFiltered.load(), 0);
+
+        OnNextDialog([](QWidget* d) {
+            QCOMPARE(ControlOf<QComboBox>(d, kCtlLogDelay)->currentText(), QString("10 sec"));
+            QVERIFY(ControlOf<QRadioButton>(d, kCtlRaw)->isChecked());
+            ControlOf<QComboBox>(d, kCtlLogDelay)->setCurrentIndex(2);
+            ControlOf<QCheckBox>(d, kCtlDisplayComm)->setChecked(true);
+            Press(d, kIdCancel);
+        });
+        Frame()->RunCommand(kCmdSettings);
+        QCOMPARE(g_logDelaySec.load(), 10);
+        QCOMPARE(Frame()->LiveView().View().m_displayComm.load(), 0);
+    }
+
+    void customCommandDialogRefusesABadText()
+    {
+        OnNextDialog([](QWidget* d) {
+            QCOMPARE(d->windowTitle(), QString("Dialog"));
+            QLineEdit* edit = ControlOf<QLineEdit>(d, kCtlFirstEdit);
+            QCOMPARE(edit->text(), QString());
+            QCOMPARE(edit->maxLength(), 60);
+            const auto labels = d->findChildren<QLabel*>();
+            QVERIFY(std::any_of(labels.begin(), labels.end(), [](QLabel* l) {
+                return l->text() == "Enter values in lowercase HEX.  ex: f4,56,a";
+            }));
+            edit->setText("f4,zz");
+            OnNextDialog([](QWidget* box) {
+                QVERIFY(qobject_cast<QMessageBox*>(box) != nullptr);
+                QVERIFY(static_cast<QMessageBox*>(box)->text().startsWith("Custom command refused: "));
+                static_cast<QMessageBox*>(box)->accept();
+            });
+            Press(d, kIdOk);
+        });
+        Frame()->RunCommand(kCmdCustomCommand);
+        QCOMPARE(Frame()->LiveView().View().m_pInterp->m_customPending.load(), 0);
+    }
+
+    void monitorDialogShowsAndReadsTheAddresses()
+    {
+        OnNextDialog([](QWidget* d) {
+            QStringList shown;
+            for (int i = 0; i < 8; ++i) shown << ControlOf<QLineEdit>(d, kCtlFirstEdit + i)->text();
+            QCOMPARE(shown, (QStringList{"0", "1", "2", "3", "4", "5", "7c", "7f"}));
+            QCOMPARE(ControlOf<QLineEdit>(d, kCtlFirstEdit + 7)->maxLength(), 8);
+            ControlOf<QLineEdit>(d, kCtlFirstEdit)->setText("1a2");
+            Press(d, kIdOk);
+        });
+        Frame()->RunCommand(kCmdMonitorAddresses);
+        QCOMPARE(Frame()->LiveView().View().m_pInterp->MonitorAddresses()[0], 0x1A2);
+    }
+
+    void aboutDialogShowsTheVersion()
+    {
+        OnNextDialog([](QWidget* d) {
+            QCOMPARE(d->windowTitle(), QString("About Kestrane"));
+            const auto labels = d->findChildren<QLabel*>();
+            QVERIFY(std::any_of(labels.begin(), labels.end(), [](QLabel* l) { return l->text() == "Kestrane Version 3.6"; }));
+            Press(d, kIdOk);
+        });
+        Frame()->RunCommand(kCmdAppAbout);
+    }
+
+    void connectThenDisconnectAgainstTheSimulator()
+    {
+        QMenu* actionMenu = Frame()->menuBar()->actions()[6]->menu();
+        Frame()->OnInitMenuPopup(6);
+        QVERIFY(Frame()->Action(kCmdConnect)->isEnabled());
+        QTest::keyClick(&Frame()->LiveView(), Qt::Key_C, Qt::AltModifier);
+        QCOMPARE(g_connected.load(), 1);
+        emit actionMenu->aboutToShow();
+        QVERIFY(!Frame()->Action(kCmdConnect)->isEnabled());
+        QVERIFY(Frame()->Action(kCmdDisconnect)->isEnabled());
+        QTest::keyClick(&Frame()->LiveView(), Qt::Key_D, Qt::AltModifier);
+        QCOMPARE(g_connected.load(), 0);
+        emit actionMenu->aboutToShow();
+        QVERIFY(Frame()->Action(kCmdConnect)->isEnabled());
+        QVERIFY(!Frame()->Action(kCmdDisconnect)->isEnabled());
+    }
+
+    void pictureOfAConnectedWindow()
+    {
+        Frame()->LiveView().View().m_displayComm = 1;
+        Frame()->RunCommand(kCmdConnect);
+        QVERIFY(WaitFor([] { return g_pMainFrame->m_pRcvdPane->Lines().size() > 20; }, 5000));
+        // Long enough for the simulator's first trouble codes to reach the DTC pane.
+        QVERIFY(WaitFor([] { return !g_pMainFrame->m_pDtcPane->Lines().empty(); }, 12000));
+        QTest::qWait(1500);
+        // Rendered over the white the window was erased to when it was first shown.
+        QPixmap picture(Frame()->size());
+        picture.fill(Qt::white);
+        Frame()->render(&picture);
+        QVERIFY(picture.save(QString(KESTRANE_UI_ARTEFACTS) + "/kestrane-window.png"));
+        Frame()->RunCommand(kCmdDisconnect);
+    }
+
+private:
+    CMainFrame* Frame() const { return m_app->MainFrame(); }
+
+    std::unique_ptr<CLarkspinApp> m_app;
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
