@@ -23,6 +23,7 @@ CLarkspinApp::~CLarkspinApp()
 bool CLarkspinApp::InitInstance(const StartOptions& options, std::string* problem)
 {
     QApplication::setApplicationName(QString::fromStdString(StringTable().at(kStrAppTitle)));
+    QApplication::setApplicationVersion(QString::fromLatin1(VersionInfo().productVersion));
     for (const std::string& binding : options.portBindings) {
         if (!m_ports.BindFromText(binding)) {
             *problem = "--port wants COMn=DEVICE with n from 1 to 4: " + binding;
