@@ -4,6 +4,8 @@
 set -euo pipefail
 
 packages=(cmake g++ make libgtest-dev libgmock-dev libcli11-dev qt6-base-dev qt6-qpa-plugins fonts-dejavu-core)
+# The fuzz targets want clang with its sanitizer and libFuzzer runtimes.
+[ -n "${KESTRANE_FUZZ_DEPS:-}" ] && packages+=(clang libclang-rt-dev)
 
 missing=()
 for package in "${packages[@]}"; do

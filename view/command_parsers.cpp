@@ -44,6 +44,9 @@ CustomCommandParse ParseCustomCommand(const std::string& text)
             if (digit < 0) return Refuse(Format("'%c' is not a hexadecimal digit (0-9, a-f)", text[i]));
             value = value * 16 + static_cast<uint32_t>(digit);
         }
+        // A value that wraps to -1 would read as the list's end; only its low
+        // byte is sent, so that is what it keeps.
+        if (value == 0xFFFFFFFFu) value = 0xFF;
         parse.values.push_back(static_cast<int32_t>(value));
         if (parse.values.size() > kMaxCustomValues) {
             return Refuse(Format("a frame holds at most %zu values (device id, length, mode and data)",

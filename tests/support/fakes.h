@@ -40,7 +40,6 @@ public:
 class FakeCommPort : public CommPort {
 public:
     std::vector<std::vector<uint8_t>> chunks;  // each Write call
-    std::vector<std::string> calls;            // every other call, by name
     CommState stateBefore;                     // what GetState reports
     CommState stateSet;
     bool failWrites = false;
@@ -65,6 +64,12 @@ public:
         std::vector<uint8_t> all;
         for (const auto& chunk : chunks) all.insert(all.end(), chunk.begin(), chunk.end());
         return all;
+    }
+    // Every call but reads and writes, by name, in order.
+    std::vector<std::string> Calls()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_calls;
     }
     void ClearSent()
     {
@@ -126,13 +131,14 @@ private:
     bool Record(const std::string& name, Action action = [] {})
     {
         std::lock_guard lock(m_mutex);
-        calls.push_back(name);
+        m_calls.push_back(name);
         action();
         return true;
     }
 
     std::mutex m_mutex;
     std::deque<uint8_t> m_input;
+    std::vector<std::string> m_calls;
     bool m_failedRead = false;
 };
 

@@ -32,6 +32,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, CustomText, ::testing::Values(
     CustomCase{"F4, 56, A", {0xF4, 0x56, 0x0A}, true},
     CustomCase{" f4 ,\t56 ", {0xF4, 0x56}, true},
     CustomCase{"ff4", {0xFF4}, true},
+    CustomCase{"f4,ffffffff,1", {0xF4, 0xFF, 1}, true},  // not the list's end
+    CustomCase{"1ffffffff", {0xFF}, true},
     CustomCase{"", {}, true},
     CustomCase{"f4,5g", {}, false},
     CustomCase{"f4,5 6", {}, false},

@@ -49,9 +49,11 @@ TEST_F(LinkTest, ConnectOpensTheIndexedPortConfiguresItAndRaisesDtr)
     EXPECT_EQ(h.ports.names, std::vector<std::string>{"COM4"});
     EXPECT_TRUE(h.dtc.Lines().empty());
     const std::vector<std::string> opening = {"SetMask 1", "Setup", "Purge", "SetTimeouts", "GetState", "SetState"};
-    EXPECT_TRUE(std::equal(opening.begin(), opening.end(), prepared->calls.begin()));
+    const std::vector<std::string> calls = prepared->Calls();
+    EXPECT_TRUE(std::equal(opening.begin(), opening.end(), calls.begin()));
     EXPECT_TRUE(Eventually([&] {
-        return std::find(prepared->calls.begin(), prepared->calls.end(), "SetDtr") != prepared->calls.end();
+        const std::vector<std::string> now = prepared->Calls();
+        return std::find(now.begin(), now.end(), "SetDtr") != now.end();
     }));
 
     h.view.OnConnect();  // while connected: nothing
