@@ -1,9 +1,13 @@
 // One measured session: kestrane-log against the simulated controller on a
 // pseudo-terminal at line timing, with the figures a user can check it by.
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+
+#include <chrono>
+#include <csignal>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,31 +24,6 @@
 extern char** environ;
 
 namespace {
-
-struct ChildUsage {
-    double cpuSeconds = 0;
-    long peakKiB = 0;
-    int status = -1;
-};
-
-ChildUsage RunChild(std::vector<std::string> args)
-{
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    ChildUsage usage;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) return usage;
-    posix_spawn_file_actions_destroy(&actions);
-    rusage ru{};
-    wait4(pid, &usage.status, 0, &ru);
-    usage.cpuSeconds = ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6 + ru.ru_stime.tv_sec + ru.ru_stime.tv_usec / 1e6;
-    usage.peakKiB = ru.ru_maxrss;
-    return usage;
-}
 
 size_t CountInFile(const std::string& path, const std::string& what)
 {
@@ -64,46 +43,152 @@ double Percentile(std::vector<double> values, double p)
     return values[static_cast<size_t>(p * static_cast<double>(values.size() - 1))];
 }
 
+struct ChildUsage {
+    double cpuSeconds = 0;
+    long peakKiB = 0;
+    int status = -1;
+};
+
+double CpuSeconds(const rusage& ru)
+{
+    return ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6 + ru.ru_stime.tv_sec + ru.ru_stime.tv_usec / 1e6;
+}
+
+pid_t Spawn(std::vector<std::string> args, int stderrTo = -1)
+{
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (stderrTo >= 0) posix_spawn_file_actions_adddup2(&actions, stderrTo, STDERR_FILENO);
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+ChildUsage Wait(pid_t pid)
+{
+    ChildUsage usage;
+    rusage ru{};
+    if (pid < 0 || wait4(pid, &usage.status, 0, &ru) < 0) return usage;
+    usage.cpuSeconds = CpuSeconds(ru);
+    usage.peakKiB = ru.ru_maxrss;
+    return usage;
+}
+
+ChildUsage RunChild(std::vector<std::string> args) { return Wait(Spawn(std::move(args))); }
+
+// What a poll loop that never waits costs: a core, by measurement.
+double BusyLoopCpuPerSecond()
+{
+    rusage before{}, after{};
+    getrusage(RUSAGE_THREAD, &before);
+    const auto start = std::chrono::steady_clock::now();
+    volatile uint64_t spins = 0;
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) spins = spins + 1;
+    getrusage(RUSAGE_THREAD, &after);
+    return CpuSeconds(after) - CpuSeconds(before);
+}
+
+struct SessionFigures {
+    double cyclesPerSecond = 0;
+    std::vector<double> turnarounds;
+    ChildUsage usage;
+};
+
+// kestrane-log for the given seconds against a controller on a pseudo-terminal.
+SessionFigures MeasureSession(const std::string& tool, const SimOptions& options, double seconds)
+{
+    PtyHost host(options, "", stderr);
+    std::atomic<bool> stop{false};
+    const std::string device = host.Open();
+    SessionFigures figures;
+    if (device.empty()) return figures;
+    std::thread server([&] { host.Run(0, stop); });
+    const std::string commLog = "/tmp/kestrane-bench-comm-" + std::to_string(getpid()) + ".txt";
+    figures.usage = RunChild({tool, "--port", "COM1=" + device, "--duration", std::to_string(seconds), "--comm-log", commLog});
+    stop = true;
+    server.join();
+    figures.cyclesPerSecond = CountInFile(commLog, "rcvd result6") / seconds;
+    figures.turnarounds = host.Turnarounds();
+    std::remove(commLog.c_str());
+    return figures;
+}
+
+// Seconds from the start of kestrane to its first paint, and its peak memory
+// over a few seconds of running, on Qt's offscreen platform.
+std::pair<double, long> MeasureDesktop(const std::string& desktop)
+{
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return {0, 0};
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("KESTRANE_DEBUG", "1", 1);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = Spawn({desktop, "--simulate"}, pipeFds[1]);
+    close(pipeFds[1]);
+    double firstPaint = 0;
+    std::string seen;
+    pollfd output{pipeFds[0], POLLIN, 0};
+    while (seen.find("first paint\n") == std::string::npos && poll(&output, 1, 10'000) > 0) {
+        char chunk[256];
+        const ssize_t n = read(pipeFds[0], chunk, sizeof chunk);
+        if (n <= 0) break;
+        seen.append(chunk, static_cast<size_t>(n));
+    }
+    if (seen.find("first paint\n") != std::string::npos) {
+        firstPaint = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    kill(pid, SIGTERM);
+    const ChildUsage usage = Wait(pid);
+    close(pipeFds[0]);
+    unsetenv("KESTRANE_DEBUG");
+    return {firstPaint, usage.peakKiB};
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: session_bench KESTRANE_LOG [SECONDS]\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: session_bench KESTRANE_LOG KESTRANE [SECONDS]\n");
         return 2;
     }
-    const double seconds = argc > 2 ? std::stod(argv[2]) : 20;
-    SimOptions options;
-    options.dtcEvents.clear();
-    PtyHost host(options, "", stderr);
-    std::atomic<bool> stop{false};
-    const std::string device = host.Open();
-    if (device.empty()) return 1;
-    std::thread server([&] { host.Run(0, stop); });
+    const double seconds = argc > 3 ? std::stod(argv[3]) : 20;
+    SimOptions lineTiming;
+    lineTiming.dtcEvents.clear();
+    SimOptions fullSpeed = lineTiming;
+    fullSpeed.lineTiming = false;
+    fullSpeed.latencyMs = 0;
 
-    const std::string commLog = "/tmp/kestrane-bench-comm-" + std::to_string(getpid()) + ".txt";
-    const ChildUsage usage = RunChild({argv[1], "--port", "COM1=" + device, "--duration", std::to_string(seconds),
-                                       "--comm-log", commLog});
-    stop = true;
-    server.join();
-    const size_t cycles = CountInFile(commLog, "rcvd result6");
-    std::remove(commLog.c_str());
+    const SessionFigures line = MeasureSession(argv[1], lineTiming, seconds);
+    const SessionFigures full = MeasureSession(argv[1], fullSpeed, seconds / 2);
+    const double busy = BusyLoopCpuPerSecond();
+    const auto [firstPaint, desktopKiB] = MeasureDesktop(argv[2]);
 
     // Bytes of one cycle: each request's echo and its answer.
     const int cycleBytes = (5 + 64) + (5 + 50) + (5 + 57) + (5 + 49) + (20 + 12) + (5 + 42) + (4 + 4);
     const double byteSeconds = 10.0 / 8192;
     const int exchanges = 7;
-    const double limit = 1.0 / (cycleBytes * byteSeconds + exchanges * (0.005 + options.latencyMs / 1000));
-    const std::vector<double>& turnarounds = host.Turnarounds();
+    const double lineLimit = 1.0 / (cycleBytes * byteSeconds + exchanges * (0.005 + lineTiming.latencyMs / 1000));
+    const double pauseLimit = 1.0 / (exchanges * 0.005);
 
     std::printf("%-44s %12s   %s\n", "figure", "measured", "beside");
     std::printf("%-44s %12.2f   %.2f line-rate limit (%d bytes at 8192 baud, 7 x (5 ms pause + %.0f ms latency))\n",
-                "polling cycles per second, line timing", cycles / seconds, limit, cycleBytes, options.latencyMs);
+                "polling cycles per second, line timing", line.cyclesPerSecond, lineLimit, cycleBytes,
+                lineTiming.latencyMs);
     std::printf("%-44s %10.2f ms   5 ms pause (median of %zu)\n", "turnaround, last byte to next request",
-                Percentile(turnarounds, 0.5) * 1000, turnarounds.size());
-    std::printf("%-44s %10.2f ms   5 ms pause\n", "turnaround, 99th percentile", Percentile(turnarounds, 0.99) * 1000);
-    std::printf("%-44s %12.3f   1.000 for a poll loop that never waits\n", "CPU seconds per connected second",
-                usage.cpuSeconds / seconds);
-    std::printf("%-44s %9ld KiB\n", "peak memory of kestrane-log", usage.peakKiB);
-    return WIFEXITED(usage.status) && WEXITSTATUS(usage.status) == 0 ? 0 : 1;
+                Percentile(line.turnarounds, 0.5) * 1000, line.turnarounds.size());
+    std::printf("%-44s %10.2f ms   5 ms pause\n", "turnaround, 99th percentile", Percentile(line.turnarounds, 0.99) * 1000);
+    std::printf("%-44s %12.3f   %.3f for a loop that never waits (measured)\n", "CPU seconds per connected second",
+                line.usage.cpuSeconds / seconds, busy);
+    std::printf("%-44s %12.2f   %.2f limit of the 7 pauses of 5 ms\n", "polling cycles per second, full speed",
+                full.cyclesPerSecond, pauseLimit);
+    std::printf("%-44s %9ld KiB\n", "peak memory of kestrane-log", line.usage.peakKiB);
+    std::printf("%-44s %9ld KiB   (offscreen, not connected)\n", "peak memory of kestrane", desktopKiB);
+    std::printf("%-44s %10.0f ms\n", "start of kestrane to its first paint", firstPaint * 1000);
+    return WIFEXITED(line.usage.status) && WEXITSTATUS(line.usage.status) == 0 ? 0 : 1;
 }

@@ -70,6 +70,7 @@ void PtyHost::Run(double durationSeconds, const std::atomic<bool>& stop)
         if (m_bus.HungUp(now)) {
             if (m_master >= 0) {
                 Close();
+                ++m_hangUps;
                 std::fprintf(m_report, "hung up\n");
                 std::fflush(m_report);
             }

@@ -22,6 +22,9 @@ public:
     // Seconds from the last byte of each answer written to the tool to the
     // first byte of the tool's next request, as the bus sees them.
     const std::vector<double>& Turnarounds() const { return m_turnarounds; }
+    // Read these once Run has returned.
+    const FaultCounts& Faults() const { return m_bus.Faults(); }
+    int HangUps() const { return m_hangUps; }
 
 private:
     void Close();
@@ -36,4 +39,5 @@ private:
     double m_start;
     double m_answerDoneAt = -1;  // the line fell quiet after an answer; -1 while not
     std::vector<double> m_turnarounds;
+    int m_hangUps = 0;
 };

@@ -21,6 +21,7 @@ struct SimOptions {
     double garbageEverySeconds = 0;  // a burst of random bytes this often
     double silenceEverySeconds = 0;  // the controller stops answering this often
     double silenceForSeconds = 0;
+    double faultsUntilSeconds = 1e300;  // flips, drops, garbage and silences stop then
     double hangupAtSeconds = -1;     // the line goes dead at this moment ...
     double hangupForSeconds = 0;     // ... for this long
     uint32_t seed = 1;

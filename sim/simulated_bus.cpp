@@ -37,9 +37,13 @@ void SimulatedBus::PutOnLine(uint8_t byte, double earliest)
     const double arrival = std::max(earliest, m_lineFreeAt) + m_byteSeconds;
     m_lineFreeAt = arrival;
     std::uniform_real_distribution<double> chance(0, 1);
-    if (m_options.dropRate > 0 && chance(m_random) < m_options.dropRate) return;
-    if (m_options.bitFlipRate > 0 && chance(m_random) < m_options.bitFlipRate) {
+    if (FaultsOn(arrival) && m_options.dropRate > 0 && chance(m_random) < m_options.dropRate) {
+        ++m_faults.drops;
+        return;
+    }
+    if (FaultsOn(arrival) && m_options.bitFlipRate > 0 && chance(m_random) < m_options.bitFlipRate) {
         byte ^= static_cast<uint8_t>(1u << std::uniform_int_distribution<int>(0, 7)(m_random));
+        ++m_faults.bitFlips;
     }
     m_toTool.emplace_back(arrival, byte);
 }
@@ -64,6 +68,7 @@ void SimulatedBus::TakeRequestByte(uint8_t byte, double at)
         if (m_request.size() < static_cast<size_t>(length)) return;
         unsigned sum = 0;
         for (uint8_t b : m_request) sum += b;
+        if (sum % 256 == 0 && Silenced(at)) ++m_faults.silencedAnswers;
         if (sum % 256 == 0 && !Silenced(at)) {
             const SimBytes answer = m_model.Answer(m_request, at);
             const double start = at + m_options.latencyMs / 1000;
@@ -105,7 +110,7 @@ bool SimulatedBus::HungUp(double now) const
 
 bool SimulatedBus::Silenced(double now) const
 {
-    if (m_options.silenceEverySeconds <= 0) return false;
+    if (m_options.silenceEverySeconds <= 0 || !FaultsOn(now)) return false;
     return std::fmod(now, m_options.silenceEverySeconds) >= m_options.silenceEverySeconds - m_options.silenceForSeconds;
 }
 
@@ -113,7 +118,8 @@ bool SimulatedBus::Silenced(double now) const
 // traffic crosses the bus; garbage bursts come whenever they are due.
 void SimulatedBus::TalkWhileIdle(double now)
 {
-    if (now >= m_nextGarbageAt) {
+    if (now >= m_nextGarbageAt && FaultsOn(now)) {
+        ++m_faults.garbageBursts;
         std::uniform_int_distribution<int> value(0, 255);
         for (int i = 0; i < kGarbageBurstBytes; ++i) PutOnLine(static_cast<uint8_t>(value(m_random)), now);
         m_nextGarbageAt = now + m_options.garbageEverySeconds;

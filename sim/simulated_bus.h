@@ -10,6 +10,13 @@
 
 #include "sim/controller_model.h"
 
+struct FaultCounts {
+    uint64_t bitFlips = 0;
+    uint64_t drops = 0;
+    uint64_t garbageBursts = 0;
+    uint64_t silencedAnswers = 0;
+};
+
 class SimulatedBus {
 public:
     explicit SimulatedBus(const SimOptions& options);
@@ -26,9 +33,11 @@ public:
     bool HungUp(double now) const;
 
     const ControllerModel& Model() const { return m_model; }
+    const FaultCounts& Faults() const { return m_faults; }
 
 private:
     void PutOnLine(uint8_t byte, double earliest);
+    bool FaultsOn(double now) const { return now < m_options.faultsUntilSeconds; }
     void TakeRequestByte(uint8_t byte, double at);
     void TalkWhileIdle(double now);
     bool Silenced(double now) const;
@@ -43,4 +52,5 @@ private:
     double m_nextIdleAt = 0;
     double m_nextGarbageAt;
     std::mt19937 m_random;
+    FaultCounts m_faults;
 };

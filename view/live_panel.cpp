@@ -3,6 +3,7 @@
 // repaint does not erase and the blanks cover what a longer text left.
 #include <cstring>
 
+#include "common/debug_output.h"
 #include "common/text_format.h"
 #include "data/decode.h"
 #include "link/link_globals.h"
@@ -73,6 +74,7 @@ void CLarkspinView::OnDraw(DrawContext& dc)
         // The run-log command is grayed for good by the first paint.
         m_firstPaint = 0;
         m_services.window.GrayMenuItem(kCmdLogRun);
+        OutputDebugText("first paint\n");
     }
     const LiveData data = m_pInterp->Snapshot();
     DrawStatusLine(dc);
