@@ -9,7 +9,6 @@ struct SaveFileRequest {
     std::string defaultExtension;  // without the dot
     std::string defaultName;
     bool overwritePrompt = true;
-    bool hideReadOnly = true;
 };
 
 class ViewWindow {
