@@ -6,7 +6,9 @@
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTimer>
 
+#include "app/lock_indicators.h"
 #include "app/pane_widget.h"
 #include "app/view_widget.h"
 #include "link/link_globals.h"
@@ -82,15 +84,31 @@ void CMainFrame::BuildMenuBar()
 }
 
 // "Ready" while idle; a highlighted item's prompt takes its place. The lock
-// indicators stay blank: the platform does not tell the lock states.
+// indicators show while their lock is on, and stay blank where the platform
+// cannot tell.
 void CMainFrame::BuildStatusBar()
 {
     statusBar()->addWidget(new QLabel(QString::fromStdString(StringTable().at(kStrIdle))), 1);
-    for (int indicator : {kStrIndicatorCaps, kStrIndicatorNum, kStrIndicatorScroll}) {
+    for (size_t i = 0; i < kIndicators.size(); ++i) {
         auto* label = new QLabel(statusBar());
-        label->setObjectName(QString("indicator%1").arg(indicator));
+        label->setObjectName(QString("indicator%1").arg(kIndicators[i]));
         label->setMinimumWidth(label->fontMetrics().horizontalAdvance(" SCRL "));
         statusBar()->addPermanentWidget(label);
+        m_indicators[i] = label;
+    }
+    if (!ReadLockStates()) return;
+    auto* poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, &CMainFrame::ShowLockStates);
+    poll->start(kLockPollMs);
+}
+
+void CMainFrame::ShowLockStates()
+{
+    const std::optional<LockStates> locks = ReadLockStates();
+    if (!locks) return;
+    const bool on[] = {locks->caps, locks->num, locks->scroll};
+    for (size_t i = 0; i < kIndicators.size(); ++i) {
+        m_indicators[i]->setText(on[i] ? QString::fromStdString(StringTable().at(kIndicators[i])) : QString());
     }
 }
 

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "panes/main_frame_panes.h"
+#include "res/resource_ids.h"
 
 class Clock;
 class FileSystem;
@@ -54,10 +55,15 @@ private:
     void BuildStatusBar();
     QAction* MakeAction(const char* text, int commandId);
     void MoveActivePane(int step);
+    void ShowLockStates();
+
+    static constexpr std::array<int, 3> kIndicators = {kStrIndicatorCaps, kStrIndicatorNum, kStrIndicatorScroll};
+    static constexpr int kLockPollMs = 250;
 
     std::function<void()> m_about;
     QSplitter* m_wndSplitter = nullptr;
     ViewWidget* m_view = nullptr;
     std::array<PaneWidget*, 4> m_paneWidgets{};  // rows 1 to 4
     std::map<int, QAction*> m_actions;
+    std::array<QLabel*, 3> m_indicators{};
 };
