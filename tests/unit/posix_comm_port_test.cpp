@@ -1,0 +1,101 @@
+// The POSIX serial stand-in on a pseudo-terminal: the line state it sets,
+// the input it reports, and a far side that goes away.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "platform/posix/posix_comm_port.h"
+
+namespace {
+
+class PosixCommPortTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        uint32_t error = 0;
+        port = OpenPosixCommPort(ptsname(master), &error);
+        ASSERT_NE(port, nullptr) << error;
+    }
+    void TearDown() override
+    {
+        port.reset();
+        if (master >= 0) close(master);
+    }
+
+    int master = -1;
+    std::unique_ptr<CommPort> port;
+};
+
+TEST_F(PosixCommPortTest, Takes8192Baud8N1)
+{
+    CommState state;
+    ASSERT_TRUE(port->GetState(&state));
+    state.BaudRate = 8192;
+    state.ByteSize = 8;
+    state.Parity = 0;
+    state.StopBits = 0;
+    state.fDtrControl = kDtrControlEnable;
+    state.fRtsControl = kRtsControlEnable;
+    state.fOutX = state.fInX = 0;  // as the link sets them: no flow control
+    ASSERT_TRUE(port->SetState(state));
+    CommState read;
+    ASSERT_TRUE(port->GetState(&read));
+    EXPECT_EQ(read.BaudRate, 8192u);
+    EXPECT_EQ(read.ByteSize, 8);
+    EXPECT_EQ(read.Parity, 0);
+    EXPECT_EQ(read.StopBits, 0);
+    EXPECT_EQ(read.fOutxCtsFlow, 0);
+    EXPECT_EQ(read.fOutX, 0);
+}
+
+TEST_F(PosixCommPortTest, AnOpenPortIsNotOpenedTwice)
+{
+    uint32_t error = 0;
+    EXPECT_EQ(OpenPosixCommPort(ptsname(master), &error), nullptr);
+    EXPECT_EQ(error, 5u);
+    EXPECT_EQ(OpenPosixCommPort("/dev/no-such-port", &error), nullptr);
+    EXPECT_EQ(error, 3u);
+}
+
+TEST_F(PosixCommPortTest, ReportsWhatIsQueuedAndReadsIt)
+{
+    CommState state;
+    port->GetState(&state);
+    port->SetState(state);  // raw
+    uint32_t errors = 0;
+    CommStatus status;
+    ASSERT_TRUE(port->ClearError(&errors, &status));
+    EXPECT_EQ(status.inQueue, 0u);
+    const uint8_t bytes[] = {0xF4, 0x56, 0x08, 0xAE};
+    ASSERT_EQ(write(master, bytes, sizeof bytes), 4);
+    for (int i = 0; i < 100 && status.inQueue < 4; ++i) port->ClearError(&errors, &status);
+    ASSERT_EQ(status.inQueue, 4u);
+    uint8_t buffer[8];
+    uint32_t read = 0;
+    ASSERT_TRUE(port->Read(buffer, 4, &read));
+    EXPECT_EQ(read, 4u);
+    EXPECT_EQ(buffer[3], 0xAE);
+    uint32_t written = 0;
+    EXPECT_TRUE(port->Write(bytes, 4, &written));
+    EXPECT_EQ(written, 4u);
+}
+
+TEST_F(PosixCommPortTest, AFarSideThatGoesAwayIsReportedOnceThenQuiet)
+{
+    close(master);
+    master = -1;
+    uint32_t errors = 0;
+    CommStatus status;
+    EXPECT_FALSE(port->ClearError(&errors, &status));
+    EXPECT_EQ(port->LastError(), kErrorDeviceGone);
+    EXPECT_TRUE(port->ClearError(&errors, &status));
+    EXPECT_EQ(status.inQueue, 0u);
+}
+
+}  // namespace
