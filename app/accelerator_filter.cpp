@@ -26,9 +26,11 @@ int PopupHolding(int commandId)
 int AcceleratorFilter::CommandFor(const QEvent* event) const
 {
     const auto* key = static_cast<const QKeyEvent*>(event);
-    const Qt::KeyboardModifiers modifiers = key->modifiers() & (Qt::AltModifier | Qt::ShiftModifier | Qt::ControlModifier);
+    const Qt::KeyboardModifiers modifiers =
+        key->modifiers() & (Qt::AltModifier | Qt::ShiftModifier | Qt::ControlModifier);
     for (const AcceleratorResource& accelerator : Accelerators128()) {
-        const int wanted = accelerator.key != 0 ? Qt::Key_A + (accelerator.key - 'A') : Qt::Key_F1 + accelerator.function - 1;
+        const int wanted =
+            accelerator.key != 0 ? Qt::Key_A + (accelerator.key - 'A') : Qt::Key_F1 + accelerator.function - 1;
         Qt::KeyboardModifiers wantedModifiers;
         if (accelerator.alt) wantedModifiers |= Qt::AltModifier;
         if (accelerator.shift) wantedModifiers |= Qt::ShiftModifier;

@@ -35,7 +35,8 @@ bool CLarkspinApp::InitInstance(const StartOptions& options, std::string* proble
         m_ports.BindDevice("COM1", [controller](uint32_t* error) { return controller->OpenPort(error); });
     }
     if (!m_document.OnNewDocument()) return false;
-    const QString caption = m_document.Title() + " - " + QString::fromStdString(DocumentTemplateField(kWindowTitleField));
+    const QString caption =
+        m_document.Title() + " - " + QString::fromStdString(DocumentTemplateField(kWindowTitleField));
     m_frame = std::make_unique<CMainFrame>(FrameServices{m_clock, m_files, m_ports, [this] { OnAppAbout(); }}, caption);
     m_accelerators = std::make_unique<AcceleratorFilter>(*m_frame);
     qApp->installEventFilter(m_accelerators.get());

@@ -15,7 +15,7 @@ class CMainFrame;
 
 struct StartOptions {
     std::vector<std::string> portBindings;  // "COMn=DEVICE"
-    bool simulate = false;                 // COM1 on the in-process simulated controller
+    bool simulate = false;                  // COM1 on the in-process simulated controller
 };
 
 class CLarkspinApp {

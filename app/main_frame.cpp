@@ -31,8 +31,9 @@ void CMainFrame::OnCreateClient(const FrameServices& services)
 {
     m_wndSplitter = new QSplitter(Qt::Vertical, this);
     m_wndSplitter->setChildrenCollapsible(false);
-    m_view = new ViewWidget(services.clock, services.files, services.ports,
-                            [this](int commandId) { Action(commandId)->setEnabled(false); }, m_wndSplitter);
+    m_view = new ViewWidget(
+        services.clock, services.files, services.ports, [this](int commandId) { Action(commandId)->setEnabled(false); },
+        m_wndSplitter);
     m_wndSplitter->addWidget(m_view);
     for (PaneWidget*& pane : m_paneWidgets) {
         pane = new PaneWidget(m_wndSplitter);
@@ -122,20 +123,20 @@ void CMainFrame::RunCommand(int commandId)
 {
     CLarkspinView& view = m_view->View();
     switch (commandId) {
-    case kCmdSettings: view.OnSettings(); break;
-    case kCmdConnect: view.OnConnect(); break;
-    case kCmdDisconnect: view.OnDisconnect(); break;
-    case kCmdLogUtility: view.OnLogUtility(); break;
-    case kCmdLogRun: view.OnLogRun(); break;
-    case kCmdClearDtcs: view.OnClearDtcs(); break;
-    case kCmdDumpMemory: view.OnDumpMemory(); break;
-    case kCmdCustomCommand: view.OnCustomCommand(); break;
-    case kCmdMonitorAddresses: view.OnMonitorAddresses(); break;
-    case kCmdAppAbout: m_about(); break;
-    case kCmdAppExit: close(); break;
-    case kCmdNextPane: MoveActivePane(+1); break;
-    case kCmdPrevPane: MoveActivePane(-1); break;
-    default: break;
+        case kCmdSettings: view.OnSettings(); break;
+        case kCmdConnect: view.OnConnect(); break;
+        case kCmdDisconnect: view.OnDisconnect(); break;
+        case kCmdLogUtility: view.OnLogUtility(); break;
+        case kCmdLogRun: view.OnLogRun(); break;
+        case kCmdClearDtcs: view.OnClearDtcs(); break;
+        case kCmdDumpMemory: view.OnDumpMemory(); break;
+        case kCmdCustomCommand: view.OnCustomCommand(); break;
+        case kCmdMonitorAddresses: view.OnMonitorAddresses(); break;
+        case kCmdAppAbout: m_about(); break;
+        case kCmdAppExit: close(); break;
+        case kCmdNextPane: MoveActivePane(+1); break;
+        case kCmdPrevPane: MoveActivePane(-1); break;
+        default: break;
     }
 }
 

@@ -37,7 +37,8 @@ void PaneWidget::ScrollToPosition(int x, int y)
 
 void PaneWidget::Invalidate()
 {
-    QMetaObject::invokeMethod(this, [this] { viewport()->update(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { viewport()->update(); }, Qt::QueuedConnection);
 }
 
 void PaneWidget::paintEvent(QPaintEvent*)

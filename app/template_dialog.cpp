@@ -63,33 +63,33 @@ QWidget* TemplateDialog::MakeControl(const DialogControl& control)
     const QString text = QString::fromLatin1(control.text);
     QWidget* widget = nullptr;
     switch (control.kind) {
-    case ControlKind::kDefPushButton:
-    case ControlKind::kPushButton: {
-        auto* button = new QPushButton(text, this);
-        button->setDefault(control.kind == ControlKind::kDefPushButton);
-        if (control.id == kIdOk) connect(button, &QPushButton::clicked, this, &QDialog::accept);
-        if (control.id == kIdCancel) connect(button, &QPushButton::clicked, this, &QDialog::reject);
-        widget = button;
-        break;
-    }
-    case ControlKind::kGroupBox: widget = new QGroupBox(text, this); break;
-    case ControlKind::kStatic:
-    case ControlKind::kStaticNoPrefix: widget = new QLabel(text, this); break;
-    case ControlKind::kIcon: {
-        auto* icon = new QLabel(this);
-        icon->setPixmap(QPixmap(ProgramIconXpm()));
-        widget = icon;
-        break;
-    }
-    case ControlKind::kDropDownList: {
-        auto* list = new QComboBox(this);
-        for (const char* item : control.items) list->addItem(QString::fromLatin1(item));
-        widget = list;
-        break;
-    }
-    case ControlKind::kAutoCheckBox: widget = new QCheckBox(text, this); break;
-    case ControlKind::kAutoRadioButton: widget = new QRadioButton(text, this); break;
-    case ControlKind::kEdit: widget = new QLineEdit(this); break;
+        case ControlKind::kDefPushButton:
+        case ControlKind::kPushButton: {
+            auto* button = new QPushButton(text, this);
+            button->setDefault(control.kind == ControlKind::kDefPushButton);
+            if (control.id == kIdOk) connect(button, &QPushButton::clicked, this, &QDialog::accept);
+            if (control.id == kIdCancel) connect(button, &QPushButton::clicked, this, &QDialog::reject);
+            widget = button;
+            break;
+        }
+        case ControlKind::kGroupBox: widget = new QGroupBox(text, this); break;
+        case ControlKind::kStatic:
+        case ControlKind::kStaticNoPrefix: widget = new QLabel(text, this); break;
+        case ControlKind::kIcon: {
+            auto* icon = new QLabel(this);
+            icon->setPixmap(QPixmap(ProgramIconXpm()));
+            widget = icon;
+            break;
+        }
+        case ControlKind::kDropDownList: {
+            auto* list = new QComboBox(this);
+            for (const char* item : control.items) list->addItem(QString::fromLatin1(item));
+            widget = list;
+            break;
+        }
+        case ControlKind::kAutoCheckBox: widget = new QCheckBox(text, this); break;
+        case ControlKind::kAutoRadioButton: widget = new QRadioButton(text, this); break;
+        case ControlKind::kEdit: widget = new QLineEdit(this); break;
     }
     widget->setObjectName(QString("control%1").arg(control.id));
     if (control.kind == ControlKind::kIcon) {
@@ -143,6 +143,7 @@ bool CMonitorAddrDlg::Run(MonitorAddressDialogData& data)
         Control<QLineEdit>(kCtlFirstEdit + i)->setText(QString::fromStdString(data.m_addr[i]));
     }
     if (exec() != QDialog::Accepted) return false;
-    for (int i = 0; i < kMonitorSlots; ++i) data.m_addr[i] = Control<QLineEdit>(kCtlFirstEdit + i)->text().toStdString();
+    for (int i = 0; i < kMonitorSlots; ++i)
+        data.m_addr[i] = Control<QLineEdit>(kCtlFirstEdit + i)->text().toStdString();
     return true;
 }

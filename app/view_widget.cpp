@@ -19,7 +19,8 @@ ViewWidget::ViewWidget(Clock& clock, FileSystem& files, PortOpener& ports, GrayC
 
 void ViewWidget::Invalidate()
 {
-    QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { update(); }, Qt::QueuedConnection);
 }
 
 void ViewWidget::GrayMenuItem(int commandId) { m_grayCommand(commandId); }

@@ -109,7 +109,8 @@ SessionFigures MeasureSession(const std::string& tool, const SimOptions& options
     if (device.empty()) return figures;
     std::thread server([&] { host.Run(0, stop); });
     const std::string commLog = "/tmp/kestrane-bench-comm-" + std::to_string(getpid()) + ".txt";
-    figures.usage = RunChild({tool, "--port", "COM1=" + device, "--duration", std::to_string(seconds), "--comm-log", commLog});
+    figures.usage =
+        RunChild({tool, "--port", "COM1=" + device, "--duration", std::to_string(seconds), "--comm-log", commLog});
     stop = true;
     server.join();
     figures.cyclesPerSecond = CountInFile(commLog, "rcvd result6") / seconds;
@@ -182,7 +183,8 @@ int main(int argc, char** argv)
                 lineTiming.latencyMs);
     std::printf("%-44s %10.2f ms   5 ms pause (median of %zu)\n", "turnaround, last byte to next request",
                 Percentile(line.turnarounds, 0.5) * 1000, line.turnarounds.size());
-    std::printf("%-44s %10.2f ms   5 ms pause\n", "turnaround, 99th percentile", Percentile(line.turnarounds, 0.99) * 1000);
+    std::printf("%-44s %10.2f ms   5 ms pause\n", "turnaround, 99th percentile",
+                Percentile(line.turnarounds, 0.99) * 1000);
     std::printf("%-44s %12.3f   %.3f for a loop that never waits (measured)\n", "CPU seconds per connected second",
                 line.usage.cpuSeconds / seconds, busy);
     std::printf("%-44s %12.2f   %.2f limit of the 7 pauses of 5 ms\n", "polling cycles per second, full speed",

@@ -227,11 +227,16 @@ int main(int argc, char** argv)
             // A whole dump holds the polling for some seconds: a few, and
             // none once the faults have stopped, so that the end shows the cycle.
             const bool dumpsAllowed = Seconds(start) < options.faultsUntilSeconds - 8;
-            if (p < 100) view.OnClearDtcs();
-            else if (p < 103) { if (dumpsAllowed) view.OnDumpMemory(); }
-            else if (p < 200) view.RequestCustomCommand("f4,0,1,0");
-            else if (p < 230) view.ApplyMonitorAddressTexts({"0", "1", "7c", std::to_string(p), "", "", "", "7f"});
-            else if (p < 260) switchCommLog();
+            if (p < 100)
+                view.OnClearDtcs();
+            else if (p < 103) {
+                if (dumpsAllowed) view.OnDumpMemory();
+            } else if (p < 200)
+                view.RequestCustomCommand("f4,0,1,0");
+            else if (p < 230)
+                view.ApplyMonitorAddressTexts({"0", "1", "7c", std::to_string(p), "", "", "", "7f"});
+            else if (p < 260)
+                switchCommLog();
             if (p < 260) ++requests;
             std::this_thread::sleep_for(std::chrono::milliseconds(60));
         }
@@ -297,26 +302,30 @@ int main(int argc, char** argv)
     std::printf("soak of %.0f s: faults for the first %.0f s, a hang-up at %.0f s for %.1f s\n", seconds,
                 options.faultsUntilSeconds, options.hangupAtSeconds, options.hangupForSeconds);
     std::printf("  polling cycles            %llu\n", static_cast<unsigned long long>(watch.cycles));
-    std::printf("  faults injected           %llu bit flips, %llu dropped bytes, %llu garbage bursts, %llu silenced answers, %d hang-ups\n",
-                static_cast<unsigned long long>(faults.bitFlips), static_cast<unsigned long long>(faults.drops),
-                static_cast<unsigned long long>(faults.garbageBursts),
-                static_cast<unsigned long long>(faults.silencedAnswers), host.HangUps());
+    std::printf(
+        "  faults injected           %llu bit flips, %llu dropped bytes, %llu garbage bursts, %llu silenced answers, "
+        "%d hang-ups\n",
+        static_cast<unsigned long long>(faults.bitFlips), static_cast<unsigned long long>(faults.drops),
+        static_cast<unsigned long long>(faults.garbageBursts), static_cast<unsigned long long>(faults.silencedAnswers),
+        host.HangUps());
     std::printf("  frames that failed        %llu\n", static_cast<unsigned long long>(watch.failedFrames));
     std::printf("  recoveries                %llu, longest %.3f s (first failure to the next cycle boundary)\n",
                 static_cast<unsigned long long>(watch.recoveries), watch.longestRecovery);
     std::printf("  polling cycles when clean %llu\n", static_cast<unsigned long long>(watch.cyclesWhenClean));
-    std::printf("  reconnects after a lost device %d (%d connects failed while it was away); longest disconnect %.3f s\n",
-                reconnects, window.failedConnects, longestDisconnect);
+    std::printf(
+        "  reconnects after a lost device %d (%d connects failed while it was away); longest disconnect %.3f s\n",
+        reconnects, window.failedConnects, longestDisconnect);
     std::printf("  requests and log switches %llu (%d comm logs)\n", static_cast<unsigned long long>(requests.load()),
                 commLogs.load());
     std::printf("  log lines written         %zu\n", lines);
     std::printf("  peak memory               %ld KiB (resident %ld KiB mid-run, %ld KiB at the end)\n",
                 ResidentKiB("VmHWM:"), middle, late);
     const bool memoryFlat = late <= middle + 1024;
-    std::printf("checks: cycle back after faults %s, blocks only from good frames %s (%zu of %zu snapshots foreign),"
-                " log lines whole %s, known %s, memory flat %s, disconnects complete %s\n",
-                cycleBack ? "yes" : "NO", foreign == 0 ? "yes" : "NO", foreign, snapshots.size(), whole ? "yes" : "NO",
-                known ? "yes" : "NO", memoryFlat ? "yes" : "NO", longestDisconnect < 5 ? "yes" : "NO");
+    std::printf(
+        "checks: cycle back after faults %s, blocks only from good frames %s (%zu of %zu snapshots foreign),"
+        " log lines whole %s, known %s, memory flat %s, disconnects complete %s\n",
+        cycleBack ? "yes" : "NO", foreign == 0 ? "yes" : "NO", foreign, snapshots.size(), whole ? "yes" : "NO",
+        known ? "yes" : "NO", memoryFlat ? "yes" : "NO", longestDisconnect < 5 ? "yes" : "NO");
     fs::remove_all(folder);
     return cycleBack && foreign == 0 && whole && known && memoryFlat && longestDisconnect < 5 ? 0 : 1;
 }

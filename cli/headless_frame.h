@@ -38,7 +38,10 @@ public:
     void Invalidate() override {}
     void GrayMenuItem(int) override {}
     void MessageBox(const std::string& text, const std::string&) override { m_console.WriteError(text); }
-    std::optional<std::string> ChooseSaveFile(const SaveFileRequest&) override { return std::exchange(m_nextChoice, {}); }
+    std::optional<std::string> ChooseSaveFile(const SaveFileRequest&) override
+    {
+        return std::exchange(m_nextChoice, {});
+    }
 
     // The file the next save dialog chooses.
     void ChooseNext(const std::string& path) { m_nextChoice = path; }

@@ -45,13 +45,15 @@ struct Options {
 
 void DefineOptions(CLI::App& app, Options& o)
 {
-    app.add_option("--port", o.portBindings, "bind a port name to a device (repeatable); default COMn is /dev/ttyS(n-1)")
+    app.add_option("--port", o.portBindings,
+                   "bind a port name to a device (repeatable); default COMn is /dev/ttyS(n-1)")
         ->type_name("COMn=DEVICE");
     app.add_option("--com", o.com, "the port to open, 1 to 4 (the settings' port; default 1)")
         ->check(CLI::Range(1, 4))
         ->type_name("N");
     app.add_flag("--simulate", o.simulate, "bind COM1 to an in-process simulated controller");
-    app.add_option("--comm-log", o.commLog, "open the comm log on FILE before connecting (as if chosen in its save dialog)")
+    app.add_option("--comm-log", o.commLog,
+                   "open the comm log on FILE before connecting (as if chosen in its save dialog)")
         ->type_name("FILE");
     app.add_option("--run-log", o.runLog, "open the run log on FILE before connecting")->type_name("FILE");
     app.add_option("--log-delay", o.logDelay, "0, 1, 2 or 10 (the settings' logging delay; default 0)")
@@ -63,9 +65,11 @@ void DefineOptions(CLI::App& app, Options& o)
     app.add_flag("--dump-memory", o.dumpMemory, "start a memory dump once connected");
     app.add_option("--custom", o.custom, "the custom command, parsed as its dialog parses it, requested once connected")
         ->type_name("TEXT");
-    app.add_option("--monitor", o.monitor, "up to eight comma-separated address texts, parsed as the address dialog parses them")
+    app.add_option("--monitor", o.monitor,
+                   "up to eight comma-separated address texts, parsed as the address dialog parses them")
         ->type_name("LIST");
-    app.add_option("--duration", o.duration, "disconnect and exit after S seconds; without it, run until SIGINT or SIGTERM")
+    app.add_option("--duration", o.duration,
+                   "disconnect and exit after S seconds; without it, run until SIGINT or SIGTERM")
         ->check(CLI::NonNegativeNumber)
         ->type_name("S");
     app.add_flag("--panel", o.panel, "print the painted live panel (14 rows) once a second");

@@ -24,7 +24,7 @@ struct SelectorTexts {
 };
 // Tested in this order; bits 0x10 and 0x80 are never tested.
 constexpr SelectorTexts kSelector[] = {
-    {0x01, "Gear Low   ", "1    "}, {0x02, "Gear 2   ", "2    "}, {0x04, "Gear 3   ", "3    "},
+    {0x01, "Gear Low   ", "1    "}, {0x02, "Gear 2   ", "2    "},  {0x04, "Gear 3   ", "3    "},
     {0x08, "Gear 4   ", "4    "},   {0x20, "Gear Rev  ", "Rev  "}, {0x40, "Gear P/N  ", "P/N  "},
 };
 constexpr SelectorTexts kSelectorNone = {0, "Gear ???  ", "?    "};
@@ -105,7 +105,10 @@ const char* InjectorFaultText(const DataBlocks& b)
     return BitText(b.Msg0Data[13], 0x20, "Injector Fault          ", "No Injector Fault       ");
 }
 
-std::string TransModeCodeText(const DataBlocks& b) { return Format("Input trans mode: 0x%x  ", (b.Msg0Data[9] >> 3) & 7); }
+std::string TransModeCodeText(const DataBlocks& b)
+{
+    return Format("Input trans mode: 0x%x  ", (b.Msg0Data[9] >> 3) & 7);
+}
 
 const char* FansText(const DataBlocks& b)
 {

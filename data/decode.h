@@ -9,7 +9,7 @@ int TimeCounterSeconds(const DataBlocks& b);
 int EngineSpeed(const DataBlocks& b, bool filtered);  // RPM
 int RoadSpeed(const DataBlocks& b, bool filtered);    // MPH
 int DesiredIdle(const DataBlocks& b);
-double RpmVariation(const DataBlocks& b);  // percent
+double RpmVariation(const DataBlocks& b);   // percent
 int ThrottlePosition(const DataBlocks& b);  // percent
 int SparkAdvance(const DataBlocks& b);
 int KnockRetard(const DataBlocks& b);

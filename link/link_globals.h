@@ -7,7 +7,7 @@
 
 #include "platform/comm_port.h"
 
-extern int32_t g_portIndex;   // 0..3 for COM1..COM4, used at the next connect
+extern int32_t g_portIndex;  // 0..3 for COM1..COM4, used at the next connect
 extern int32_t g_baudRate;
 extern int32_t g_byteSize;
 extern int32_t g_parity;

@@ -12,10 +12,10 @@ namespace {
 size_t ReservedLinesFor(const std::string& label)
 {
     switch (label.empty() ? '\0' : label[0]) {
-    case 'C': return 30;
-    case 'D': return 15;
-    case 'R': return 200;
-    default: return 50;
+        case 'C': return 30;
+        case 'D': return 15;
+        case 'R': return 200;
+        default: return 50;
     }
 }
 

@@ -38,7 +38,7 @@ public:
 
 private:
     mutable std::mutex m_lock;
-    std::string m_label;             // written once, before any line
+    std::string m_label;               // written once, before any line
     std::vector<std::string> m_lines;  // oldest first
     int m_maxLineLen = 10;             // never shrinks
     ScrollSizes m_scrollSizes;         // as last set; the end of the scroll range

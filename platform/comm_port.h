@@ -43,7 +43,7 @@ struct CommTimeouts {
 };
 
 struct CommStatus {
-    uint32_t inQueue = 0;   // bytes waiting to be read
+    uint32_t inQueue = 0;  // bytes waiting to be read
     uint32_t outQueue = 0;
 };
 

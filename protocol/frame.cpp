@@ -94,23 +94,23 @@ void CInterp::BuildMode3Request()
 int CInterp::BuildRequest(int code)
 {
     switch (code) {
-    case kCodeMsg0: return BuildCommand(kRequestMsg0);
-    case kCodeMsg1: return BuildCommand(kRequestMsg1);
-    case kCodeMsg2: return BuildCommand(kRequestMsg2);
-    case kCodeMsg4: return BuildCommand(kRequestMsg4);
-    case kCodeMsg6: return BuildCommand(kRequestMsg6);
-    case kCodeMode8: return BuildCommand(kRequestMode8);
-    case kCodeClearDtcs: return BuildCommand(kRequestClearDtcs);
-    case kCodeMonitor: return BuildCommand(m_mode3Request);
-    case kCodeDump: {
-        std::lock_guard lock(m_requestLock);
-        return BuildCommand(m_dumpRequest);
-    }
-    case kCodeCustom: {
-        std::lock_guard lock(m_requestLock);
-        return BuildCustomCommand(m_customRequest);
-    }
-    default: return 0;
+        case kCodeMsg0: return BuildCommand(kRequestMsg0);
+        case kCodeMsg1: return BuildCommand(kRequestMsg1);
+        case kCodeMsg2: return BuildCommand(kRequestMsg2);
+        case kCodeMsg4: return BuildCommand(kRequestMsg4);
+        case kCodeMsg6: return BuildCommand(kRequestMsg6);
+        case kCodeMode8: return BuildCommand(kRequestMode8);
+        case kCodeClearDtcs: return BuildCommand(kRequestClearDtcs);
+        case kCodeMonitor: return BuildCommand(m_mode3Request);
+        case kCodeDump: {
+            std::lock_guard lock(m_requestLock);
+            return BuildCommand(m_dumpRequest);
+        }
+        case kCodeCustom: {
+            std::lock_guard lock(m_requestLock);
+            return BuildCustomCommand(m_customRequest);
+        }
+        default: return 0;
     }
 }
 

@@ -7,19 +7,26 @@
 #include <span>
 
 inline constexpr uint8_t kToolDeviceId = 0xF4;
-inline constexpr int kLengthByteOffset = 82;  // length byte = total length + 82
-inline constexpr int kFrameCapacity = 32;     // size of the send buffer
+inline constexpr int kLengthByteOffset = 82;                // length byte = total length + 82
+inline constexpr int kFrameCapacity = 32;                   // size of the send buffer
 inline constexpr int kMaxFrameValues = kFrameCapacity - 3;  // mode and data values
 
 // Total length of the frame awaited after each kind of echo.
 inline constexpr std::array<int32_t, 9> ExpectedReplyBytes = {64, 50, 57, 49, 42, 4, 4, 68, 12};
 enum ReplyKind {
-    kReplyMsg0 = 0, kReplyMsg1, kReplyMsg2, kReplyMsg4, kReplyMsg6,
-    kAnswerMode8, kAnswerMode10, kReplyMode2, kReplyMode3,
+    kReplyMsg0 = 0,
+    kReplyMsg1,
+    kReplyMsg2,
+    kReplyMsg4,
+    kReplyMsg6,
+    kAnswerMode8,
+    kAnswerMode10,
+    kReplyMode2,
+    kReplyMode3,
 };
 
 // Length bytes the interpreter tells frames apart by.
-inline constexpr uint8_t kLenShortFrame = 0x56;   // mode 8 or 10, echo or answer
+inline constexpr uint8_t kLenShortFrame = 0x56;  // mode 8 or 10, echo or answer
 inline constexpr uint8_t kLenMode1Echo = 0x57;
 inline constexpr uint8_t kLenMode2Echo = 0x58;
 inline constexpr uint8_t kLenMode3Echo = 0x66;
@@ -38,8 +45,16 @@ inline constexpr uint8_t kModeClearDtcs = 10;
 
 // Command codes of SendCommand. Codes 3 and 4 ask for messages 4 and 6.
 enum CommandCode : int32_t {
-    kCodeMsg0 = 0, kCodeMsg1 = 1, kCodeMsg2 = 2, kCodeMsg4 = 3, kCodeMsg6 = 4,
-    kCodeMode8 = 5, kCodeClearDtcs = 10, kCodeDump = 15, kCodeMonitor = 16, kCodeCustom = 500,
+    kCodeMsg0 = 0,
+    kCodeMsg1 = 1,
+    kCodeMsg2 = 2,
+    kCodeMsg4 = 3,
+    kCodeMsg6 = 4,
+    kCodeMode8 = 5,
+    kCodeClearDtcs = 10,
+    kCodeDump = 15,
+    kCodeMonitor = 16,
+    kCodeCustom = 500,
 };
 inline constexpr int32_t kNoRequest = -1;
 

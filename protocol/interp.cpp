@@ -74,8 +74,7 @@ int CInterp::ReceiveTimeout(const uint8_t* held, int count)
 // the cycle for good.
 bool CInterp::Mode8RequestInFlight()
 {
-    return m_lastCode == kCodeMode8 && m_mode8EchoSeen == 0 &&
-           m_clock.MonotonicMs() - m_mode8SentMs < kEchoLostAfterMs;
+    return m_lastCode == kCodeMode8 && m_mode8EchoSeen == 0 && m_clock.MonotonicMs() - m_mode8SentMs < kEchoLostAfterMs;
 }
 
 bool CInterp::CheckFrame(const uint8_t* bytes, int count)
@@ -104,36 +103,36 @@ CInterp::Step CInterp::Dispatch(const uint8_t* bytes, int count, int64_t now, bo
     const Step error{kNoRequest, kResultHunt, true};
     const uint8_t mode = ByteAt(bytes, count, 2);
     switch (ByteAt(bytes, count, 1)) {
-    case kLenShortFrame: return OnShortFrame(mode);
-    case kLenMode1Echo: return OnMode1Echo(ByteAt(bytes, count, 3));
-    case kLenMode2Echo:
-        if (mode != kModeDump) return error;
-        m_text += "read echo mode2";
-        return {kNoRequest, ExpectedReplyBytes[kReplyMode2]};
-    case kLenMode3Echo:
-        if (mode != kModeMonitor) return error;
-        m_text += "read echo mode3";
-        return {kNoRequest, ExpectedReplyBytes[kReplyMode3]};
-    case kLenMode3Reply:
-        m_text += "rvcd result for mode 3";
-        if (store) StoreMonitorValues(bytes);
-        return {kCodeMsg6};
-    case kLenMsg6Reply: return OnMsg6Reply(bytes, now, store);
-    case kLenMsg4Reply: return OnMsg4Reply(bytes, store);
-    case kLenMsg1Reply:
-        m_text += "rcvd result1";
-        if (store) StoreBlock(m_blocks.Msg1Data, bytes);
-        return {kCodeMsg2};
-    case kLenMsg2Reply:
-        m_text += "rcvd result2";
-        if (store) StoreBlock(m_blocks.Msg2Data, bytes);
-        return {kCodeMsg4};
-    case kLenMsg0Reply:
-        m_text += "rvcd result0";
-        if (store) StoreBlock(m_blocks.Msg0Data, bytes);
-        return {kCodeMsg1};
-    case kLenMode2Reply: return OnMode2Reply();
-    default: return error;
+        case kLenShortFrame: return OnShortFrame(mode);
+        case kLenMode1Echo: return OnMode1Echo(ByteAt(bytes, count, 3));
+        case kLenMode2Echo:
+            if (mode != kModeDump) return error;
+            m_text += "read echo mode2";
+            return {kNoRequest, ExpectedReplyBytes[kReplyMode2]};
+        case kLenMode3Echo:
+            if (mode != kModeMonitor) return error;
+            m_text += "read echo mode3";
+            return {kNoRequest, ExpectedReplyBytes[kReplyMode3]};
+        case kLenMode3Reply:
+            m_text += "rvcd result for mode 3";
+            if (store) StoreMonitorValues(bytes);
+            return {kCodeMsg6};
+        case kLenMsg6Reply: return OnMsg6Reply(bytes, now, store);
+        case kLenMsg4Reply: return OnMsg4Reply(bytes, store);
+        case kLenMsg1Reply:
+            m_text += "rcvd result1";
+            if (store) StoreBlock(m_blocks.Msg1Data, bytes);
+            return {kCodeMsg2};
+        case kLenMsg2Reply:
+            m_text += "rcvd result2";
+            if (store) StoreBlock(m_blocks.Msg2Data, bytes);
+            return {kCodeMsg4};
+        case kLenMsg0Reply:
+            m_text += "rvcd result0";
+            if (store) StoreBlock(m_blocks.Msg0Data, bytes);
+            return {kCodeMsg1};
+        case kLenMode2Reply: return OnMode2Reply();
+        default: return error;
     }
 }
 

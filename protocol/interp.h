@@ -27,7 +27,7 @@ public:
     int FrameSum(const uint8_t* bytes, int count) const;
     int BuildCommand(std::span<const int32_t> list);
     int BuildCustomCommand(std::span<const int32_t> list);
-    void BuildDumpRequest();   // caller holds m_requestLock
+    void BuildDumpRequest();  // caller holds m_requestLock
     void BuildMode3Request();
     int SendCommand(int code);
 
@@ -52,20 +52,20 @@ public:
 
     uint8_t m_frame[kFrameCapacity] = {};
     int32_t m_lastCode = -1;
-    std::array<int32_t, 10> m_dumpRequest{};      // guarded by m_requestLock
+    std::array<int32_t, 10> m_dumpRequest{};  // guarded by m_requestLock
     std::array<int32_t, 30> m_mode3Request{};
-    std::array<int32_t, 60> m_customRequest{};    // guarded by m_requestLock
+    std::array<int32_t, 60> m_customRequest{};                                      // guarded by m_requestLock
     MonitorArray m_monitorAddr = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x7C, 0x7F};  // m_dataLock
-    MonitorArray m_monitorValue = {0, 0, 0, 0, 0, 0, 255, 90};                        // m_dataLock
+    MonitorArray m_monitorValue = {0, 0, 0, 0, 0, 0, 255, 90};                      // m_dataLock
     std::atomic<int32_t> m_clearDtcPending{0};
     std::atomic<int32_t> m_dumpPending{0};
     std::atomic<int32_t> m_customPending{0};
     int64_t m_lastRedraw;
     int32_t m_mode8EchoSeen = 0;
     int32_t m_mode10EchoSeen = 0;
-    int32_t m_dumpAddr = 0;                       // guarded by m_requestLock
+    int32_t m_dumpAddr = 0;  // guarded by m_requestLock
     std::string m_text;
-    DataBlocks m_blocks;                          // guarded by m_dataLock
+    DataBlocks m_blocks;  // guarded by m_dataLock
 
 private:
     struct Step {

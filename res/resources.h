@@ -39,15 +39,23 @@ const std::map<int, std::string>& StringTable();
 std::string StatusPrompt(int commandId);
 
 enum class ControlKind {
-    kDefPushButton, kPushButton, kGroupBox, kStatic, kStaticNoPrefix, kIcon,
-    kDropDownList, kAutoCheckBox, kAutoRadioButton, kEdit,
+    kDefPushButton,
+    kPushButton,
+    kGroupBox,
+    kStatic,
+    kStaticNoPrefix,
+    kIcon,
+    kDropDownList,
+    kAutoCheckBox,
+    kAutoRadioButton,
+    kEdit,
 };
 
 struct DialogControl {
     ControlKind kind;
     int id;  // -1 for controls without one
     const char* text;
-    int x, y, width, height;  // dialog units
+    int x, y, width, height;         // dialog units
     std::vector<const char*> items;  // of a drop-down list
 };
 

@@ -73,35 +73,35 @@ SimBytes ControllerModel::Answer(const SimBytes& request, double now)
     const uint8_t mode = request[2];
     const size_t dataBytes = request.size() - 4;
     switch (mode) {
-    case 1:
-        if (dataBytes != 1) return {};
-        switch (request[3]) {
-        case 0: return MakeSimFrame(kToolId, 1, Message0(now));
-        case 1: return MakeSimFrame(kToolId, 1, Message1(now));
-        case 2: return MakeSimFrame(kToolId, 1, Message2());
-        case 4: return MakeSimFrame(kToolId, 1, Message4());
-        case 6: return MakeSimFrame(kToolId, 1, Message6(now));
-        default: return {};
+        case 1:
+            if (dataBytes != 1) return {};
+            switch (request[3]) {
+                case 0: return MakeSimFrame(kToolId, 1, Message0(now));
+                case 1: return MakeSimFrame(kToolId, 1, Message1(now));
+                case 2: return MakeSimFrame(kToolId, 1, Message2());
+                case 4: return MakeSimFrame(kToolId, 1, Message4());
+                case 6: return MakeSimFrame(kToolId, 1, Message6(now));
+                default: return {};
+            }
+        case 2: {
+            if (dataBytes != 2) return {};
+            const int address = request[3] << 8 | request[4];
+            SimBytes block(64);
+            for (int i = 0; i < 64; ++i) block[i] = m_memory[(address + i) & 0xFFFF];
+            return MakeSimFrame(kToolId, 2, block);
         }
-    case 2: {
-        if (dataBytes != 2) return {};
-        const int address = request[3] << 8 | request[4];
-        SimBytes block(64);
-        for (int i = 0; i < 64; ++i) block[i] = m_memory[(address + i) & 0xFFFF];
-        return MakeSimFrame(kToolId, 2, block);
-    }
-    case 3: {
-        if (dataBytes != 16) return {};
-        SimBytes values(8);
-        for (int i = 0; i < 8; ++i) values[i] = m_memory[request[3 + 2 * i] << 8 | request[4 + 2 * i]];
-        return MakeSimFrame(kToolId, 3, values);
-    }
-    case 8: return dataBytes == 0 ? MakeSimFrame(kToolId, 8, {}) : SimBytes{};
-    case 10:
-        if (dataBytes != 0) return {};
-        ClearDtcs();
-        return MakeSimFrame(kToolId, 10, {});
-    default: return {};
+        case 3: {
+            if (dataBytes != 16) return {};
+            SimBytes values(8);
+            for (int i = 0; i < 8; ++i) values[i] = m_memory[request[3 + 2 * i] << 8 | request[4 + 2 * i]];
+            return MakeSimFrame(kToolId, 3, values);
+        }
+        case 8: return dataBytes == 0 ? MakeSimFrame(kToolId, 8, {}) : SimBytes{};
+        case 10:
+            if (dataBytes != 0) return {};
+            ClearDtcs();
+            return MakeSimFrame(kToolId, 10, {});
+        default: return {};
     }
 }
 
@@ -119,15 +119,15 @@ SimBytes ControllerModel::Message0(double now)
     for (int i = 0; i < 8; ++i) d[i] = m_dtcBits[0][i];
     d[56] = m_dtcBits[0][56];
     d[9] = drive.throttle > 60 ? 0x04 : 0x00;  // performance mode on a hard pull
-    const int ranges[] = {0, 3, 2, 0, 1};       // range codes of gears 1st..4th
+    const int ranges[] = {0, 3, 2, 0, 1};      // range codes of gears 1st..4th
     d[10] = static_cast<uint8_t>(ranges[drive.gear] << 2);
     d[11] = CoolantF(now) > 190 ? 0x01 : 0x00;
-    d[12] = warm ? 0x11 : 0x00;                 // closed loop and learning once warm
+    d[12] = warm ? 0x11 : 0x00;  // closed loop and learning once warm
     d[13] = drive.throttle > 70 ? 0x01 : 0x00;
     const uint8_t selector[] = {0x40, 0x01, 0x02, 0x04, 0x08};
     d[15] = selector[drive.gear];
     d[19] = Clamp8(std::fabs(std::sin(now * 3.1)) * 40);
-    d[20] = 60;                                 // 750 RPM desired idle
+    d[20] = 60;  // 750 RPM desired idle
     d[21] = Clamp8(drive.rpm / 25);
     d[27] = Clamp8((drive.throttle > 0 ? 60 + drive.throttle : 30) * 2.71 - 28.06);
     d[29] = Clamp8(drive.throttle * 2.55);

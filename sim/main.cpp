@@ -24,14 +24,20 @@ int main(int argc, char** argv)
     std::string linkPath;
     double duration = 0;
     app.add_flag("--full-speed", fullSpeed, "send bytes as fast as possible instead of at 8192 baud");
-    app.add_option("--latency", options.latencyMs, "milliseconds from a request to its answer")->check(CLI::NonNegativeNumber);
-    app.add_option("--bit-flips", options.bitFlipRate, "chance of a flipped bit in each byte to the tool")->check(CLI::Range(0.0, 1.0));
+    app.add_option("--latency", options.latencyMs, "milliseconds from a request to its answer")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--bit-flips", options.bitFlipRate, "chance of a flipped bit in each byte to the tool")
+        ->check(CLI::Range(0.0, 1.0));
     app.add_option("--drops", options.dropRate, "chance that a byte to the tool is lost")->check(CLI::Range(0.0, 1.0));
-    app.add_option("--garbage-every", options.garbageEverySeconds, "seconds between bursts of random bytes")->check(CLI::NonNegativeNumber);
-    app.add_option("--silence-every", options.silenceEverySeconds, "seconds between spells without answers")->check(CLI::NonNegativeNumber);
-    app.add_option("--silence-for", options.silenceForSeconds, "length of each spell without answers")->check(CLI::NonNegativeNumber);
+    app.add_option("--garbage-every", options.garbageEverySeconds, "seconds between bursts of random bytes")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--silence-every", options.silenceEverySeconds, "seconds between spells without answers")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--silence-for", options.silenceForSeconds, "length of each spell without answers")
+        ->check(CLI::NonNegativeNumber);
     app.add_option("--hangup-at", options.hangupAtSeconds, "second at which the line goes dead");
-    app.add_option("--hangup-for", options.hangupForSeconds, "seconds the line stays dead")->check(CLI::NonNegativeNumber);
+    app.add_option("--hangup-for", options.hangupForSeconds, "seconds the line stays dead")
+        ->check(CLI::NonNegativeNumber);
     app.add_option("--seed", options.seed, "seed of the fault generator");
     app.add_flag("--no-dtcs", noDtcs, "set no trouble codes");
     app.add_option("--link", linkPath, "keep a symbolic link at this path to the current device");

@@ -12,22 +12,22 @@ struct DtcEvent {
 };
 
 struct SimOptions {
-    bool lineTiming = true;   // about 1.22 ms a byte at 8192 baud; else as fast as possible
-    double latencyMs = 2.0;   // from a request's last byte to the answer's first
+    bool lineTiming = true;         // about 1.22 ms a byte at 8192 baud; else as fast as possible
+    double latencyMs = 2.0;         // from a request's last byte to the answer's first
     double idleAfterSeconds = 3.0;  // quiet this long, the controller talks again
     // Faults, off at zero.
-    double bitFlipRate = 0;      // chance that a byte to the tool has a bit flipped
-    double dropRate = 0;         // chance that a byte to the tool is lost
+    double bitFlipRate = 0;          // chance that a byte to the tool has a bit flipped
+    double dropRate = 0;             // chance that a byte to the tool is lost
     double garbageEverySeconds = 0;  // a burst of random bytes this often
     double silenceEverySeconds = 0;  // the controller stops answering this often
     double silenceForSeconds = 0;
     double faultsUntilSeconds = 1e300;  // flips, drops, garbage and silences stop then
-    double hangupAtSeconds = -1;     // the line goes dead at this moment ...
-    double hangupForSeconds = 0;     // ... for this long
+    double hangupAtSeconds = -1;        // the line goes dead at this moment ...
+    double hangupForSeconds = 0;        // ... for this long
     uint32_t seed = 1;
     std::vector<DtcEvent> dtcEvents = {
-        {6, 0, 0, 0x01},   // 86 LOW RATIO
-        {6, 2, 3, 0x02},   // new 55 FUEL SYSTEM LEAN
-        {12, 2, 29, 0x01}, // FAN 1 OPEN FAILURE
+        {6, 0, 0, 0x01},    // 86 LOW RATIO
+        {6, 2, 3, 0x02},    // new 55 FUEL SYSTEM LEAN
+        {12, 2, 29, 0x01},  // FAN 1 OPEN FAILURE
     };
 };

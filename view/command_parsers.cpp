@@ -49,8 +49,8 @@ CustomCommandParse ParseCustomCommand(const std::string& text)
         if (value == 0xFFFFFFFFu) value = 0xFF;
         parse.values.push_back(static_cast<int32_t>(value));
         if (parse.values.size() > kMaxCustomValues) {
-            return Refuse(Format("a frame holds at most %zu values (device id, length, mode and data)",
-                                 kMaxCustomValues));
+            return Refuse(
+                Format("a frame holds at most %zu values (device id, length, mode and data)", kMaxCustomValues));
         }
         if (comma == std::string::npos) return parse;
         start = comma + 1;

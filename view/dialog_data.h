@@ -7,11 +7,11 @@
 #include "data/data_blocks.h"
 
 struct SettingsDialogData {
-    int m_port = -1;             // drop-down 1007: COM1..COM4
-    int m_displayCommData = 0;   // check box 1015
-    int m_logDelay = -1;         // drop-down 1008: 0, 1, 2, 10 seconds
-    int m_filtered = 1;          // radio button 1025
-    int m_raw = 0;               // radio button 1024
+    int m_port = -1;            // drop-down 1007: COM1..COM4
+    int m_displayCommData = 0;  // check box 1015
+    int m_logDelay = -1;        // drop-down 1008: 0, 1, 2, 10 seconds
+    int m_filtered = 1;         // radio button 1025
+    int m_raw = 0;              // radio button 1024
 };
 
 struct CustomCommandDialogData {

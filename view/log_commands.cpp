@@ -47,8 +47,7 @@ void CLarkspinView::LogRunLine()
 {
     const int64_t now = m_services.clock.CalendarSeconds();
     if (now < m_lastRunLogTime + g_logDelaySec) return;
-    std::string line =
-        RunLogDataLine(m_pInterp->Snapshot().blocks, m_showFiltered == 1, m_services.clock.TimeOfDay());
+    std::string line = RunLogDataLine(m_pInterp->Snapshot().blocks, m_showFiltered == 1, m_services.clock.TimeOfDay());
     WriteRunLog(line);
     m_lastRunLogTime = now;
 }

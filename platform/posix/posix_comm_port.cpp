@@ -30,20 +30,20 @@ constexpr auto kLostDevicePace = std::chrono::milliseconds(100);
 tcflag_t ByteSizeFlag(uint8_t byteSize)
 {
     switch (byteSize) {
-    case 5: return CS5;
-    case 6: return CS6;
-    case 7: return CS7;
-    default: return CS8;
+        case 5: return CS5;
+        case 6: return CS6;
+        case 7: return CS7;
+        default: return CS8;
     }
 }
 
 uint8_t ByteSizeOf(tcflag_t cflag)
 {
     switch (cflag & CSIZE) {
-    case CS5: return 5;
-    case CS6: return 6;
-    case CS7: return 7;
-    default: return 8;
+        case CS5: return 5;
+        case CS6: return 6;
+        case CS7: return 7;
+        default: return 8;
     }
 }
 
@@ -76,8 +76,8 @@ public:
     {
         termios2 tio{};
         if (::ioctl(m_fd, TCGETS2, &tio) != 0) return Fail();
-        tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON |
-                                               IXOFF | IXANY | INPCK);
+        tio.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF |
+                                              IXANY | INPCK);
         tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
         tio.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
         tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS | CBAUD);
@@ -111,10 +111,10 @@ public:
     bool Escape(ModemLine line) override
     {
         switch (line) {
-        case ModemLine::kSetDtr: return SetModemLine(TIOCM_DTR, true);
-        case ModemLine::kClearDtr: return SetModemLine(TIOCM_DTR, false);
-        case ModemLine::kSetRts: return SetModemLine(TIOCM_RTS, true);
-        case ModemLine::kClearRts: return SetModemLine(TIOCM_RTS, false);
+            case ModemLine::kSetDtr: return SetModemLine(TIOCM_DTR, true);
+            case ModemLine::kClearDtr: return SetModemLine(TIOCM_DTR, false);
+            case ModemLine::kSetRts: return SetModemLine(TIOCM_RTS, true);
+            case ModemLine::kClearRts: return SetModemLine(TIOCM_RTS, false);
         }
         return false;
     }

@@ -12,15 +12,15 @@ constexpr uint32_t kErrorDiskFull = 112;
 uint32_t SystemErrorCode(int errnoValue)
 {
     switch (errnoValue) {
-    case ENOENT:
-    case ENOTDIR: return kErrorPathNotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR: return kErrorAccessDenied;
-    case EWOULDBLOCK: return kErrorSharingViolation;
-    case ENOSPC:
-    case EDQUOT: return kErrorDiskFull;
-    default: return kErrorGeneralFailure;
+        case ENOENT:
+        case ENOTDIR: return kErrorPathNotFound;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EISDIR: return kErrorAccessDenied;
+        case EWOULDBLOCK: return kErrorSharingViolation;
+        case ENOSPC:
+        case EDQUOT: return kErrorDiskFull;
+        default: return kErrorGeneralFailure;
     }
 }

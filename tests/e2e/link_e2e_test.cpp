@@ -110,8 +110,12 @@ TEST_F(LinkE2E, WholeCyclesWithEveryFrameInTheCommLogAndDataLinesInTheRunLog)
 
     const std::string log = CommLog();
     // The requests of a cycle, in order.
-    const std::vector<std::string> cycle = {"F4,57,1,0,B4,", "F4,57,1,1,B3,", "F4,57,1,2,B2,", "F4,57,1,4,B0,",
-                                            "F4,66,3,0,0,0,1,0,2,0,3,0,4,0,5,0,7C,0,7F,99,", "F4,57,1,6,AE,",
+    const std::vector<std::string> cycle = {"F4,57,1,0,B4,",
+                                            "F4,57,1,1,B3,",
+                                            "F4,57,1,2,B2,",
+                                            "F4,57,1,4,B0,",
+                                            "F4,66,3,0,0,0,1,0,2,0,3,0,4,0,5,0,7C,0,7F,99,",
+                                            "F4,57,1,6,AE,",
                                             "F4,56,8,AE,"};
     size_t at = log.find("XMIT: ");
     at = log.find(": " + cycle[0], at);
@@ -138,7 +142,8 @@ TEST_F(LinkE2E, ClearCodesDumpAndACustomFrameAtTheCycleBoundaries)
     view.OnClearDtcs();
     view.OnDumpMemory();
     ASSERT_TRUE(Within(5s, [&] { return Count(CommLog(), "read real clear DTCs") >= 1; }));
-    ASSERT_TRUE(Within(5s, [&] { return Count(CommLog(), "Interp:SendCmnd:  15   expectbytes=  6  addr=0x80 ") >= 1; }));
+    ASSERT_TRUE(
+        Within(5s, [&] { return Count(CommLog(), "Interp:SendCmnd:  15   expectbytes=  6  addr=0x80 ") >= 1; }));
     view.m_pInterp->m_dumpPending = 0;  // no need to wait for all 1023 blocks
     ASSERT_TRUE(Within(5s, [&] { return Count(CommLog(), "Interp:SendCmnd:  500 ") >= 1; }));
     view.OnDisconnect();
@@ -151,7 +156,8 @@ TEST_F(LinkE2E, ClearCodesDumpAndACustomFrameAtTheCycleBoundaries)
     // The first block's reply carries the controller's memory from 0.
     ControllerModel model{SimOptions{}};
     std::string expected = "rvcd mode2 data  F4,96,2,";
-    for (int a = 0; a < 4; ++a) expected += (std::stringstream() << std::uppercase << std::hex << int(model.MemoryAt(a)) << ",").str();
+    for (int a = 0; a < 4; ++a)
+        expected += (std::stringstream() << std::uppercase << std::hex << int(model.MemoryAt(a)) << ",").str();
     EXPECT_NE(log.find(expected), std::string::npos) << expected;
 }
 

@@ -45,7 +45,7 @@ public:
     bool failWrites = false;
     bool failReads = false;
     bool failSetState = false;
-    uint32_t lineErrors = 0;                   // reported by the ClearError after a failed read
+    uint32_t lineErrors = 0;  // reported by the ClearError after a failed read
     uint32_t error = 0;
 
     void Queue(const std::vector<uint8_t>& bytes)
@@ -77,7 +77,10 @@ public:
         chunks.clear();
     }
 
-    bool GetState(CommState* state) override { return Record("GetState", [&] { *state = stateBefore; }); }
+    bool GetState(CommState* state) override
+    {
+        return Record("GetState", [&] { *state = stateBefore; });
+    }
     bool SetState(const CommState& state) override
     {
         Record("SetState", [&] { stateSet = state; });
@@ -128,7 +131,8 @@ public:
 
 private:
     template <typename Action = void (*)()>
-    bool Record(const std::string& name, Action action = [] {})
+    bool Record(
+        const std::string& name, Action action = [] {})
     {
         std::lock_guard lock(m_mutex);
         m_calls.push_back(name);

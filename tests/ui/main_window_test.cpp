@@ -203,9 +203,8 @@ private slots:
             QCOMPARE(edit->text(), QString());
             QCOMPARE(edit->maxLength(), 60);
             const auto labels = d->findChildren<QLabel*>();
-            QVERIFY(std::any_of(labels.begin(), labels.end(), [](QLabel* l) {
-                return l->text() == "Enter values in lowercase HEX.  ex: f4,56,a";
-            }));
+            QVERIFY(std::any_of(labels.begin(), labels.end(),
+                                [](QLabel* l) { return l->text() == "Enter values in lowercase HEX.  ex: f4,56,a"; }));
             edit->setText("f4,zz");
             OnNextDialog([](QWidget* box) {
                 QVERIFY(qobject_cast<QMessageBox*>(box) != nullptr);
@@ -237,7 +236,8 @@ private slots:
         OnNextDialog([](QWidget* d) {
             QCOMPARE(d->windowTitle(), QString("About Kestrane"));
             const auto labels = d->findChildren<QLabel*>();
-            QVERIFY(std::any_of(labels.begin(), labels.end(), [](QLabel* l) { return l->text() == "Kestrane Version 3.6"; }));
+            QVERIFY(std::any_of(labels.begin(), labels.end(),
+                                [](QLabel* l) { return l->text() == "Kestrane Version 3.6"; }));
             Press(d, kIdOk);
         });
         Frame()->RunCommand(kCmdAppAbout);

@@ -25,24 +25,19 @@ TEST_P(CustomText, ParsesHexValuesOrRefusesTheWholeText)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, CustomText, ::testing::Values(
-    CustomCase{"f4,56,a", {0xF4, 0x56, 0x0A}, true},
-    CustomCase{"f4,56,a,", {0xF4, 0x56, 0x0A, 0}, true},
-    CustomCase{"4F", {0x4F}, true},
-    CustomCase{"F4, 56, A", {0xF4, 0x56, 0x0A}, true},
-    CustomCase{" f4 ,\t56 ", {0xF4, 0x56}, true},
-    CustomCase{"ff4", {0xFF4}, true},
-    CustomCase{"f4,ffffffff,1", {0xF4, 0xFF, 1}, true},  // not the list's end
-    CustomCase{"1ffffffff", {0xFF}, true},
-    CustomCase{"", {}, true},
-    CustomCase{"f4,5g", {}, false},
-    CustomCase{"f4,5 6", {}, false},
-    CustomCase{"0x10", {}, false},
-    CustomCase{"-1", {}, false},
-    CustomCase{"1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1", std::vector<int32_t>(30, 1), true},
-    CustomCase{std::string(30, ','), std::vector<int32_t>(31, 0), true},
-    CustomCase{std::string(31, ','), {}, false},
-    CustomCase{std::string(61, '1'), {}, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Texts, CustomText,
+    ::testing::Values(CustomCase{"f4,56,a", {0xF4, 0x56, 0x0A}, true},
+                      CustomCase{"f4,56,a,", {0xF4, 0x56, 0x0A, 0}, true}, CustomCase{"4F", {0x4F}, true},
+                      CustomCase{"F4, 56, A", {0xF4, 0x56, 0x0A}, true}, CustomCase{" f4 ,\t56 ", {0xF4, 0x56}, true},
+                      CustomCase{"ff4", {0xFF4}, true},
+                      CustomCase{"f4,ffffffff,1", {0xF4, 0xFF, 1}, true},  // not the list's end
+                      CustomCase{"1ffffffff", {0xFF}, true}, CustomCase{"", {}, true}, CustomCase{"f4,5g", {}, false},
+                      CustomCase{"f4,5 6", {}, false}, CustomCase{"0x10", {}, false}, CustomCase{"-1", {}, false},
+                      CustomCase{"1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1",
+                                 std::vector<int32_t>(30, 1), true},
+                      CustomCase{std::string(30, ','), std::vector<int32_t>(31, 0), true},
+                      CustomCase{std::string(31, ','), {}, false}, CustomCase{std::string(61, '1'), {}, false}));
 
 TEST(CustomCommand, ARefusedTextRaisesNothingAnEmptyOneRaisesTheOldList)
 {
@@ -70,10 +65,12 @@ TEST_P(AddressText, ReadsLikeScanfHexAndClamps)
     EXPECT_EQ(ParseMonitorAddress(GetParam().text, 0x1234), GetParam().expected) << GetParam().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, AddressText, ::testing::Values(
-    AddressCase{"1a2", 0x1A2}, AddressCase{"0x7C", 0x7C}, AddressCase{"  7F", 0x7F}, AddressCase{"10000", 0xFFFF},
-    AddressCase{"ffffffff", 0}, AddressCase{"-1", 0}, AddressCase{"", 0x1234}, AddressCase{"zz", 0x1234},
-    AddressCase{"12zz", 0x12}, AddressCase{"123456789", 0x1234}));
+INSTANTIATE_TEST_SUITE_P(Texts, AddressText,
+                         ::testing::Values(AddressCase{"1a2", 0x1A2}, AddressCase{"0x7C", 0x7C},
+                                           AddressCase{"  7F", 0x7F}, AddressCase{"10000", 0xFFFF},
+                                           AddressCase{"ffffffff", 0}, AddressCase{"-1", 0}, AddressCase{"", 0x1234},
+                                           AddressCase{"zz", 0x1234}, AddressCase{"12zz", 0x12},
+                                           AddressCase{"123456789", 0x1234}));
 
 TEST(MonitorAddresses, ShownAsPlainHexAndReadBackInOrder)
 {

@@ -42,7 +42,8 @@ const std::vector<PassCase> kPasses = {
      {" Shorted DTC CHECK TRANSMISSION LIGHT SHORT FAILURE", " Open DTC CHECK ENGINE LIGHT (MIL) OPEN FAILURE",
       " Shorted DTC CHECK ENGINE LIGHT (MIL) SHORT FAILURE"}},
     {{{k1, 2, 0x20}, {k0, 7, 0x40}, {k0, 2, 0x20}},
-     {" Logged DTC 47 NOT USED", " Logged DTC 15 COOLANT TEMPERATURE LOW", " Logged DTC 59 TRANSMISSION TEMPERATURE LOW"}},
+     {" Logged DTC 47 NOT USED", " Logged DTC 15 COOLANT TEMPERATURE LOW",
+      " Logged DTC 59 TRANSMISSION TEMPERATURE LOW"}},
 };
 
 TEST(DtcMonitor, ReportsEachChangeInPassOrderToThePaneThenTheRunLog)

@@ -31,10 +31,12 @@ TEST_P(SendCommandTest, SendsTheTableFrameInChunksOfTen)
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandTable, SendCommandTest,
-    ::testing::Values(CodeCase{0, kMsg0Request}, CodeCase{1, kMsg1Request}, CodeCase{2, kMsg2Request},
-                      CodeCase{3, kMsg4Request}, CodeCase{4, kMsg6Request}, CodeCase{5, kMode8Frame},
-                      CodeCase{10, kMode10Frame}, CodeCase{15, {0xF4, 0x58, 0x02, 0x00, 0x00, 0xB2}},
-                      CodeCase{16, kMode3StartRequest}));
+                         ::testing::Values(CodeCase{0, kMsg0Request}, CodeCase{1, kMsg1Request},
+                                           CodeCase{2, kMsg2Request}, CodeCase{3, kMsg4Request},
+                                           CodeCase{4, kMsg6Request}, CodeCase{5, kMode8Frame},
+                                           CodeCase{10, kMode10Frame},
+                                           CodeCase{15, {0xF4, 0x58, 0x02, 0x00, 0x00, 0xB2}},
+                                           CodeCase{16, kMode3StartRequest}));
 
 TEST(SendCommand, DumpFramesFollowTheAddress)
 {
@@ -120,18 +122,12 @@ std::vector<int32_t> IdLengthAndValues(int values)
     return list;
 }
 
-Bytes FrameOfOnes(int values)
-{
-    return MakeFrame(1, Bytes(static_cast<size_t>(values - 1), 1));
-}
+Bytes FrameOfOnes(int values) { return MakeFrame(1, Bytes(static_cast<size_t>(values - 1), 1)); }
 
-INSTANTIATE_TEST_SUITE_P(Lists, CustomFrameTest,
-    ::testing::Values(CustomCase{{0xF4, 0x56, 0x0A}, kMode10Frame},
-                      CustomCase{{0xF4, 0, 1, 0}, kMsg0Request},
-                      CustomCase{{0xF4, 0x99}, {0xF4, 0x55, 0xB7}},
-                      CustomCase{IdLengthAndValues(29), FrameOfOnes(29)},
-                      CustomCase{IdLengthAndValues(30), {}},
-                      CustomCase{{0xF4}, {}},
-                      CustomCase{{}, {}}));
+INSTANTIATE_TEST_SUITE_P(
+    Lists, CustomFrameTest,
+    ::testing::Values(CustomCase{{0xF4, 0x56, 0x0A}, kMode10Frame}, CustomCase{{0xF4, 0, 1, 0}, kMsg0Request},
+                      CustomCase{{0xF4, 0x99}, {0xF4, 0x55, 0xB7}}, CustomCase{IdLengthAndValues(29), FrameOfOnes(29)},
+                      CustomCase{IdLengthAndValues(30), {}}, CustomCase{{0xF4}, {}}, CustomCase{{}, {}}));
 
 }  // namespace

@@ -42,20 +42,31 @@ TEST_P(InterpretChecks, ReportLineResultAndRequest)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, InterpretChecks, ::testing::Values(
-    CheckCase{"GoodEchoIsQuiet", kMsg0Request, "", 64, {}},
-    CheckCase{"BadChecksum", {0xF4, 0x57, 0x01, 0x00, 0xB1},
-              "14:03:22 Interp: at bad cksum bad cksum err=253, lastbyte=0xb1 read echo cmnd0100  F4,57,1,0,B1,",
-              200, kMode8Frame},
-    CheckCase{"ThreeByteFrame", {0xF4, 0x55, 0xB7},
-              "14:03:22 Interp: at too short bad length   F4,55,B7,", 200, kMode8Frame},
-    CheckCase{"OneByteFrame", {0xF4}, "14:03:22 Interp: at too short bad length bad cksum bad cksum err=244, "
-              "lastbyte=0xf4   F4,", 200, kMode8Frame},
-    CheckCase{"ShortFrameOfUnknownMode", MakeFrame(5, {}), "14:03:22 Interp: at   F4,56,5,B1,", 200, kMode8Frame},
-    CheckCase{"Mode2EchoOfAnotherMode", MakeFrame(1, {1, 2}), "14:03:22 Interp: at   F4,58,1,1,2,B0,", 200,
-              kMode8Frame},
-    CheckCase{"UnknownLengthByte", MakeFrame(1, {1, 2, 3, 4}), "14:03:22 Interp: at   F4,5A,1,1,2,3,4,A7,", 200,
-              kMode8Frame}),
+INSTANTIATE_TEST_SUITE_P(
+    Frames, InterpretChecks,
+    ::testing::Values(
+        CheckCase{"GoodEchoIsQuiet", kMsg0Request, "", 64, {}},
+        CheckCase{"BadChecksum",
+                  {0xF4, 0x57, 0x01, 0x00, 0xB1},
+                  "14:03:22 Interp: at bad cksum bad cksum err=253, lastbyte=0xb1 read echo cmnd0100  F4,57,1,0,B1,",
+                  200,
+                  kMode8Frame},
+        CheckCase{"ThreeByteFrame",
+                  {0xF4, 0x55, 0xB7},
+                  "14:03:22 Interp: at too short bad length   F4,55,B7,",
+                  200,
+                  kMode8Frame},
+        CheckCase{"OneByteFrame",
+                  {0xF4},
+                  "14:03:22 Interp: at too short bad length bad cksum bad cksum err=244, "
+                  "lastbyte=0xf4   F4,",
+                  200,
+                  kMode8Frame},
+        CheckCase{"ShortFrameOfUnknownMode", MakeFrame(5, {}), "14:03:22 Interp: at   F4,56,5,B1,", 200, kMode8Frame},
+        CheckCase{"Mode2EchoOfAnotherMode", MakeFrame(1, {1, 2}), "14:03:22 Interp: at   F4,58,1,1,2,B0,", 200,
+                  kMode8Frame},
+        CheckCase{"UnknownLengthByte", MakeFrame(1, {1, 2, 3, 4}), "14:03:22 Interp: at   F4,5A,1,1,2,3,4,A7,", 200,
+                  kMode8Frame}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Interpret, EmptyFrameDoesNothing)

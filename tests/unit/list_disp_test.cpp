@@ -18,7 +18,10 @@ public:
         std::string text;
     };
     std::vector<Call> calls;
-    void TextOut(int x, int y, const char* text, int length) override { calls.push_back({x, y, {text, size_t(length)}}); }
+    void TextOut(int x, int y, const char* text, int length) override
+    {
+        calls.push_back({x, y, {text, size_t(length)}});
+    }
 };
 
 class ListDispTest : public ::testing::Test {

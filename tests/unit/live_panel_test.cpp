@@ -46,23 +46,23 @@ TEST(LivePanel, ReadingsFromKnownReplies)
     CoreHarness h;
     Bytes msg0(60, 0);
     msg0[58] = 0x00;
-    msg0[59] = 65;     // 1:05
-    msg0[21] = 40;     // raw RPM 1000
-    msg0[57] = 31;     // raw MPH
-    msg0[30] = 142;    // 14.20 V
-    msg0[12] = 0x11;   // closed loop, learn enabled
-    msg0[15] = 0x20;   // reverse
-    msg0[10] = 0x04;   // 4th gear
+    msg0[59] = 65;    // 1:05
+    msg0[21] = 40;    // raw RPM 1000
+    msg0[57] = 31;    // raw MPH
+    msg0[30] = 142;   // 14.20 V
+    msg0[12] = 0x11;  // closed loop, learn enabled
+    msg0[15] = 0x20;  // reverse
+    msg0[10] = 0x04;  // 4th gear
     h.interp().Interpret(MakeFrame(1, msg0).data(), 64);
     Bytes msg1(46, 0);
-    msg1[7] = 0x19;    // 6400 / 8 = 800 RPM
+    msg1[7] = 0x19;  // 6400 / 8 = 800 RPM
     msg1[8] = 0x00;
     msg1[9] = 30;
-    msg1[31] = 130;    // 135 F
+    msg1[31] = 130;  // 135 F
     h.interp().Interpret(MakeFrame(1, msg1).data(), 50);
     Bytes msg4(45, ' ');
     for (int i = 0; i < 17; ++i) msg4[i] = static_cast<uint8_t>('A' + i);
-    msg4[25] = 0;      // a zero byte ends the text where it is drawn
+    msg4[25] = 0;  // a zero byte ends the text where it is drawn
     h.interp().Interpret(MakeFrame(1, msg4).data(), 49);
     h.interp().Interpret(MakeFrame(3, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88}).data(), 12);
 

@@ -26,8 +26,9 @@ class LogFilesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = fs::temp_directory_path() / ("kestrane-logs-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                              "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder = fs::temp_directory_path() /
+                 ("kestrane-logs-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
@@ -168,8 +169,9 @@ TEST(LogWriters, AFailedWriteReportsTwiceAShortOneOnce)
     h.view.m_hRunLog.Replace(std::move(shortFile));
     std::string runLine = "abc";
     h.view.WriteRunLog(runLine);
-    EXPECT_EQ(h.commErr.Lines(), (std::vector<std::string>{"Comm err: <log comm error-112>", "Comm err: <log bytes error-2>",
-                                                           "Comm err: <log bytes error-2>"}));
+    EXPECT_EQ(h.commErr.Lines(),
+              (std::vector<std::string>{"Comm err: <log comm error-112>", "Comm err: <log bytes error-2>",
+                                        "Comm err: <log bytes error-2>"}));
 }
 
 }  // namespace

@@ -25,8 +25,7 @@ struct CycleReplies {
 Bytes CycleStream(const CycleReplies& r)
 {
     return Concat({kMode8Frame, kMode8Frame, kMsg0Request, r.msg0, kMsg1Request, r.msg1, kMsg2Request, r.msg2,
-                   kMsg4Request, r.msg4, kMode3StartRequest, r.mode3, kMsg6Request, r.msg6, kMode8Frame,
-                   kMode8Frame});
+                   kMsg4Request, r.msg4, kMode3StartRequest, r.mode3, kMsg6Request, r.msg6, kMode8Frame, kMode8Frame});
 }
 
 const Bytes kCycleRequests = Concat({kMsg0Request, kMsg1Request, kMsg2Request, kMsg4Request, kMode3StartRequest,
@@ -60,8 +59,8 @@ TEST_P(WholeCycle, FromIdleTrafficThroughEveryRequestToTheNextBoundary)
     EXPECT_EQ(h.port.AllBytes(), Concat({kMode8Frame, kCycleRequests}));
     ExpectBlocksFrom(h, replies);
     // Only the frame the hunt cut short reaches the pane with the switch off.
-    EXPECT_EQ(h.rcvd.Lines(), std::vector<std::string>{
-        "RCVD: 14:03:22 Interp: at bad length bad cksum bad cksum err=76, lastbyte=0x0 read echo cmnd0100  F4,57,1,0,"});
+    EXPECT_EQ(h.rcvd.Lines(), std::vector<std::string>{"RCVD: 14:03:22 Interp: at bad length bad cksum bad cksum "
+                                                       "err=76, lastbyte=0x0 read echo cmnd0100  F4,57,1,0,"});
     EXPECT_EQ(h.view.m_expected, 5);
     EXPECT_EQ(h.view.m_locked, 1);
 

@@ -27,13 +27,13 @@ TEST_P(Hunt, FindsFrameStartsOnlyByTheirHeader)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Starts, Hunt, ::testing::Values(
-    HuntCase{"F0Then56", {0xF0, 0x56, 0x00, 0xBA}, 4},
-    HuntCase{"E4Then55IsNoStart", {0xE4, 0x55, 0x00, 0x00, 0x00}, 0},
-    HuntCase{"F0Then57IsNoStart", {0xF0, 0x57, 0x00, 0x00, 0x00}, 0},
-    HuntCase{"E4ThenAbove55", {0x01, 0xE4, 0x56, 0x00, 0x00}, 5},
-    HuntCase{"StartBehindIdleBytes", {0x00, 0x11, 0xF4, 0x57, 0x01, 0x00}, 6}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Starts, Hunt,
+                         ::testing::Values(HuntCase{"F0Then56", {0xF0, 0x56, 0x00, 0xBA}, 4},
+                                           HuntCase{"E4Then55IsNoStart", {0xE4, 0x55, 0x00, 0x00, 0x00}, 0},
+                                           HuntCase{"F0Then57IsNoStart", {0xF0, 0x57, 0x00, 0x00, 0x00}, 0},
+                                           HuntCase{"E4ThenAbove55", {0x01, 0xE4, 0x56, 0x00, 0x00}, 5},
+                                           HuntCase{"StartBehindIdleBytes", {0x00, 0x11, 0xF4, 0x57, 0x01, 0x00}, 6}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Framing, IdleTrafficIsCutToFourBytesAndTheRestStartsTheNextFrame)
 {
@@ -93,8 +93,8 @@ TEST(Framing, GoodEchoLineInThePaneAndTheCommLog)
     h.view.m_locked = 1;
     h.Feed(kMsg0Request);
     const std::string line = "14:03:22: F4,57, 1, 0,B4, expected 5bytes, locked =1";
-    EXPECT_EQ(h.rcvd.Lines(), (std::vector<std::string>{"RCVD: " + line,
-                                                        "RCVD: 14:03:22 Interp: at read echo cmnd0100  F4,57,1,0,B4,"}));
+    EXPECT_EQ(h.rcvd.Lines(), (std::vector<std::string>{
+                                  "RCVD: " + line, "RCVD: 14:03:22 Interp: at read echo cmnd0100  F4,57,1,0,B4,"}));
     EXPECT_EQ(h.commLogWrites.front(), "RCV: " + line + "\r\n");
     EXPECT_EQ(h.view.m_expected, 64);
 }

@@ -10,8 +10,8 @@ namespace {
 DataBlocks KnownBlocks()
 {
     DataBlocks b = StartBlocks();
-    b.Msg1Data[9] = 55;     // MPH filtered
-    b.Msg1Data[7] = 0x69;   // 26880 / 8 = 3360 RPM filtered
+    b.Msg1Data[9] = 55;    // MPH filtered
+    b.Msg1Data[7] = 0x69;  // 26880 / 8 = 3360 RPM filtered
     b.Msg1Data[8] = 0x00;
     b.Msg0Data[50] = 27;    // spark
     b.Msg0Data[41] = 0x0C;  // left injector 3200 -> 49
@@ -52,10 +52,10 @@ TEST(RunLog, DataLineFieldsStandUnderTheirHeaderWords)
         const char* text;
     };
     const Field fields[] = {
-        {"Time", 0, 9, "14:03:22 "}, {"MPH", 9, 4, " 55 "},  {"RPM", 13, 5, "3360 "}, {"Adv", 18, 5, "  27 "},
-        {"Inj", 23, 5, "  49 "},     {"Inj", 28, 5, "  51 "}, {"Temp", 33, 5, "189F "}, {"Temp", 38, 5, "162F "},
-        {"mV", 43, 5, " 444 "},      {"mV", 48, 5, " 888 "}, {"Pos", 53, 6, " 20%  "}, {"gm/", 59, 4, " 20 "},
-        {"kpa", 63, 4, " 84 "},      {"Gear", 67, 5, "4    "}, {"AFR", 72, 5, "   0 "}, {"BLM", 77, 4, "128 "},
+        {"Time", 0, 9, "14:03:22 "}, {"MPH", 9, 4, " 55 "},    {"RPM", 13, 5, "3360 "},  {"Adv", 18, 5, "  27 "},
+        {"Inj", 23, 5, "  49 "},     {"Inj", 28, 5, "  51 "},  {"Temp", 33, 5, "189F "}, {"Temp", 38, 5, "162F "},
+        {"mV", 43, 5, " 444 "},      {"mV", 48, 5, " 888 "},   {"Pos", 53, 6, " 20%  "}, {"gm/", 59, 4, " 20 "},
+        {"kpa", 63, 4, " 84 "},      {"Gear", 67, 5, "4    "}, {"AFR", 72, 5, "   0 "},  {"BLM", 77, 4, "128 "},
         {"BLM", 81, 4, "127 "},      {"corr", 85, 5, "126  "}, {"corr", 90, 5, "125  "},
     };
     for (const Field& f : fields) {
@@ -68,8 +68,8 @@ TEST(RunLog, DataLineFieldsStandUnderTheirHeaderWords)
 TEST(RunLog, AWiderNumberWidensTheLine)
 {
     DataBlocks b = KnownBlocks();
-    b.Msg1Data[7] = 0xFF;  // 8191 RPM still fits its 4 places
-    b.Msg0Data[43] = 0xFF; // right injector 1000: one place more
+    b.Msg1Data[7] = 0xFF;   // 8191 RPM still fits its 4 places
+    b.Msg0Data[43] = 0xFF;  // right injector 1000: one place more
     b.Msg0Data[44] = 0xFF;
     EXPECT_EQ(RunLogDataLine(b, true, "14:03:22").size(), 96u);
 }
