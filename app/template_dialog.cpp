@@ -25,6 +25,12 @@ int AverageCharWidth(const QFontMetrics& metrics)
     return (metrics.horizontalAdvance(letters) / 26 + 1) / 2;
 }
 
+bool IsTextControl(ControlKind kind)
+{
+    return kind == ControlKind::kStatic || kind == ControlKind::kStaticNoPrefix || kind == ControlKind::kAutoCheckBox ||
+           kind == ControlKind::kAutoRadioButton;
+}
+
 void SetCheck(QWidget* control, int value) { static_cast<QAbstractButton*>(control)->setChecked(value != 0); }
 int Check(QWidget* control) { return static_cast<QAbstractButton*>(control)->isChecked() ? 1 : 0; }
 
@@ -45,6 +51,13 @@ TemplateDialog::TemplateDialog(int templateId, QWidget* parent) : QDialog(parent
     for (const DialogControl& control : layout.controls) {
         QWidget* widget = MakeControl(control);
         widget->setGeometry(ToPixels(control));
+        // A drop-down list's template height includes its dropped list; closed,
+        // it is one line high.
+        if (control.kind == ControlKind::kDropDownList) widget->resize(widget->width(), widget->sizeHint().height());
+        // The platform's font stands in for the template's and may run wider:
+        // a text is never cut.
+        if (IsTextControl(control.kind))
+            widget->resize(std::max(widget->width(), widget->sizeHint().width()), widget->height());
         if (control.id >= 0) m_controls[control.id] = widget;
         if (widget->focusPolicy() != Qt::NoFocus) {
             if (previous) setTabOrder(previous, widget);
