@@ -243,6 +243,27 @@ private slots:
         Frame()->RunCommand(kCmdAppAbout);
     }
 
+    // A control drawn over another (a drop-down list at its dropped height
+    // over the OK button, once) cannot be used.
+    void noDialogControlCoversAnother()
+    {
+        for (int id : {kDlgAbout, kDlgSettings, kDlgCustomCommand, kDlgMonitorAddresses}) {
+            TemplateDialog dialog(id, nullptr);
+            QList<QWidget*> controls;
+            for (QWidget* child : dialog.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (child->focusPolicy() != Qt::NoFocus) controls << child;
+            }
+            for (int a = 0; a < controls.size(); ++a) {
+                for (int b = a + 1; b < controls.size(); ++b) {
+                    QVERIFY2(!controls[a]->geometry().intersects(controls[b]->geometry()),
+                             qPrintable(QString("dialog %1: %2 and %3")
+                                            .arg(id)
+                                            .arg(controls[a]->objectName(), controls[b]->objectName())));
+                }
+            }
+        }
+    }
+
     void connectThenDisconnectAgainstTheSimulator()
     {
         QMenu* actionMenu = Frame()->menuBar()->actions()[6]->menu();
