@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "link/link_globals.h"
+#include "panes/headless_pane_window.h"
 #include "panes/list_disp.h"
 #include "panes/main_frame_panes.h"
 #include "platform/dialog_runner.h"
@@ -41,14 +42,6 @@ using Steady = std::chrono::steady_clock;
 using Block0 = std::array<uint8_t, 60>;
 
 double Seconds(Steady::time_point since) { return std::chrono::duration<double>(Steady::now() - since).count(); }
-
-class QuietPane : public PaneWindow {
-public:
-    int WindowHeight() override { return 0; }
-    void SetScrollSizes(const ScrollSizes&) override {}
-    void ScrollToPosition(int, int) override {}
-    void Invalidate() override {}
-};
 
 // The save dialog answers with whatever file the hammer names next.
 class ScriptedWindow : public ViewWindow, public DialogRunner {
@@ -186,7 +179,7 @@ int main(int argc, char** argv)
     CycleWatch watch;
     watch.cleanFrom = options.faultsUntilSeconds + 1;
     std::atomic<int> lostReports{0};
-    QuietPane paneWindow;
+    HeadlessPaneWindow paneWindow;
     CListDisp dtc{paneWindow}, commErr{paneWindow}, xmit{paneWindow}, rcvd{paneWindow};
     MainFramePanes frame{&rcvd, &xmit, &commErr, &dtc};
     LabelPanes(frame);

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "panes/headless_pane_window.h"
 #include "panes/list_disp.h"
 #include "panes/main_frame_panes.h"
 #include "platform/dialog_runner.h"
@@ -20,14 +21,6 @@ public:
 
 private:
     std::mutex m_lock;
-};
-
-class HeadlessPaneWindow : public PaneWindow {
-public:
-    int WindowHeight() override { return 0; }
-    void SetScrollSizes(const ScrollSizes&) override {}
-    void ScrollToPosition(int, int) override {}
-    void Invalidate() override {}
 };
 
 class HeadlessViewWindow : public ViewWindow {
