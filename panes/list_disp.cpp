@@ -81,9 +81,3 @@ std::vector<std::string> CListDisp::Lines() const
     std::lock_guard lock(m_lock);
     return m_lines;
 }
-
-int CListDisp::MaxLineLength() const
-{
-    std::lock_guard lock(m_lock);
-    return m_maxLineLen;
-}

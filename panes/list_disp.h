@@ -34,7 +34,6 @@ public:
 
     const std::string& Label() const { return m_label; }
     std::vector<std::string> Lines() const;
-    int MaxLineLength() const;
 
 private:
     mutable std::mutex m_lock;

@@ -44,7 +44,6 @@ struct CommTimeouts {
 
 struct CommStatus {
     uint32_t inQueue = 0;  // bytes waiting to be read
-    uint32_t outQueue = 0;
 };
 
 inline constexpr uint32_t kEventRxChar = 0x0001;

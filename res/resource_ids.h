@@ -3,7 +3,6 @@
 #include "view/command_ids.h"
 
 inline constexpr int kIdrMainFrame = 128;  // menu, accelerators, document-template string
-inline constexpr int kIdrIcon = 128;
 inline constexpr int kIdOk = 1;
 inline constexpr int kIdCancel = 2;
 inline constexpr int kCmdAppExit = 57665;

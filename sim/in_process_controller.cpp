@@ -4,10 +4,11 @@
 #include <cmath>
 #include <thread>
 
+#include "platform/lost_device.h"
+
 namespace {
 constexpr uint32_t kErrorFileNotFound = 2;
 constexpr auto kInputWait = std::chrono::milliseconds(1);
-constexpr auto kLostDevicePace = std::chrono::milliseconds(100);
 }  // namespace
 
 // A port on the in-process bus. Like a serial driver it answers at once
@@ -40,19 +41,11 @@ public:
 
     bool ClearError(uint32_t* errors, CommStatus* status) override
     {
+        if (m_lost.IsLost()) return m_lost.QuietAnswer(errors, status);
         *errors = 0;
-        status->inQueue = 0;
-        status->outQueue = 0;
-        if (m_lost) {
-            std::this_thread::sleep_for(kLostDevicePace);
-            return true;
-        }
         std::unique_lock lock(m_controller->m_mutex);
         double now = m_controller->Now();
-        if (m_controller->m_bus.HungUp(now)) {
-            m_lost = true;
-            return false;
-        }
+        if (m_controller->m_bus.HungUp(now)) return m_lost.Lose();
         size_t queued = m_controller->m_bus.Available(now);
         if (queued == 0) {
             const double wait = std::min(m_controller->m_bus.NextArrival() - now, 0.001);
@@ -90,7 +83,7 @@ public:
 private:
     std::shared_ptr<InProcessController> m_controller;
     CommState m_state;
-    bool m_lost = false;
+    LostDevice m_lost;
 };
 
 std::shared_ptr<InProcessController> InProcessController::Create(const SimOptions& options)

@@ -32,7 +32,6 @@ public:
     // Whether the line is dead at that moment (a pulled adapter).
     bool HungUp(double now) const;
 
-    const ControllerModel& Model() const { return m_model; }
     const FaultCounts& Faults() const { return m_faults; }
 
 private:

@@ -1,6 +1,6 @@
 # Fails when a core source includes anything but a standard C++ header or a
 # header of the project's own core.
-set(allowed algorithm array atomic cstdarg cstdint cstdio cstdlib cstring functional initializer_list
+set(allowed algorithm array atomic chrono cstdarg cstdint cstdio cstdlib cstring functional initializer_list
     memory mutex optional span string string_view system_error thread utility vector)
 file(GLOB_RECURSE sources
   ${SOURCE_DIR}/common/*.h ${SOURCE_DIR}/common/*.cpp

@@ -9,10 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <thread>
 
 #include "platform/file_system.h"
+#include "platform/lost_device.h"
 #include "platform/posix/system_error_codes.h"
 
 namespace {
@@ -23,9 +22,8 @@ constexpr uint32_t kLineParity = 0x0004;
 constexpr uint32_t kLineFraming = 0x0008;
 constexpr uint32_t kLineBreak = 0x0010;
 
-// How long a poll waits for a first byte, and how a lost device paces the caller.
+// How long a poll waits for a first byte.
 constexpr int kInputWaitMs = 1;
-constexpr auto kLostDevicePace = std::chrono::milliseconds(100);
 
 tcflag_t ByteSizeFlag(uint8_t byteSize)
 {
@@ -123,14 +121,9 @@ public:
     // loop from burning a core: input ends the wait at once.
     bool ClearError(uint32_t* errors, CommStatus* status) override
     {
-        *errors = 0;
-        status->inQueue = 0;
-        status->outQueue = 0;
-        if (m_lost) {
-            std::this_thread::sleep_for(kLostDevicePace);
-            return true;
-        }
+        if (m_lost.IsLost()) return m_lost.QuietAnswer(errors, status);
         *errors = LineErrorsSinceLastCall();
+        status->inQueue = 0;
         int queued = 0;
         if (::ioctl(m_fd, FIONREAD, &queued) != 0) return Lost();
         if (queued == 0) {
@@ -176,9 +169,8 @@ private:
 
     bool Lost()
     {
-        m_lost = true;
         m_lastError = kErrorDeviceGone;
-        return false;
+        return m_lost.Lose();
     }
 
     bool SetModemLine(int line, bool on) { return ::ioctl(m_fd, on ? TIOCMBIS : TIOCMBIC, &line) == 0 || Fail(); }
@@ -199,7 +191,7 @@ private:
 
     int m_fd;
     uint32_t m_lastError = 0;
-    bool m_lost = false;
+    LostDevice m_lost;
     serial_icounter_struct m_counts{};
 };
 
