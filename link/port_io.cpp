@@ -42,11 +42,14 @@ int CLarkspinView::WritePort(const uint8_t* bytes, uint32_t count)
     return 1;
 }
 
-uint32_t ReadPort(uint8_t* buffer, uint32_t count)
+uint32_t ReadPort(uint8_t* buffer, uint32_t count, bool* deviceLost)
 {
     uint32_t errors = 0;  // line errors of a good read are cleared, not reported
     CommStatus status;
-    if (!ClearPortErrors(&errors, &status)) return 0;
+    if (!ClearPortErrors(&errors, &status)) {
+        if (deviceLost) *deviceLost = true;
+        return 0;
+    }
     const uint32_t n = std::min(count, status.inQueue);
     if (n == 0) return 0;
     uint32_t read = 0;
@@ -63,14 +66,15 @@ int ReceiveThreadProc(void*)
     }
     OutputDebugText("COMM background thread Connected\n");
     uint8_t buffer[kReadLimit + 1];
+    // Once the device is gone there is nobody to restart the cycle with.
+    bool deviceLost = false;
     while (g_connected != 0) {
-        const uint32_t n = ReadPort(buffer, kReadLimit);
+        const uint32_t n = ReadPort(buffer, kReadLimit, &deviceLost);
         if (n > 0) {
             buffer[n] = 0;
             g_pView->OnReceiveBytes(buffer, static_cast<int>(n));
-        } else {
-            g_pView->OnReceiveIdle();
         }
+        if (!deviceLost) g_pView->CheckReceiveDeadlines();
     }
     OutputDebugText("COMM background thread Disconnected\n");
     g_threadRunning = 0;

@@ -3,8 +3,9 @@
 // errors reach the "Comm err: " pane.
 #include <cstdint>
 
-// Reads what is queued, at most count bytes; 0 when nothing is.
-uint32_t ReadPort(uint8_t* buffer, uint32_t count);
+// Reads what is queued, at most count bytes; 0 when nothing is. Sets
+// *deviceLost, when given, on the read that finds the device gone.
+uint32_t ReadPort(uint8_t* buffer, uint32_t count, bool* deviceLost = nullptr);
 
 // The receive thread: polls the port while connected and hands every chunk
 // to the view. 0 when the port's event mask cannot be set, else 1.

@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kResultHunt = 200;
 constexpr int kPauseBeforeRequestMs = 5;
-constexpr int64_t kEchoLostAfterMs = 1000;
+constexpr int64_t kCycleStalledAfterMs = 1000;
 // Dispatch asks for the cycle-boundary choice; it is made only for a frame
 // that passed its checks, so a failed frame never uses up a user request.
 constexpr int32_t kCycleBoundary = -2;
@@ -47,6 +47,7 @@ int CInterp::Interpret(const uint8_t* bytes, int count)
     AppendHex(bytes, count);
 
     const bool error = !checksPassed || step.error;
+    if (!error) m_goodFrameMs = m_clock.MonotonicMs();
     if (error) {
         step.nextCode = mode8InFlight ? kNoRequest : kCodeMode8;
         step.result = kResultHunt;
@@ -60,22 +61,33 @@ int CInterp::Interpret(const uint8_t* bytes, int count)
 
 int CInterp::ReceiveTimeout(const uint8_t* held, int count)
 {
-    const bool mode8InFlight = Mode8RequestInFlight();
-    m_text = m_clock.TimeOfDay() + " Interp: at receive timeout ";
+    return GiveUpHeldBytes("receive timeout ", held, count, !Mode8RequestInFlight());
+}
+
+bool CInterp::CycleStalled(int64_t nowMs) const
+{
+    return m_hasSpoken && nowMs - std::max(m_requestWrittenMs, m_goodFrameMs) >= kCycleStalledAfterMs;
+}
+
+// Also when a mode-8 request is in flight: its echo has not come in a second.
+int CInterp::RestartStalledCycle(const uint8_t* held, int count)
+{
+    return GiveUpHeldBytes("cycle stalled ", held, count, true);
+}
+
+int CInterp::GiveUpHeldBytes(const char* why, const uint8_t* held, int count, bool sendMode8)
+{
+    m_text = m_clock.TimeOfDay() + " Interp: at " + why;
     AppendHex(held, count);
     ShowAndLogText(true);
-    if (mode8InFlight) return kResultHunt;
+    if (!sendMode8) return kResultHunt;
     return SendAfterFrame(kCodeMode8, true);
 }
 
 // Taken before a frame acts: a failed frame while a mode-8 request's echo
-// is awaited must not put a second one on the bus. An echo that has not
-// come within a second was lost on the line, and waiting for it would stall
-// the cycle for good.
-bool CInterp::Mode8RequestInFlight()
-{
-    return m_lastCode == kCodeMode8 && m_mode8EchoSeen == 0 && m_clock.MonotonicMs() - m_mode8SentMs < kEchoLostAfterMs;
-}
+// is awaited must not put a second one on the bus. If the echo never comes,
+// the stalled-cycle rule sends the next one.
+bool CInterp::Mode8RequestInFlight() const { return m_lastCode == kCodeMode8 && m_mode8EchoSeen == 0; }
 
 bool CInterp::CheckFrame(const uint8_t* bytes, int count)
 {
@@ -225,11 +237,12 @@ int CInterp::SendAfterFrame(int32_t code, bool error)
 {
     m_clock.SleepMs(kPauseBeforeRequestMs);
     int result = SendCommand(code);
-    m_lastCode = code;
-    if (code == kCodeMode8) {
-        m_mode8EchoSeen = 0;
-        m_mode8SentMs = m_clock.MonotonicMs();
+    if (result > 0) {
+        m_hasSpoken = true;
+        m_requestWrittenMs = m_clock.MonotonicMs();
     }
+    m_lastCode = code;
+    if (code == kCodeMode8) m_mode8EchoSeen = 0;
     if (code == kCodeClearDtcs) m_mode10EchoSeen = 0;
     if (error) result = kResultHunt;
 

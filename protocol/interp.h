@@ -33,9 +33,16 @@ public:
 
     // The polling cycle (interp.cpp).
     int Interpret(const uint8_t* bytes, int count);
-    // The framing waited a second for bytes that never came: give them up
-    // and make the cycle resynchronise as after a failed check.
+    // A frame stopped arriving part-way: give up the bytes held and make the
+    // cycle resynchronise as after a failed check.
     int ReceiveTimeout(const uint8_t* held, int count);
+    // Once the tool has spoken, a second with neither a request written nor
+    // a frame that passed its checks means the cycle is lost, whatever the
+    // framing awaits: give up what is held and restart with the mode-8 request.
+    bool CycleStalled(int64_t nowMs) const;
+    int RestartStalledCycle(const uint8_t* held, int count);
+    // Monotonic time of the last request written; 0 before the first.
+    int64_t LastRequestMs() const { return m_requestWrittenMs; }
     void AppendHex(const uint8_t* bytes, int count);
     int NextDumpBlock();
 
@@ -74,7 +81,8 @@ private:
         bool error = false;
     };
 
-    bool Mode8RequestInFlight();
+    bool Mode8RequestInFlight() const;
+    int GiveUpHeldBytes(const char* why, const uint8_t* held, int count, bool sendMode8);
     bool CheckFrame(const uint8_t* bytes, int count);
     Step Dispatch(const uint8_t* bytes, int count, int64_t now, bool checksPassed);
     Step OnShortFrame(uint8_t mode);
@@ -90,7 +98,9 @@ private:
     void StoreMonitorValues(const uint8_t* frame);
 
     Clock& m_clock;
-    int64_t m_mode8SentMs = 0;  // monotonic time of the last mode-8 request
+    bool m_hasSpoken = false;
+    int64_t m_requestWrittenMs = 0;
+    int64_t m_goodFrameMs = 0;  // the last frame that passed its checks
     mutable std::mutex m_requestLock;
     mutable std::mutex m_dataLock;
 };

@@ -38,6 +38,9 @@ int main(int argc, char** argv)
     app.add_option("--hangup-at", options.hangupAtSeconds, "second at which the line goes dead");
     app.add_option("--hangup-for", options.hangupForSeconds, "seconds the line stays dead")
         ->check(CLI::NonNegativeNumber);
+    app.add_option("--drop-mode8-echo-at", options.dropMode8EchoAtSeconds,
+                   "lose the echo of the first mode-8 request from this second on, once")
+        ->check(CLI::NonNegativeNumber);
     app.add_option("--seed", options.seed, "seed of the fault generator");
     app.add_flag("--no-dtcs", noDtcs, "set no trouble codes");
     app.add_option("--link", linkPath, "keep a symbolic link at this path to the current device");

@@ -100,7 +100,12 @@ void PtyHost::Serve(double now)
             const double at = Now();
             if (m_answerDoneAt >= 0) m_turnarounds.push_back(at - m_answerDoneAt);
             m_answerDoneAt = -1;
+            const uint64_t droppedBefore = m_bus.Faults().droppedMode8Echoes;
             m_bus.ToolSends(bytes, static_cast<size_t>(n), at);
+            if (m_bus.Faults().droppedMode8Echoes != droppedBefore) {
+                std::fprintf(m_report, "dropped a mode-8 echo\n");
+                std::fflush(m_report);
+            }
         }
     }
     uint8_t due[512];

@@ -24,6 +24,7 @@ struct SimOptions {
     double faultsUntilSeconds = 1e300;  // flips, drops, garbage and silences stop then
     double hangupAtSeconds = -1;        // the line goes dead at this moment ...
     double hangupForSeconds = 0;        // ... for this long
+    double dropMode8EchoAtSeconds = -1; // the echo of the first mode-8 request from then on is lost
     uint32_t seed = 1;
     std::vector<DtcEvent> dtcEvents = {
         {6, 0, 0, 0x01},    // 86 LOW RATIO

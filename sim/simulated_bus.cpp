@@ -1,6 +1,7 @@
 #include "sim/simulated_bus.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -10,6 +11,7 @@ constexpr double kBaud = 8192;
 constexpr double kIdleFrameEvery = 0.1;
 constexpr int kGarbageBurstBytes = 12;
 constexpr size_t kLongestRequest = 32;
+constexpr std::array<uint8_t, 4> kMode8Request = {0xF4, 0x56, 0x08, 0xAE};
 
 }  // namespace
 
@@ -25,10 +27,28 @@ SimulatedBus::SimulatedBus(const SimOptions& options)
 void SimulatedBus::ToolSends(const uint8_t* bytes, size_t count, double now)
 {
     if (HungUp(now)) return;
+    const size_t dropFrom = Mode8EchoToDrop(bytes, count, now);
     for (size_t i = 0; i < count; ++i) {
-        PutOnLine(bytes[i], now);  // the echo
+        const bool echoLost = i >= dropFrom && i < dropFrom + kMode8Request.size();
+        if (echoLost) {
+            m_lineFreeAt = std::max(now, m_lineFreeAt) + m_byteSeconds;
+        } else {
+            PutOnLine(bytes[i], now);  // the echo
+        }
         TakeRequestByte(bytes[i], m_lineFreeAt);
     }
+}
+
+// Where in this write the mode-8 request starts whose echo the scenario
+// loses, once; count when there is none.
+size_t SimulatedBus::Mode8EchoToDrop(const uint8_t* bytes, size_t count, double now)
+{
+    const double at = m_options.dropMode8EchoAtSeconds;
+    if (at < 0 || now < at || m_faults.droppedMode8Echoes > 0) return count;
+    const auto found = std::search(bytes, bytes + count, kMode8Request.begin(), kMode8Request.end());
+    if (found == bytes + count) return count;
+    ++m_faults.droppedMode8Echoes;
+    return static_cast<size_t>(found - bytes);
 }
 
 // A byte takes the line after whatever is on it; faults touch what reaches the tool.

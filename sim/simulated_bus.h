@@ -15,6 +15,7 @@ struct FaultCounts {
     uint64_t drops = 0;
     uint64_t garbageBursts = 0;
     uint64_t silencedAnswers = 0;
+    uint64_t droppedMode8Echoes = 0;
 };
 
 class SimulatedBus {
@@ -36,6 +37,7 @@ public:
 
 private:
     void PutOnLine(uint8_t byte, double earliest);
+    size_t Mode8EchoToDrop(const uint8_t* bytes, size_t count, double now);
     bool FaultsOn(double now) const { return now < m_options.faultsUntilSeconds; }
     void TakeRequestByte(uint8_t byte, double at);
     void TalkWhileIdle(double now);

@@ -33,7 +33,8 @@ class CLarkspinView {
 public:
     static constexpr int kRxBufferSize = 500;
     static constexpr int kRxCountLimit = kRxBufferSize - 1;
-    static constexpr int kReceiveTimeoutMs = 1000;
+    // At 8192 baud a frame's bytes come 1.22 ms apart.
+    static constexpr int kFrameGapMs = 50;
 
     explicit CLarkspinView(const ViewServices& services);
     virtual ~CLarkspinView();
@@ -42,8 +43,9 @@ public:
 
     // Receive framing (receive_framing.cpp), on the receive thread.
     void OnReceiveBytes(const uint8_t* bytes, int count);
-    // A poll found nothing: where the framing learns its time-out has passed.
-    void OnReceiveIdle();
+    // After every poll of the port, bytes or none: where the framing learns
+    // that a frame stopped arriving or that the cycle has stalled.
+    void CheckReceiveDeadlines();
     void ProcessMessage(int offset);
     void LogTransmit(const uint8_t* bytes, int count);
 

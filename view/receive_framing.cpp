@@ -48,16 +48,21 @@ void CLarkspinView::TakeByte(uint8_t byte)
     }
 }
 
-// Locked and a second without a byte: give up what is held, so that one
-// byte lost from a reply cannot stall the cycle. Hunting, the tool waits for
-// the bus to speak first.
-void CLarkspinView::OnReceiveIdle()
+// Bytes of a frame follow each other without a gap, so a frame whose bytes
+// stopped coming lost some on the line; its first byte may take up to the
+// stalled-cycle second, for a slow controller. Both clocks run from the
+// later of the last byte and the last request written.
+void CLarkspinView::CheckReceiveDeadlines()
 {
-    if (m_locked == 0) return;
     const int64_t now = m_services.clock.MonotonicMs();
-    if (now - m_lastByteMs < kReceiveTimeoutMs) return;
-    m_lastByteMs = now;
-    AcceptNextLength(m_pInterp->ReceiveTimeout(m_rxBuf, m_rxCount));
+    if (m_pInterp->CycleStalled(now)) {
+        AcceptNextLength(m_pInterp->RestartStalledCycle(m_rxBuf, m_rxCount));
+        return;
+    }
+    const int64_t quietSince = std::max(m_lastByteMs, m_pInterp->LastRequestMs());
+    if (m_locked == 1 && m_rxCount > 0 && now - quietSince >= kFrameGapMs) {
+        AcceptNextLength(m_pInterp->ReceiveTimeout(m_rxBuf, m_rxCount));
+    }
 }
 
 void CLarkspinView::ProcessMessage(int offset)

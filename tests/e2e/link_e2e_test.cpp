@@ -180,6 +180,16 @@ TEST_F(LinkE2E, ReconnectStartsAFreshThreadOnThePortOfTheCurrentIndex)
     g_portIndex = 0;
 }
 
+TEST_F(LinkE2E, PollingResumesWithinASecondAndAHalfOfALostMode8Echo)
+{
+    SimProcess sim({"--no-dtcs", "--drop-mode8-echo-at", "1.5"});
+    OpenLogs();
+    Connect(sim);
+    ASSERT_EQ(sim.NextLine(), "dropped a mode-8 echo");
+    const size_t before = Count(CommLog(), "rvcd result0");
+    EXPECT_TRUE(Within(1500ms, [&] { return Count(CommLog(), "rvcd result0") > before; })) << CommLogTail();
+}
+
 TEST_F(LinkE2E, ALostDeviceIsReportedOnceAndTheLinkComesBackAfterReconnecting)
 {
     const std::string link = (folder / "ttySIM").string();

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         at += chunk;
         h.clock.ms += (data[at - 1] & 3) * 400;
         h.clock.seconds += data[at - 1] >> 7;
-        h.view.OnReceiveIdle();
+        h.view.CheckReceiveDeadlines();
         Check(h.view.m_rxCount >= 0 && h.view.m_rxCount <= CLarkspinView::kRxCountLimit);
         Check(h.view.m_locked == (h.view.m_expected < 200 ? 1 : 0));
         Check(h.view.m_expected > 0 && h.view.m_expected <= 499);

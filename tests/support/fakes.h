@@ -32,7 +32,12 @@ public:
     std::string TimeOfDay() override { return timeOfDay; }
     std::string Date() override { return date; }
     int64_t MonotonicMs() override { return ms; }
-    void SleepMs(int duration) override { sleeps.push_back(duration); }
+    // Time passes while the caller sleeps, as it does on the line.
+    void SleepMs(int duration) override
+    {
+        sleeps.push_back(duration);
+        ms += duration;
+    }
 };
 
 // A port whose input the test queues and whose calls it can inspect. Safe

@@ -313,17 +313,4 @@ TEST(FailedFrames, NoSecondMode8RequestWhileTheFirstEchoIsAwaited)
     EXPECT_EQ(Interpret(h, kMode8Frame), 4);
 }
 
-TEST(FailedFrames, AMode8EchoThatNeverCameIsGivenUpAfterASecond)
-{
-    CoreHarness h;
-    Interpret(h, {0xF4, 0x92, 0x00, 0x00});
-    h.port.chunks.clear();
-    h.clock.ms += 999;
-    Interpret(h, {0xF0, 0x56, 0x4C, 0x6E});  // other traffic, no echo
-    EXPECT_TRUE(h.port.chunks.empty());
-    h.clock.ms += 1;
-    Interpret(h, {0xF0, 0x56, 0x4C, 0x6E});
-    EXPECT_EQ(h.port.AllBytes(), kMode8Frame);
-}
-
 }  // namespace

@@ -123,51 +123,113 @@ TEST(Resynchronise, StaleBytesBehindACutFrameAreNeverStored)
     EXPECT_EQ(h.view.m_pInterp->Snapshot().blocks.Msg0Data, before.Msg0Data);
 }
 
-TEST(ReceiveTimeout, AReplyOneByteShortIsGivenUpAfterASecond)
+// The cycle up to the mode-8 request that closes it, which is now awaiting its echo.
+void RunToCycleEnd(CoreHarness& h, const CycleReplies& r)
+{
+    h.Feed(Concat({kIdleTraffic, kMode8Frame, kMode8Frame, kMsg0Request, r.msg0, kMsg1Request, r.msg1, kMsg2Request,
+                   r.msg2, kMsg4Request, r.msg4, kMode3StartRequest, r.mode3, kMsg6Request, r.msg6}));
+    ASSERT_EQ(h.interp().m_lastCode, kCodeMode8);
+    h.port.chunks.clear();
+}
+
+// Time passes on the line in steps, the receive loop looking at its deadlines after each.
+void Wait(CoreHarness& h, int ms, int stepMs = 10)
+{
+    for (int waited = 0; waited < ms; waited += stepMs) {
+        h.clock.ms += std::min(stepMs, ms - waited);
+        h.view.CheckReceiveDeadlines();
+    }
+}
+
+struct DamagedEcho {
+    const char* name;
+    Bytes arrives;   // what reaches the tool of the echo and the answer
+    bool chatter;    // other modules' frames keep crossing the bus meanwhile
+};
+
+void PrintTo(const DamagedEcho& echo, std::ostream* out) { *out << echo.name; }
+
+class DamagedMode8Echo : public ::testing::TestWithParam<DamagedEcho> {};
+
+TEST_P(DamagedMode8Echo, PollingResumesASecondAfterTheRequestWasWritten)
 {
     CoreHarness h;
+    const CycleReplies replies;
+    RunToCycleEnd(h, replies);
+    const int64_t written = h.interp().LastRequestMs();
+    if (!GetParam().arrives.empty()) h.Feed(GetParam().arrives);
+    while (h.clock.ms < written + 990) {
+        if (GetParam().chatter) h.Feed(MakeFrame(0x4C, {}, 0xF0));
+        Wait(h, 90);
+    }
+    Wait(h, written + 999 - h.clock.ms);
+    EXPECT_TRUE(h.port.chunks.empty()) << "a second mode-8 request while the first may still be answered";
+
+    Wait(h, 1);
+    EXPECT_EQ(h.port.AllBytes(), kMode8Frame);
+    EXPECT_EQ(h.view.m_locked, 0);
+    h.port.chunks.clear();
+    h.Feed(CycleStream(replies));
+    EXPECT_EQ(h.port.AllBytes(), kCycleRequests);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedMode8Echo,
+    ::testing::Values(DamagedEcho{"EchoAndAnswerLost", {}, false},
+                      DamagedEcho{"EchoLostAnswerCame", kMode8Frame, false},
+                      DamagedEcho{"EchoWithoutItsLastByte", Concat({{0xF4, 0x56, 0x08}, kMode8Frame}), false},
+                      DamagedEcho{"EchoWithoutItsFirstByte", Concat({{0x56, 0x08, 0xAE}, kMode8Frame}), false},
+                      DamagedEcho{"EchoLostAmidChatter", {}, true}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(ReceiveTimeout, AReplyThatStopsArrivingIsGivenUpAfterAGapOf50Ms)
+{
+    CoreHarness h;
+    h.view.m_displayComm = 1;
     const CycleReplies replies;
     h.Feed(Concat({kIdleTraffic, kMode8Frame, kMode8Frame, kMsg0Request}));
     const Bytes shortReply(replies.msg0.begin(), replies.msg0.end() - 1);
     h.Feed(shortReply);
     h.port.chunks.clear();
-    h.clock.ms += 999;
-    h.view.OnReceiveIdle();
+    Wait(h, CLarkspinView::kFrameGapMs - 1, 1);
     EXPECT_TRUE(h.port.chunks.empty());
 
-    h.clock.ms += 1;
-    h.view.OnReceiveIdle();
+    Wait(h, 1);
     EXPECT_EQ(h.port.AllBytes(), kMode8Frame);
     EXPECT_EQ(h.view.m_locked, 0);
     EXPECT_EQ(h.view.m_rxCount, 0);
     const auto lines = h.rcvd.Lines();
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back().rfind("RCVD: 14:03:22 Interp: at receive timeout   F4,92,1,10,11,", 0), 0u) << lines.back();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2].rfind("RCVD: 14:03:22 Interp: at receive timeout   F4,92,1,10,11,", 0), 0u)
+        << lines[lines.size() - 2];
 
     h.port.chunks.clear();
     h.Feed(CycleStream(replies));
     EXPECT_EQ(h.port.AllBytes(), kCycleRequests);
 }
 
-TEST(ReceiveTimeout, HuntingOnASilentBusTheToolNeverSpeaks)
+TEST(ReceiveTimeout, TheFirstByteOfAReplyMayTakeASecond)
 {
     CoreHarness h;
-    h.clock.ms += 60'000;
-    h.view.OnReceiveIdle();
-    EXPECT_TRUE(h.port.chunks.empty());
-    // Locked on a mode-8 answer that stops short: one request after the
-    // time-out, then the framing hunts and the silent bus gets nothing more.
-    h.Feed(kIdleTraffic);
-    h.Feed(kMode8Frame);  // echo: now locked on the answer
-    h.Feed({0xF4, 0x56});
+    const CycleReplies replies;
+    h.Feed(Concat({kIdleTraffic, kMode8Frame, kMode8Frame, kMsg0Request}));
     h.port.chunks.clear();
-    h.clock.ms += 1000;
-    h.view.OnReceiveIdle();
+    Wait(h, 990);
+    h.Feed(replies.msg0);  // a slow controller: the echo came at once, the reply late
+    EXPECT_EQ(h.port.AllBytes(), kMsg1Request);
+}
+
+TEST(ReceiveTimeout, TheToolNeverSpeaksFirstButOnceItHasItRetriesEverySecond)
+{
+    CoreHarness h;
+    Wait(h, 60'000, 100);
+    EXPECT_TRUE(h.port.chunks.empty());
+
+    h.Feed(kIdleTraffic);  // the first frame found: the tool speaks
     EXPECT_EQ(h.port.AllBytes(), kMode8Frame);
     h.port.chunks.clear();
-    h.clock.ms += 5000;
-    h.view.OnReceiveIdle();
-    EXPECT_TRUE(h.port.chunks.empty());
+    Wait(h, 5000, 100);  // then the controller goes quiet
+    EXPECT_EQ(h.port.chunks.size(), 5u);
 }
 
 }  // namespace
