@@ -23,6 +23,14 @@ void PaneWidget::SetScrollSizes(const ScrollSizes& sizes)
     verticalScrollBar()->setSingleStep(std::max(1, sizes.lineHeight));
 }
 
+// The painter follows at once, so the paint under way shows the end.
+void PaneWidget::ShowEnd()
+{
+    horizontalScrollBar()->setValue(0);
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    TranslateToScrollPosition();
+}
+
 // The scroll bars keep the position inside their range.
 void PaneWidget::ScrollToPosition(int x, int y)
 {
@@ -44,9 +52,17 @@ void PaneWidget::Invalidate()
 void PaneWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(viewport());
-    painter.translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    m_painter = &painter;
+    TranslateToScrollPosition();
     PainterDrawContext dc(painter);
     m_pane.OnDraw(dc);
+    m_painter = nullptr;
+}
+
+void PaneWidget::TranslateToScrollPosition()
+{
+    m_painter->resetTransform();
+    m_painter->translate(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
 }
 
 void PaneWidget::resizeEvent(QResizeEvent* event)

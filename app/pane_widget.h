@@ -3,6 +3,7 @@
 // out its window requests. Requests from the receive thread are queued to
 // the window thread.
 #include <QAbstractScrollArea>
+#include <QPainter>
 #include <atomic>
 
 #include "panes/list_disp.h"
@@ -16,6 +17,7 @@ public:
 
     int WindowHeight() override { return m_height; }
     void SetScrollSizes(const ScrollSizes& sizes) override;
+    void ShowEnd() override;
     void ScrollToPosition(int x, int y) override;
     void Invalidate() override;
 
@@ -25,6 +27,9 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    void TranslateToScrollPosition();
+
     std::atomic<int> m_height{0};
+    QPainter* m_painter = nullptr;  // while painting
     CListDisp m_pane{*this};
 };

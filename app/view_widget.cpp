@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPainter>
+#include <QTimer>
 
 #include "app/painter_draw_context.h"
 #include "app/template_dialog.h"
@@ -15,6 +16,9 @@ ViewWidget::ViewWidget(Clock& clock, FileSystem& files, PortOpener& ports, GrayC
     // blanks cover what a longer text left in its place.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
+    auto* dtcTimer = new QTimer(this);
+    connect(dtcTimer, &QTimer::timeout, this, [this] { m_view.RunDtcMonitorWhenDue(); });
+    dtcTimer->start(kDtcTimerMs);
 }
 
 void ViewWidget::Invalidate()

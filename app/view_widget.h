@@ -35,6 +35,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    static constexpr int kDtcTimerMs = 1000;
+
     GrayCommand m_grayCommand;
     CLarkspinView m_view;
     bool m_eraseNext = true;  // only a new or resized window is erased

@@ -167,6 +167,13 @@ int main(int argc, char** argv)
 
     const SessionFigures line = MeasureSession(argv[1], lineTiming, seconds);
     const SessionFigures full = MeasureSession(argv[1], fullSpeed, seconds / 2);
+    // Lost bytes at line timing: what one lost byte costs the cycle.
+    SimOptions fewDrops = lineTiming;
+    fewDrops.dropRate = 0.001;
+    SimOptions manyDrops = lineTiming;
+    manyDrops.dropRate = 0.01;
+    const SessionFigures dropsFew = MeasureSession(argv[1], fewDrops, seconds);
+    const SessionFigures dropsMany = MeasureSession(argv[1], manyDrops, seconds);
     const double busy = BusyLoopCpuPerSecond();
     const auto [firstPaint, desktopKiB] = MeasureDesktop(argv[2]);
 
@@ -181,6 +188,10 @@ int main(int argc, char** argv)
     std::printf("%-44s %12.2f   %.2f line-rate limit (%d bytes at 8192 baud, 7 x (5 ms pause + %.0f ms latency))\n",
                 "polling cycles per second, line timing", line.cyclesPerSecond, lineLimit, cycleBytes,
                 lineTiming.latencyMs);
+    std::printf("%-44s %12.2f   %.2f with no byte lost\n", "cycles per second, 0.1 % of bytes lost",
+                dropsFew.cyclesPerSecond, line.cyclesPerSecond);
+    std::printf("%-44s %12.2f   %.2f with no byte lost\n", "cycles per second, 1 % of bytes lost",
+                dropsMany.cyclesPerSecond, line.cyclesPerSecond);
     std::printf("%-44s %10.2f ms   5 ms pause (median of %zu)\n", "turnaround, last byte to next request",
                 Percentile(line.turnarounds, 0.5) * 1000, line.turnarounds.size());
     std::printf("%-44s %10.2f ms   5 ms pause\n", "turnaround, 99th percentile",

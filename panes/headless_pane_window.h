@@ -7,6 +7,7 @@ class HeadlessPaneWindow : public PaneWindow {
 public:
     int WindowHeight() override { return 0; }
     void SetScrollSizes(const ScrollSizes&) override {}
+    void ShowEnd() override {}
     void ScrollToPosition(int, int) override {}
     void Invalidate() override {}
 };

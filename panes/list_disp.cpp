@@ -1,6 +1,7 @@
 #include "panes/list_disp.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/draw_context.h"
 #include "view/view_globals.h"
@@ -45,15 +46,21 @@ void CListDisp::AppendLine(const std::string& text)
         // The total height is the last paint's, so it does not yet count the
         // lines added since; the scroll view limits the position to its range.
         m_window.ScrollToPosition(0, m_scrollSizes.totalHeight - m_window.WindowHeight());
+        m_showEndAtPaint = true;
     }
     m_window.Invalidate();
 }
 
+// An emptied pane must not go on showing its old lines until something
+// else repaints it.
 void CListDisp::ClearLines()
 {
-    std::lock_guard lock(m_lock);
-    m_lines.clear();
-    m_lines.shrink_to_fit();
+    {
+        std::lock_guard lock(m_lock);
+        m_lines.clear();
+        m_lines.shrink_to_fit();
+    }
+    m_window.Invalidate();
 }
 
 void CListDisp::OnInitialUpdate()
@@ -70,6 +77,7 @@ void CListDisp::OnDraw(DrawContext& dc)
     const int height = static_cast<int>(m_lines.size()) * g_lineHeight;
     m_scrollSizes = {width, height, width / 10, height / 10, g_charWidth, g_lineHeight};
     m_window.SetScrollSizes(m_scrollSizes);
+    if (std::exchange(m_showEndAtPaint, false)) m_window.ShowEnd();
     for (size_t i = 0; i < m_lines.size(); ++i) {
         const std::string& line = m_lines[i];
         dc.TextOut(g_charWidth, static_cast<int>(i) * g_lineHeight, line.c_str(), static_cast<int>(line.size()));

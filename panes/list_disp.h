@@ -41,6 +41,9 @@ private:
     std::vector<std::string> m_lines;  // oldest first
     int m_maxLineLen = 10;             // never shrinks
     ScrollSizes m_scrollSizes;         // as last set; the end of the scroll range
+    // A line came since the last paint: the next paint shows the end, since
+    // the scroll that AppendLine asks for knows only the last paint's height.
+    bool m_showEndAtPaint = false;
     PaneWindow& m_window;
     LineObserver m_observer;
 };

@@ -19,6 +19,9 @@ public:
     virtual int WindowHeight() = 0;
     // Called while painting, on the window thread.
     virtual void SetScrollSizes(const ScrollSizes& sizes) = 0;
+    // Called while painting, after SetScrollSizes and before any text: this
+    // paint shows the bottom of the content, at the left edge.
+    virtual void ShowEnd() = 0;
     // Posted: the scroll view limits the position to its range.
     virtual void ScrollToPosition(int x, int y) = 0;
     // Posted: repaint the whole pane later without erasing.

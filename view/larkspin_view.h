@@ -86,6 +86,9 @@ public:
     // Live panel (live_panel.cpp), on the window thread.
     void OnDraw(DrawContext& dc);
     void RequestRedraw();
+    // The DTC monitor's pass, at most once in 5 s: from every paint, and
+    // from the front-end's own timer so that a hidden window misses nothing.
+    void RunDtcMonitorWhenDue();
 
     std::string m_hexText;
     uint8_t m_rxBuf[kRxBufferSize] = {};

@@ -79,12 +79,15 @@ void CLarkspinView::OnDraw(DrawContext& dc)
     const LiveData data = m_pInterp->Snapshot();
     DrawStatusLine(dc);
     DrawReadings(dc, data, m_showFiltered == 1, m_services.clock.TimeOfDay());
+    RunDtcMonitorWhenDue();
+}
 
+void CLarkspinView::RunDtcMonitorWhenDue()
+{
     const int64_t now = m_services.clock.CalendarSeconds();
-    if (now > m_lastDtcCheck + kDtcCheckEverySec) {
-        m_pDtcMonitor->Update(data.blocks);
-        m_lastDtcCheck = now;
-    }
+    if (now <= m_lastDtcCheck + kDtcCheckEverySec) return;
+    m_pDtcMonitor->Update(m_pInterp->Snapshot().blocks);
+    m_lastDtcCheck = now;
 }
 
 void CLarkspinView::DrawStatusLine(DrawContext& dc) const

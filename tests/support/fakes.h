@@ -194,9 +194,11 @@ public:
     std::atomic<int> invalidations{0};
     std::atomic<int> lastScrollY{0};
     std::vector<ScrollSizes> sizes;  // set while painting, on the test thread
+    int endsShown = 0;               // likewise
 
     int WindowHeight() override { return height; }
     void SetScrollSizes(const ScrollSizes& s) override { sizes.push_back(s); }
+    void ShowEnd() override { ++endsShown; }
     void ScrollToPosition(int, int y) override { lastScrollY = y; }
     void Invalidate() override { ++invalidations; }
 };

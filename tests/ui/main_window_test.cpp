@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -281,6 +282,16 @@ private slots:
         QVERIFY(!Frame()->Action(kCmdDisconnect)->isEnabled());
     }
 
+    // The monitor's trigger does not hang on a paint: a hidden window still
+    // gets the codes the simulator sets.
+    void dtcChangesReachThePaneWithTheWindowHidden()
+    {
+        Frame()->hide();
+        Frame()->RunCommand(kCmdConnect);
+        QVERIFY(WaitFor([] { return !g_pMainFrame->m_pDtcPane->Lines().empty(); }, 12000));
+        Frame()->RunCommand(kCmdDisconnect);
+    }
+
     void pictureOfAConnectedWindow()
     {
         Frame()->LiveView().View().m_displayComm = 1;
@@ -295,6 +306,12 @@ private slots:
         Frame()->render(&picture);
         QVERIFY(picture.save(QString(KESTRANE_UI_ARTEFACTS) + "/kestrane-window.png"));
         Frame()->RunCommand(kCmdDisconnect);
+
+        // Once painted, the newest line is in view, not below it.
+        QTest::qWait(300);
+        QScrollBar* rcvdScroll = static_cast<PaneWidget*>(Frame()->Splitter().widget(4))->verticalScrollBar();
+        QVERIFY(rcvdScroll->maximum() > 0);
+        QCOMPARE(rcvdScroll->value(), rcvdScroll->maximum());
     }
 
 private:

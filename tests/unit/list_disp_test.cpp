@@ -88,6 +88,22 @@ TEST_F(ListDispTest, AppendScrollsToTheEndOfTheLastPaintedContent)
     EXPECT_EQ(window.lastScrollY.load(), 10 * 18 - 50);
 }
 
+TEST_F(ListDispTest, ThePaintAfterNewLinesShowsTheEndAndClearingRepaints)
+{
+    RecordingDraw dc;
+    pane.OnDraw(dc);
+    EXPECT_EQ(window.endsShown, 0);
+    for (int i = 0; i < 20; ++i) pane.AppendLine("burst");
+    pane.OnDraw(dc);
+    EXPECT_EQ(window.endsShown, 1);
+    pane.OnDraw(dc);  // nothing new: the user may have scrolled back
+    EXPECT_EQ(window.endsShown, 1);
+
+    const int before = window.invalidations.load();
+    pane.ClearLines();
+    EXPECT_EQ(window.invalidations.load(), before + 1);
+}
+
 TEST_F(ListDispTest, LinesFromTwoThreadsArriveWholeAndInTheirOrder)
 {
     constexpr int kEach = 1000;
