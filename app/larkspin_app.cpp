@@ -40,7 +40,7 @@ bool CLarkspinApp::InitInstance(const StartOptions& options, std::string* proble
     m_frame = std::make_unique<CMainFrame>(FrameServices{m_clock, m_files, m_ports, [this] { OnAppAbout(); }}, caption);
     m_accelerators = std::make_unique<AcceleratorFilter>(*m_frame);
     qApp->installEventFilter(m_accelerators.get());
-    m_frame->resize(kInitialWidth, m_frame->sizeHint().height());
+    m_frame->resize(kInitialWidth, m_frame->InitialHeight());
     m_frame->show();
     return true;
 }

@@ -37,6 +37,8 @@ void CMainFrame::OnCreateClient(const FrameServices& services)
     m_wndSplitter->addWidget(m_view);
     for (PaneWidget*& pane : m_paneWidgets) {
         pane = new PaneWidget(m_wndSplitter);
+        // A scroll area asks for more than a pane's 50 pixels by default.
+        pane->setMinimumHeight(kPaneMinHeight);
         m_wndSplitter->addWidget(pane);
     }
     m_wndSplitter->setSizes({kViewHeight, kPaneHeight, kPaneHeight, kPaneHeight, kPaneHeight});
@@ -46,6 +48,15 @@ void CMainFrame::OnCreateClient(const FrameServices& services)
     m_pRcvdPane = &m_paneWidgets[3]->Pane();
     LabelPanes(*this);
     setCentralWidget(m_wndSplitter);
+}
+
+// The menu bar, the status bar and the frame's own margins come from the
+// frame's size hint; the splitter's share is its rows plus its handles.
+int CMainFrame::InitialHeight() const
+{
+    const int rows = kViewHeight + kPaneHeight * (m_wndSplitter->count() - 1);
+    const int handles = m_wndSplitter->handleWidth() * (m_wndSplitter->count() - 1);
+    return sizeHint().height() - m_wndSplitter->sizeHint().height() + rows + handles;
 }
 
 QAction* CMainFrame::MakeAction(const char* text, int commandId)

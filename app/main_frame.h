@@ -31,6 +31,7 @@ class CMainFrame : public QMainWindow, public MainFramePanes {
 public:
     static constexpr int kViewHeight = 400;
     static constexpr int kPaneHeight = 50;
+    static constexpr int kPaneMinHeight = 10;
     static constexpr int kActionPopupPosition = 6;
 
     CMainFrame(const FrameServices& services, const QString& caption);
@@ -39,6 +40,8 @@ public:
     ViewWidget& LiveView() { return *m_view; }
     QSplitter& Splitter() { return *m_wndSplitter; }
     QAction* Action(int commandId) const;
+    // Tall enough for the splitter's rows at their ideal heights.
+    int InitialHeight() const;
 
     void RunCommand(int commandId);
     // Whenever a menu opens, and before an accelerator of a menu item: the

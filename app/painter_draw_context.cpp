@@ -18,9 +18,14 @@ void PainterDrawContext::TextOut(int x, int y, const char* text, int length)
     m_painter.drawText(x, y + m_ascent, QString::fromLatin1(text, length));
 }
 
+// The panel's cells are laid out for characters at most 8 pixels wide: the
+// largest size up to 14 pixels whose advance fits.
 QFont PainterDrawContext::CellFont()
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(14);
+    for (int pixels = kLargestPixelSize; pixels > kSmallestPixelSize; --pixels) {
+        font.setPixelSize(pixels);
+        if (QFontMetricsF(font).horizontalAdvance(QString(kSampleLength, 'M')) <= kSampleLength * kMaxAdvance) break;
+    }
     return font;
 }

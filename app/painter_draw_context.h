@@ -11,10 +11,15 @@ public:
     explicit PainterDrawContext(QPainter& painter);
     void TextOut(int x, int y, const char* text, int length) override;
 
-    // A fixed-pitch font whose characters fit the 10 x 18 pixel text cell.
+    // A fixed-pitch font whose characters advance at most kMaxAdvance pixels.
     static QFont CellFont();
+    static constexpr int kMaxAdvance = 8;
 
 private:
+    static constexpr int kLargestPixelSize = 14;
+    static constexpr int kSmallestPixelSize = 8;
+    static constexpr int kSampleLength = 40;
+
     QPainter& m_painter;
     int m_ascent;
 };

@@ -138,6 +138,7 @@ bool CCustomCmdDlg::Run(CustomCommandDialogData& data)
 {
     QLineEdit* edit = Control<QLineEdit>(kCtlFirstEdit);
     edit->setText(QString::fromStdString(data.m_command));
+    edit->setFocus(Qt::OtherFocusReason);  // the user types at once
     if (exec() != QDialog::Accepted) return false;
     data.m_command = edit->text().toStdString();
     return true;
@@ -155,6 +156,7 @@ bool CMonitorAddrDlg::Run(MonitorAddressDialogData& data)
     for (int i = 0; i < kMonitorSlots; ++i) {
         Control<QLineEdit>(kCtlFirstEdit + i)->setText(QString::fromStdString(data.m_addr[i]));
     }
+    Control<QLineEdit>(kCtlFirstEdit)->setFocus(Qt::OtherFocusReason);  // the user types at once
     if (exec() != QDialog::Accepted) return false;
     for (int i = 0; i < kMonitorSlots; ++i)
         data.m_addr[i] = Control<QLineEdit>(kCtlFirstEdit + i)->text().toStdString();

@@ -41,7 +41,7 @@ CustomCommandParse ParseCustomCommand(const std::string& text)
         uint32_t value = 0;  // wraps like the frame's low byte: only that is sent
         for (size_t i = begin; i < end; ++i) {
             const int digit = HexDigitValue(text[i]);
-            if (digit < 0) return Refuse(Format("'%c' is not a hexadecimal digit (0-9, a-f)", text[i]));
+            if (digit < 0) return Refuse(Format("'%c' is not a hexadecimal digit (0-9, a-f, A-F)", text[i]));
             value = value * 16 + static_cast<uint32_t>(digit);
         }
         // A value that wraps to -1 would read as the list's end; only its low

@@ -7,7 +7,7 @@ TextGrid::TextGrid(int rows) : m_rows(static_cast<size_t>(rows)) {}
 void TextGrid::TextOut(int x, int y, const char* text, int length)
 {
     const int row = y / g_lineHeight;
-    const int column = x / g_charWidth;
+    const int column = x / kPixelsPerColumn;
     if (row < 0 || row >= static_cast<int>(m_rows.size()) || column < 0 || length <= 0) return;
     std::string& line = m_rows[static_cast<size_t>(row)];
     const size_t end = static_cast<size_t>(column + length);

@@ -1,7 +1,8 @@
 #pragma once
-// A draw context that lays a paint out as rows of text: column = x / cell
-// width, row = y / cell height, later texts written over earlier ones. The
-// headless front-end prints it and tests compare painted panels with it.
+// A draw context that lays a paint out as rows of text: one column per 8
+// pixels (the widest advance the panel's texts fit), row = y / cell height,
+// later texts written over earlier ones. The headless front-end prints it
+// and tests compare painted panels with it.
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 class TextGrid : public DrawContext {
 public:
     static constexpr int kPanelRows = 14;
+    static constexpr int kPixelsPerColumn = 8;
 
     explicit TextGrid(int rows = kPanelRows);
     void TextOut(int x, int y, const char* text, int length) override;

@@ -78,8 +78,9 @@ public:
                                               IXANY | INPCK);
         tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
         tio.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-        tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS | CBAUD);
-        tio.c_cflag |= ByteSizeFlag(state.ByteSize) | CREAD | CLOCAL | BOTHER;
+        // Both rates: a driver with split rates keeps an input rate of its own.
+        tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS | CBAUD | CIBAUD);
+        tio.c_cflag |= ByteSizeFlag(state.ByteSize) | CREAD | CLOCAL | BOTHER | (BOTHER << IBSHIFT);
         tio.c_ispeed = tio.c_ospeed = state.BaudRate;
         if (state.Parity == 1) tio.c_cflag |= PARENB | PARODD;
         if (state.Parity == 2) tio.c_cflag |= PARENB;

@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/comm_port.h"
 #include "platform/dialog_runner.h"
+#include "platform/draw_context.h"
 #include "platform/file_system.h"
 #include "platform/pane_window.h"
 #include "platform/view_window.h"
@@ -188,6 +189,20 @@ public:
 
 // Scroll positions and repaints are only counted, so that lines may
 // arrive from any thread.
+// Every text drawn, where it was drawn.
+class RecordingDraw : public DrawContext {
+public:
+    struct Call {
+        int x, y;
+        std::string text;
+    };
+    std::vector<Call> calls;
+    void TextOut(int x, int y, const char* text, int length) override
+    {
+        calls.push_back({x, y, {text, size_t(length)}});
+    }
+};
+
 class RecordingPaneWindow : public PaneWindow {
 public:
     int height = 50;

@@ -21,6 +21,7 @@
 
 #include "app/larkspin_app.h"
 #include "app/main_frame.h"
+#include "app/painter_draw_context.h"
 #include "app/pane_widget.h"
 #include "app/template_dialog.h"
 #include "app/view_widget.h"
@@ -119,6 +120,15 @@ private slots:
                  QString("Display program information, version number and copyright"));
     }
 
+    // The panel's texts stand whole only if no character is wider than that.
+    void cellFontAdvancesAtMost8Pixels()
+    {
+        const QFontMetricsF metrics(PainterDrawContext::CellFont());
+        const QString text = "Input trans mode: Normal";
+        QVERIFY(metrics.horizontalAdvance(text) <= text.size() * PainterDrawContext::kMaxAdvance);
+        QVERIFY(metrics.height() <= 18);
+    }
+
     void firstPaintGraysTheRunLogCommand()
     {
         QVERIFY(WaitFor([&] { return !Frame()->Action(kCmdLogRun)->isEnabled(); }, 2000));
@@ -130,8 +140,7 @@ private slots:
         QSplitter& splitter = Frame()->Splitter();
         QCOMPARE(splitter.count(), 5);
         QCOMPARE(splitter.widget(0), static_cast<QWidget*>(&Frame()->LiveView()));
-        const QList<int> sizes = splitter.sizes();
-        QVERIFY(sizes[0] > sizes[1]);
+        QCOMPARE(splitter.sizes(), (QList<int>{400, 50, 50, 50, 50}));
         QCOMPARE(g_pMainFrame->m_pDtcPane, &static_cast<PaneWidget*>(splitter.widget(1))->Pane());
         QCOMPARE(g_pMainFrame->m_pRcvdPane, &static_cast<PaneWidget*>(splitter.widget(4))->Pane());
         QCOMPARE(QString::fromStdString(g_pMainFrame->m_pDtcPane->Label()), QString("DTC Code: "));
@@ -201,6 +210,7 @@ private slots:
         OnNextDialog([](QWidget* d) {
             QCOMPARE(d->windowTitle(), QString("Dialog"));
             QLineEdit* edit = ControlOf<QLineEdit>(d, kCtlFirstEdit);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(edit));
             QCOMPARE(edit->text(), QString());
             QCOMPARE(edit->maxLength(), 60);
             const auto labels = d->findChildren<QLabel*>();
@@ -224,6 +234,7 @@ private slots:
             QStringList shown;
             for (int i = 0; i < 8; ++i) shown << ControlOf<QLineEdit>(d, kCtlFirstEdit + i)->text();
             QCOMPARE(shown, (QStringList{"0", "1", "2", "3", "4", "5", "7c", "7f"}));
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(ControlOf<QLineEdit>(d, kCtlFirstEdit)));
             QCOMPARE(ControlOf<QLineEdit>(d, kCtlFirstEdit + 7)->maxLength(), 8);
             ControlOf<QLineEdit>(d, kCtlFirstEdit)->setText("1a2");
             Press(d, kIdOk);

@@ -11,19 +11,6 @@
 
 namespace {
 
-class RecordingDraw : public DrawContext {
-public:
-    struct Call {
-        int x, y;
-        std::string text;
-    };
-    std::vector<Call> calls;
-    void TextOut(int x, int y, const char* text, int length) override
-    {
-        calls.push_back({x, y, {text, size_t(length)}});
-    }
-};
-
 class ListDispTest : public ::testing::Test {
 protected:
     void SetUp() override

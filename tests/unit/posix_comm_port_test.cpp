@@ -2,7 +2,9 @@
 // the input it reports, and a far side that goes away.
 #include <gtest/gtest.h>
 
+#include <asm/termbits.h>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -34,6 +36,12 @@ protected:
 
 TEST_F(PosixCommPortTest, Takes8192Baud8N1)
 {
+    // An input rate of its own, as a driver with split rates may have.
+    termios2 line{};
+    ASSERT_EQ(ioctl(master, TCGETS2, &line), 0);
+    line.c_cflag = (line.c_cflag & ~static_cast<tcflag_t>(CIBAUD)) | (B9600 << IBSHIFT);
+    ASSERT_EQ(ioctl(master, TCSETS2, &line), 0);
+
     CommState state;
     ASSERT_TRUE(port->GetState(&state));
     state.BaudRate = 8192;
@@ -52,6 +60,9 @@ TEST_F(PosixCommPortTest, Takes8192Baud8N1)
     EXPECT_EQ(read.StopBits, 0);
     EXPECT_EQ(read.fOutxCtsFlow, 0);
     EXPECT_EQ(read.fOutX, 0);
+    ASSERT_EQ(ioctl(master, TCGETS2, &line), 0);
+    EXPECT_EQ(line.c_ispeed, 8192u);
+    EXPECT_EQ(line.c_ospeed, 8192u);
 }
 
 TEST_F(PosixCommPortTest, AnOpenPortIsNotOpenedTwice)

@@ -65,7 +65,7 @@ TEST(CustomCommandDialog, StartsEmptyAndARefusedTextIsExplainedAndRaisesNothing)
     EXPECT_EQ(shown, "");
     EXPECT_EQ(h.interp().m_customPending, 0);
     ASSERT_EQ(h.viewWindow.messages.size(), 1u);
-    EXPECT_EQ(h.viewWindow.messages[0], "Kestrane: Custom command refused: 'z' is not a hexadecimal digit (0-9, a-f)");
+    EXPECT_EQ(h.viewWindow.messages[0], "Kestrane: Custom command refused: 'z' is not a hexadecimal digit (0-9, a-f, A-F)");
 
     h.dialogs.customCommand = [](CustomCommandDialogData& d) {
         d.m_command = "F4, 56, A";
