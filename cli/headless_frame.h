@@ -1,27 +1,17 @@
 #pragma once
 // The main frame without a window: four panes whose lines go to standard
-// output the moment they are appended, and a view window that answers the
+// output as they are appended, and a view window that answers the
 // save dialog with the file named on the command line.
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "cli/console_output.h"
 #include "panes/headless_pane_window.h"
 #include "panes/list_disp.h"
 #include "panes/main_frame_panes.h"
 #include "platform/dialog_runner.h"
 #include "platform/view_window.h"
-
-class ConsoleOutput {
-public:
-    // One whole line at a time, whichever thread writes it.
-    void WriteLine(const std::string& line);
-    void WriteError(const std::string& line);
-
-private:
-    std::mutex m_lock;
-};
 
 class HeadlessViewWindow : public ViewWindow {
 public:

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -10,6 +11,7 @@
 #include "cli/headless_frame.h"
 #include "link/link_globals.h"
 #include "platform/posix/port_registry.h"
+#include "protocol/frame.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_file_system.h"
 #include "sim/in_process_controller.h"
@@ -20,8 +22,11 @@
 
 namespace {
 
+constexpr int kExitDone = 0;
 constexpr int kExitConnectFailed = 1;
 constexpr int kExitBadOptions = 2;
+constexpr int kExitDeviceLost = 3;
+constexpr int kExitLogNotOpened = 4;
 
 std::atomic<bool> g_stopRequested{false};
 
@@ -73,6 +78,9 @@ void DefineOptions(CLI::App& app, Options& o)
         ->check(CLI::NonNegativeNumber)
         ->type_name("S");
     app.add_flag("--panel", o.panel, "print the painted live panel (14 rows) once a second");
+    app.footer(
+        "Exit status: 0 done, 1 the connect failed, 2 bad options, 3 the device was lost and not back at the end, "
+        "4 a log could not be opened.");
 }
 
 // The address dialog's eight texts: given ones in order, the rest empty
@@ -99,6 +107,28 @@ int Usage(const CLI::App& app, const std::string& problem)
     return kExitBadOptions;
 }
 
+// What the parser takes but a run cannot use; empty when the options hold together.
+std::string ProblemWithOptions(const CLI::App& app, const Options& o)
+{
+    if (o.duration && !std::isfinite(*o.duration)) return "--duration wants a number of seconds";
+    if (app.count("--comm-log") > 0 && o.commLog.empty()) return "--comm-log wants a file name";
+    if (app.count("--run-log") > 0 && o.runLog.empty()) return "--run-log wants a file name";
+    if (o.simulate) {
+        for (const std::string& binding : o.portBindings) {
+            if (binding.rfind("COM1=", 0) == 0) return "--simulate puts the simulated controller on COM1: not with " + binding;
+        }
+    }
+    if (o.custom) {
+        const CustomCommandParse parse = ParseCustomCommand(*o.custom);
+        if (!parse.accepted) return parse.refusal;
+        std::vector<int32_t> list = parse.values;
+        list.push_back(kListEnd);
+        if (!CustomListMakesFrame(list)) return "--custom wants at least a device id and a length value, e.g. f4,56,a";
+    }
+    if (o.monitor && !MonitorTexts(*o.monitor)) return "--monitor takes up to eight addresses of up to 8 characters each";
+    return {};
+}
+
 void WaitOneSecondOrStop(double& remaining)
 {
     for (int step = 0; step < 20 && !g_stopRequested && remaining > 0; ++step) {
@@ -107,10 +137,67 @@ void WaitOneSecondOrStop(double& remaining)
     }
 }
 
+// Opens a log as its save dialog would; false when it could not be made.
+bool OpenLog(HeadlessViewWindow& window, CLarkspinView& view, bool commLog, const std::string& path)
+{
+    window.ChooseNext(path);
+    if (commLog) {
+        view.OnLogUtility();
+        return view.CommLogOpen();
+    }
+    view.OnLogRun();
+    return view.RunLogOpen();
+}
+
+// Connects, raises the requests, paints the panel once a second until the
+// run ends, and says how it ended.
+int Run(const Options& o, ConsoleOutput& console, HeadlessViewWindow& window, CLarkspinView& view,
+        const std::optional<std::array<std::string, kMonitorSlots>>& monitorTexts)
+{
+    g_portIndex = o.com - 1;
+    g_logDelaySec = o.logDelay;
+    view.m_showFiltered = o.raw ? 0 : 1;
+    view.m_displayComm = o.displayComm ? 1 : 0;
+    if (monitorTexts) view.ApplyMonitorAddressTexts(*monitorTexts);
+    for (const auto& [commLog, path] : {std::pair{true, o.commLog}, std::pair{false, o.runLog}}) {
+        if (path.empty() || OpenLog(window, view, commLog, path)) continue;
+        console.WriteError("kestrane-log: cannot open the " + std::string(commLog ? "comm" : "run") + " log " + path);
+        return kExitLogNotOpened;
+    }
+
+    view.OnConnect();
+    if (g_connected == 0) return kExitConnectFailed;
+    if (o.clearDtcs) view.OnClearDtcs();
+    if (o.dumpMemory) view.OnDumpMemory();
+    if (o.custom) view.RequestCustomCommand(*o.custom);
+
+    // A paint a second keeps the DTC monitor on the panel's cadence.
+    double remaining = o.duration.value_or(std::numeric_limits<double>::infinity());
+    while (!g_stopRequested && remaining > 0) {
+        WaitOneSecondOrStop(remaining);
+        TextGrid grid;
+        view.OnDraw(grid);
+        if (o.panel) {
+            for (const std::string& row : grid.Rows()) console.WriteLine(row);
+        }
+    }
+    if (g_deviceLost != 0) {
+        console.WriteError("kestrane-log: the device was lost during the run and did not come back");
+        return kExitDeviceLost;
+    }
+    return kExitDone;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // First of all, so that no stop request is lost; a reader that goes away
+    // ends the writing to standard output, not the run.
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    std::signal(SIGPIPE, SIG_IGN);
+
     CLI::App app{"Kestrane without a window: polls the controller, prints pane lines, writes the logs", "kestrane-log"};
     Options o;
     DefineOptions(app, o);
@@ -122,6 +209,7 @@ int main(int argc, char** argv)
     } catch (const CLI::ParseError& error) {
         return Usage(app, error.what());
     }
+    if (const std::string problem = ProblemWithOptions(app, o); !problem.empty()) return Usage(app, problem);
 
     PortRegistry ports;
     for (const std::string& binding : o.portBindings) {
@@ -131,15 +219,8 @@ int main(int argc, char** argv)
         auto controller = InProcessController::Create(SimOptions{});
         ports.BindDevice("COM1", [controller](uint32_t* error) { return controller->OpenPort(error); });
     }
-    if (o.custom) {
-        const CustomCommandParse parse = ParseCustomCommand(*o.custom);
-        if (!parse.accepted) return Usage(app, parse.refusal);
-    }
-    std::optional<std::array<std::string, kMonitorSlots>> monitorTexts;
-    if (o.monitor) {
-        monitorTexts = MonitorTexts(*o.monitor);
-        if (!monitorTexts) return Usage(app, "--monitor takes up to eight addresses of up to 8 characters each");
-    }
+    const std::optional<std::array<std::string, kMonitorSlots>> monitorTexts =
+        o.monitor ? MonitorTexts(*o.monitor) : std::nullopt;
 
     ConsoleOutput console;
     HeadlessFrame frame(console);
@@ -149,40 +230,8 @@ int main(int argc, char** argv)
     HeadlessViewWindow window(console);
     NoDialogs dialogs;
     CLarkspinView view({clock, window, files, ports, dialogs});
-
-    g_portIndex = o.com - 1;
-    g_logDelaySec = o.logDelay;
-    view.m_showFiltered = o.raw ? 0 : 1;
-    view.m_displayComm = o.displayComm ? 1 : 0;
-    if (monitorTexts) view.ApplyMonitorAddressTexts(*monitorTexts);
-    if (!o.commLog.empty()) {
-        window.ChooseNext(o.commLog);
-        view.OnLogUtility();
-    }
-    if (!o.runLog.empty()) {
-        window.ChooseNext(o.runLog);
-        view.OnLogRun();
-    }
-
-    view.OnConnect();
-    if (g_connected == 0) return kExitConnectFailed;
-    if (o.clearDtcs) view.OnClearDtcs();
-    if (o.dumpMemory) view.OnDumpMemory();
-    if (o.custom) view.RequestCustomCommand(*o.custom);
-
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
-    // A paint a second keeps the DTC monitor on the panel's cadence.
-    double remaining = o.duration.value_or(std::numeric_limits<double>::infinity());
-    while (!g_stopRequested && remaining > 0) {
-        WaitOneSecondOrStop(remaining);
-        TextGrid grid;
-        view.OnDraw(grid);
-        if (o.panel) {
-            for (const std::string& row : grid.Rows()) console.WriteLine(row);
-        }
-    }
+    const int status = Run(o, console, window, view, monitorTexts);
     view.OnDestroy();
     g_pMainFrame = nullptr;
-    return 0;
+    return status;
 }

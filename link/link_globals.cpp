@@ -10,4 +10,5 @@ int32_t g_ctsFlow = 0;
 int32_t g_xonXoff = 0;
 std::atomic<int32_t> g_connected{0};
 std::atomic<int32_t> g_threadRunning{0};
+std::atomic<int32_t> g_deviceLost{0};
 std::unique_ptr<CommPort> g_hPort;

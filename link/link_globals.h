@@ -17,4 +17,5 @@ extern int32_t g_ctsFlow;
 extern int32_t g_xonXoff;
 extern std::atomic<int32_t> g_connected;      // written by the window thread only
 extern std::atomic<int32_t> g_threadRunning;  // cleared by the receive thread as its last act
+extern std::atomic<int32_t> g_deviceLost;     // the open port's device went away; cleared by each open
 extern std::unique_ptr<CommPort> g_hPort;     // null while no port is open

@@ -70,6 +70,7 @@ int ReceiveThreadProc(void*)
     bool deviceLost = false;
     while (g_connected != 0) {
         const uint32_t n = ReadPort(buffer, kReadLimit, &deviceLost);
+        if (deviceLost) g_deviceLost = 1;
         if (n > 0) {
             buffer[n] = 0;
             g_pView->OnReceiveBytes(buffer, static_cast<int>(n));

@@ -16,8 +16,10 @@ constexpr uint32_t kQueueSize = 4096;
 constexpr uint32_t kMaxWait = 0xFFFFFFFF;
 
 // A read returns at once with what is queued and waits at most 1 ms for a
-// first byte; writes have no time-out.
-constexpr CommTimeouts kTimeouts = {kMaxWait, kMaxWait, 1, 0, 0};
+// first byte. A write may take twice its time on the line (1.22 ms a byte)
+// plus a quarter of a second: a line that takes no bytes fails the write
+// instead of holding the receive thread for good.
+constexpr CommTimeouts kTimeouts = {kMaxWait, kMaxWait, 1, 2, 250};
 
 }  // namespace
 
@@ -27,6 +29,7 @@ int CLarkspinView::OpenPort()
     uint32_t error = 0;  // why the open failed is not shown
     g_hPort = m_services.ports.Open(name, &error);
     if (!g_hPort) return 0;
+    g_deviceLost = 0;
     g_hPort->SetMask(kEventRxChar);
     g_hPort->Setup(kQueueSize, kQueueSize);
     g_hPort->Purge(kPurgeAll);

@@ -53,6 +53,7 @@ enum class ModemLine { kSetDtr, kClearDtr, kSetRts, kClearRts };
 
 // Codes a port reports for itself.
 inline constexpr uint32_t kErrorDeviceGone = 1167;
+inline constexpr uint32_t kErrorTimeout = 1460;  // a write the line did not take within its time-out
 
 class CommPort {
 public:
@@ -72,6 +73,9 @@ public:
     // caller instead of letting it spin.
     virtual bool ClearError(uint32_t* errors, CommStatus* status) = 0;
     virtual bool Read(uint8_t* buffer, uint32_t count, uint32_t* read) = 0;
+    // Fails with kErrorTimeout when the line has not taken every byte within
+    // the write time-outs set (count x multiplier + constant milliseconds;
+    // both 0: no limit).
     virtual bool Write(const uint8_t* bytes, uint32_t count, uint32_t* written) = 0;
     virtual uint32_t LastError() const = 0;
 };

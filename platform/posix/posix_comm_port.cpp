@@ -8,7 +8,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include "platform/file_system.h"
 #include "platform/lost_device.h"
@@ -47,8 +49,18 @@ uint8_t ByteSizeOf(tcflag_t cflag)
 
 class PosixCommPort : public CommPort {
 public:
-    explicit PosixCommPort(int fd) : m_fd(fd) { ::ioctl(m_fd, TIOCGICOUNT, &m_counts); }
-    ~PosixCommPort() override { ::close(m_fd); }
+    explicit PosixCommPort(int fd) : m_fd(fd)
+    {
+        ::ioctl(m_fd, TIOCGICOUNT, &m_counts);
+        m_hasLineAtOpen = ::ioctl(m_fd, TCGETS2, &m_lineAtOpen) == 0;
+    }
+    // The device is left as it was found: its settings back, open to others.
+    ~PosixCommPort() override
+    {
+        if (m_hasLineAtOpen) ::ioctl(m_fd, TCSETS2, &m_lineAtOpen);
+        ::ioctl(m_fd, TIOCNXCL);
+        ::close(m_fd);
+    }
 
     bool GetState(CommState* state) override
     {
@@ -102,7 +114,11 @@ public:
     // The driver's queues have fixed sizes, and reads never wait for more
     // than is queued: these are accepted as they stand.
     bool Setup(uint32_t, uint32_t) override { return true; }
-    bool SetTimeouts(const CommTimeouts&) override { return true; }
+    bool SetTimeouts(const CommTimeouts& timeouts) override
+    {
+        m_timeouts = timeouts;
+        return true;
+    }
     bool SetMask(uint32_t) override { return true; }
 
     bool Purge(uint32_t) override { return ::ioctl(m_fd, TCFLSH, TCIOFLUSH) == 0 || Fail(); }
@@ -147,14 +163,26 @@ public:
         return true;
     }
 
+    // The descriptor does not block: a line that stops taking bytes makes
+    // the write wait in poll, up to the time-out, and then fail.
     bool Write(const uint8_t* bytes, uint32_t count, uint32_t* written) override
     {
         *written = 0;
+        const uint64_t limitMs = uint64_t{m_timeouts.WriteTotalTimeoutMultiplier} * count +
+                                 m_timeouts.WriteTotalTimeoutConstant;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
         while (*written < count) {
             const ssize_t n = ::write(m_fd, bytes + *written, count - *written);
+            if (n > 0) {
+                *written += static_cast<uint32_t>(n);
+                continue;
+            }
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return Fail();
-            *written += static_cast<uint32_t>(n);
+            if (n < 0 && errno != EAGAIN) return Fail();
+            if (!WaitUntilWritable(limitMs == 0 ? -1 : MillisecondsUntil(deadline))) {
+                m_lastError = kErrorTimeout;
+                return false;
+            }
         }
         return true;
     }
@@ -174,6 +202,23 @@ private:
         return m_lost.Lose();
     }
 
+    bool WaitUntilWritable(int timeoutMs)
+    {
+        if (timeoutMs == 0) return false;
+        pollfd line{m_fd, POLLOUT, 0};
+        int ready;
+        do {
+            ready = ::poll(&line, 1, timeoutMs);
+        } while (ready < 0 && errno == EINTR);
+        return ready > 0;
+    }
+
+    static int MillisecondsUntil(std::chrono::steady_clock::time_point deadline)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        return static_cast<int>(std::max<int64_t>(0, left.count()));
+    }
+
     bool SetModemLine(int line, bool on) { return ::ioctl(m_fd, on ? TIOCMBIS : TIOCMBIC, &line) == 0 || Fail(); }
 
     // Real UARTs count their line errors; a pseudo-terminal has none to count.
@@ -191,6 +236,9 @@ private:
     }
 
     int m_fd;
+    termios2 m_lineAtOpen{};
+    bool m_hasLineAtOpen = false;
+    CommTimeouts m_timeouts;
     uint32_t m_lastError = 0;
     LostDevice m_lost;
     serial_icounter_struct m_counts{};
@@ -211,7 +259,8 @@ void AskForLowLatency(int fd)
 
 std::unique_ptr<CommPort> OpenPosixCommPort(const std::string& path, uint32_t* error)
 {
-    // Non-blocking only while opening, so that a missing carrier cannot hang it.
+    // Non-blocking from the start, so that a missing carrier cannot hang the
+    // open; reads take only what is queued, and writes wait in poll.
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         *error = SystemErrorCode(errno);
@@ -222,7 +271,6 @@ std::unique_ptr<CommPort> OpenPosixCommPort(const std::string& path, uint32_t* e
         ::close(fd);
         return nullptr;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     AskForLowLatency(fd);
     return std::make_unique<PosixCommPort>(fd);
 }

@@ -6,7 +6,7 @@ set -u
 log_tool=$1
 sim_tool=$2
 work=$(mktemp -d)
-trap 'kill $sim 2>/dev/null; rm -rf "$work"' EXIT
+trap 'kill $sim $fast 2>/dev/null; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 "$sim_tool" --duration 30 > "$work/sim.out" &
@@ -24,6 +24,37 @@ grep -q '^XMIT: ..:..:..: F4,57,1,0,B4,'$'\r''$' "$work/c.txt" || fail "comm log
 grep -q '^RCV: ..:..:..: F4,92, 1,' "$work/c.txt" || fail "comm log received frames"
 grep -q '^VIN: 1G1KS2E56RK100042 KESTRANE SIM 1.0;$' "$work/out.txt" || fail "panel on standard output"
 grep -q '^DTC Code: ..:..:.. Logged DTC 86 LOW RATIO$' "$work/out.txt" || fail "DTC line on standard output"
+
+# Standard output that takes nothing (a pipe nobody reads) holds up neither
+# polling nor the end of the run; one that goes away ends only the printing.
+"$sim_tool" --full-speed --no-dtcs --duration 30 > "$work/fast.out" &
+fast=$!
+for _ in $(seq 50); do [ -s "$work/fast.out" ] && break; sleep 0.1; done
+fast_device=$(head -n 1 "$work/fast.out")
+mkfifo "$work/stalled"
+exec 3<> "$work/stalled"
+timeout -k 2 10 "$log_tool" --port "COM1=$fast_device" --display-comm --duration 4 --comm-log "$work/stalled-c.txt" \
+    > "$work/stalled" 2> /dev/null
+status=$?
+exec 3>&-
+[ $status -eq 0 ] || fail "run with a stalled standard output ended with $status"
+[ "$(grep -c 'rcvd result6' "$work/stalled-c.txt")" -ge 40 ] || fail "polling stopped with standard output stalled"
+# The controller stays quiet for 3 s after the last run's last request.
+"$log_tool" --port "COM1=$fast_device" --display-comm --duration 5 --comm-log "$work/piped-c.txt" | head -n 1 > /dev/null
+[ "${PIPESTATUS[0]}" -eq 0 ] || fail "a reader that went away ended the run with ${PIPESTATUS[0]}"
+[ "$(grep -c 'rcvd result6' "$work/piped-c.txt")" -ge 20 ] || fail "the logs stopped when standard output went away: $(grep -c "rcvd result6" "$work/piped-c.txt")"
+kill $fast
+
+# Options the parser takes but a run cannot use.
+for bad in "--duration nan" "--comm-log=" "--run-log=" "--custom f4" "--custom 1" "--custom=" \
+           "--simulate --port COM1=/dev/null"; do
+    # shellcheck disable=SC2086
+    "$log_tool" $bad > /dev/null 2> "$work/err.txt"
+    [ $? -eq 2 ] || fail "'$bad' was not refused"
+done
+"$log_tool" --simulate --comm-log "$work/no-such-folder/c.txt" --duration 1 > /dev/null 2> "$work/err.txt"
+[ $? -eq 4 ] || fail "a log that could not be opened did not end the run with 4"
+grep -q 'cannot open the comm log' "$work/err.txt" || fail "no word of the log that could not be opened"
 
 "$log_tool" --com 5 > /dev/null 2> "$work/err.txt"
 [ $? -eq 2 ] || fail "bad option exit code"

@@ -8,6 +8,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "platform/posix/posix_comm_port.h"
 
 namespace {
@@ -95,6 +97,55 @@ TEST_F(PosixCommPortTest, ReportsWhatIsQueuedAndReadsIt)
     uint32_t written = 0;
     EXPECT_TRUE(port->Write(bytes, 4, &written));
     EXPECT_EQ(written, 4u);
+}
+
+TEST_F(PosixCommPortTest, AWriteTheLineDoesNotTakeFailsAtItsTimeOut)
+{
+    CommState state;
+    port->GetState(&state);
+    port->SetState(state);
+    CommTimeouts timeouts;
+    timeouts.WriteTotalTimeoutMultiplier = 2;
+    timeouts.WriteTotalTimeoutConstant = 50;
+    port->SetTimeouts(timeouts);
+    // Nobody reads the far side: its buffer fills and the line stops taking bytes.
+    const std::vector<uint8_t> chunk(64, 0x55);
+    bool failed = false;
+    for (int i = 0; i < 100000 && !failed; ++i) {
+        uint32_t written = 0;
+        failed = !port->Write(chunk.data(), static_cast<uint32_t>(chunk.size()), &written);
+    }
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(port->LastError(), kErrorTimeout);
+}
+
+TEST_F(PosixCommPortTest, ClosingPutsBackTheSettingsFoundAndOpensTheDeviceToOthers)
+{
+    port.reset();
+    termios2 found{};
+    ASSERT_EQ(ioctl(master, TCGETS2, &found), 0);
+    ASSERT_NE(found.c_lflag & ICANON, 0u);  // a fresh terminal is cooked
+    uint32_t error = 0;
+    port = OpenPosixCommPort(ptsname(master), &error);
+    ASSERT_NE(port, nullptr);
+    CommState state;
+    port->GetState(&state);
+    port->SetState(state);  // raw
+    termios2 line{};
+    ASSERT_EQ(ioctl(master, TCGETS2, &line), 0);
+    ASSERT_EQ(line.c_lflag & ICANON, 0u);
+
+    port.reset();
+    ASSERT_EQ(ioctl(master, TCGETS2, &line), 0);
+    EXPECT_EQ(line.c_lflag, found.c_lflag);
+    EXPECT_EQ(line.c_iflag, found.c_iflag);
+    EXPECT_EQ(line.c_ospeed, found.c_ospeed);
+    const int other = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(other, 0);
+    int exclusive = 1;
+    ASSERT_EQ(ioctl(other, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
+    close(other);
 }
 
 TEST_F(PosixCommPortTest, AFarSideThatGoesAwayIsReportedOnceThenQuiet)
