@@ -97,6 +97,7 @@ void CLarkspinView::ClosePort()
 void CLarkspinView::OnConnect()
 {
     if (g_connected != 0) return;
+    StartFramingAfresh();
     if (OpenPort() == 0) {
         m_services.window.MessageBox("Connection failed!", "TTY application");
         return;

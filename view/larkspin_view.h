@@ -35,6 +35,7 @@ public:
     static constexpr int kRxCountLimit = kRxBufferSize - 1;
     // At 8192 baud a frame's bytes come 1.22 ms apart.
     static constexpr int kFrameGapMs = 50;
+    static constexpr int kExpectedAtStart = 499;
 
     explicit CLarkspinView(const ViewServices& services);
     virtual ~CLarkspinView();
@@ -98,7 +99,7 @@ public:
     int64_t m_lastDtcCheck = 0;
     std::atomic<int32_t> m_displayComm{0};
     std::atomic<int32_t> m_showFiltered{1};
-    int32_t m_expected = 499;
+    int32_t m_expected = kExpectedAtStart;
     uint8_t m_locked = 0;
     LogChannel m_hCommLog{"log comm error"};
     LogChannel m_hRunLog{"log run error"};
@@ -107,6 +108,7 @@ public:
 
 private:
     void TakeByte(uint8_t byte);
+    void StartFramingAfresh();  // before the receive thread starts
     void AcceptNextLength(int result);
     void OnLogFile(LogChannel& log, const char* defaultName, const char* createErrorName);
     void DrawStatusLine(DrawContext& dc) const;

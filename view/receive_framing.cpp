@@ -79,6 +79,18 @@ void CLarkspinView::ProcessMessage(int offset)
     AcceptNextLength(m_pInterp->Interpret(m_rxBuf + offset, m_rxCount - offset));
 }
 
+// What the line carried before is no guide to a new connection: the framing
+// hunts again, and the tool waits for the bus to speak first.
+void CLarkspinView::StartFramingAfresh()
+{
+    m_expected = kExpectedAtStart;
+    m_locked = 0;
+    m_rxCount = 0;
+    m_hexText.clear();
+    m_lastByteMs = m_services.clock.MonotonicMs();
+    m_pInterp->ForgetTheBus();
+}
+
 // A result of 0 (link down) keeps the length awaited.
 void CLarkspinView::AcceptNextLength(int result)
 {

@@ -45,6 +45,16 @@ exec 3>&-
 [ "$(grep -c 'rcvd result6' "$work/piped-c.txt")" -ge 20 ] || fail "the logs stopped when standard output went away: $(grep -c "rcvd result6" "$work/piped-c.txt")"
 kill $fast
 
+# A device lost for good during the run is not a success.
+"$sim_tool" --no-dtcs --hangup-at 1.5 --hangup-for 1 --link "$work/ttySIM" --duration 10 > /dev/null &
+lost=$!
+for _ in $(seq 50); do [ -e "$work/ttySIM" ] && break; sleep 0.1; done
+"$log_tool" --port "COM1=$work/ttySIM" --duration 4 > /dev/null 2> "$work/err.txt"
+status=$?
+kill $lost
+[ $status -eq 3 ] || fail "a run whose device was lost ended with $status"
+grep -q 'the device was lost' "$work/err.txt" || fail "no word of the lost device"
+
 # Options the parser takes but a run cannot use.
 for bad in "--duration nan" "--comm-log=" "--run-log=" "--custom f4" "--custom 1" "--custom=" \
            "--simulate --port COM1=/dev/null"; do

@@ -24,7 +24,7 @@
 class FakeClock : public Clock {
 public:
     int64_t seconds = 1'000'000;
-    int64_t ms = 0;
+    std::atomic<int64_t> ms{0};  // the receive thread reads it while a test moves it on
     std::string timeOfDay = "14:03:22";
     std::string date = "03/15/99";
     std::vector<int> sleeps;

@@ -40,6 +40,25 @@ protected:
     FakeCommPort* prepared = nullptr;
 };
 
+TEST_F(LinkTest, ConnectStartsTheFramingAfreshAndTheToolWaitsForTheBus)
+{
+    // A session that spoke and locked on a reply, then went down.
+    CoreHarness::InstallConnectedPort();
+    h.Feed(Concat({{0x00, 0x11, 0xF4, 0x57, 0x01, 0x00, 0xB4}, kMode8Frame, kMode8Frame, kMsg0Request}));
+    ASSERT_EQ(h.view.m_locked, 1);
+    g_connected = 0;
+    g_hPort.reset();
+
+    h.view.OnConnect();
+    ASSERT_EQ(g_connected.load(), 1);
+    EXPECT_EQ(h.view.m_expected, 499);
+    EXPECT_EQ(h.view.m_locked, 0);
+    h.clock.ms += 5000;  // a silent bus
+    std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(prepared->AllBytes().empty());  // the port goes with the disconnect
+    h.view.OnDisconnect();
+}
+
 TEST_F(LinkTest, ConnectOpensTheIndexedPortConfiguresItAndRaisesDtr)
 {
     g_portIndex = 3;
