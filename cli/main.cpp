@@ -137,6 +137,33 @@ void WaitOneSecondOrStop(double& remaining)
     }
 }
 
+// The file system of the run, keeping why the last file could not be made.
+class ReportingFileSystem : public FileSystem {
+public:
+    std::unique_ptr<LogFile> CreateAlways(const std::string& path, uint32_t* error) override
+    {
+        auto file = m_files.CreateAlways(path, error);
+        lastError = file ? 0 : *error;
+        return file;
+    }
+    uint32_t lastError = 0;
+
+private:
+    PosixFileSystem m_files;
+};
+
+std::string WhyNotCreated(uint32_t error)
+{
+    switch (error) {
+        case kErrorPathNotFound: return "its folder does not exist";
+        case kErrorAccessDenied: return "access denied";
+        case kErrorSharingViolation: return "another log or program holds it";
+        case kErrorNoReader: return "a FIFO with no reader";
+        case kErrorDiskFull: return "the disk is full";
+        default: return "error " + std::to_string(error);
+    }
+}
+
 // Opens a log as its save dialog would; false when it could not be made.
 bool OpenLog(HeadlessViewWindow& window, CLarkspinView& view, bool commLog, const std::string& path)
 {
@@ -151,7 +178,8 @@ bool OpenLog(HeadlessViewWindow& window, CLarkspinView& view, bool commLog, cons
 
 // Connects, raises the requests, paints the panel once a second until the
 // run ends, and says how it ended.
-int Run(const Options& o, ConsoleOutput& console, HeadlessViewWindow& window, CLarkspinView& view,
+int Run(const Options& o, ConsoleOutput& console, HeadlessViewWindow& window, ReportingFileSystem& files,
+        CLarkspinView& view,
         const std::optional<std::array<std::string, kMonitorSlots>>& monitorTexts)
 {
     g_portIndex = o.com - 1;
@@ -161,7 +189,8 @@ int Run(const Options& o, ConsoleOutput& console, HeadlessViewWindow& window, CL
     if (monitorTexts) view.ApplyMonitorAddressTexts(*monitorTexts);
     for (const auto& [commLog, path] : {std::pair{true, o.commLog}, std::pair{false, o.runLog}}) {
         if (path.empty() || OpenLog(window, view, commLog, path)) continue;
-        console.WriteError("kestrane-log: cannot open the " + std::string(commLog ? "comm" : "run") + " log " + path);
+        console.WriteError("kestrane-log: cannot open the " + std::string(commLog ? "comm" : "run") + " log " + path +
+                           ": " + WhyNotCreated(files.lastError));
         return kExitLogNotOpened;
     }
 
@@ -226,11 +255,11 @@ int main(int argc, char** argv)
     HeadlessFrame frame(console);
     g_pMainFrame = &frame;
     PosixClock clock;
-    PosixFileSystem files;
+    ReportingFileSystem files;
     HeadlessViewWindow window(console);
     NoDialogs dialogs;
     CLarkspinView view({clock, window, files, ports, dialogs});
-    const int status = Run(o, console, window, view, monitorTexts);
+    const int status = Run(o, console, window, files, view, monitorTexts);
     view.OnDestroy();
     g_pMainFrame = nullptr;
     return status;

@@ -1,16 +1,23 @@
 #pragma once
 // One log file and the lock that keeps its writes apart from its
-// replacement: no write ever reaches a closed file.
+// replacement: no write ever reaches a closed file. A log that keeps failing
+// (a full disk) is reported once, then every 10 s with the count of lines it
+// lost, and once more when it works again.
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "platform/log_file.h"
 
+class Clock;
+
 class LogChannel {
 public:
+    static constexpr int64_t kReportFailingEveryMs = 10'000;
+
     // writeErrorName names the log in its write-failure text, "<NAME-code>".
-    explicit LogChannel(const char* writeErrorName) : m_writeErrorName(writeErrorName) {}
+    LogChannel(const char* writeErrorName, Clock& clock) : m_writeErrorName(writeErrorName), m_clock(clock) {}
 
     bool IsOpen() const;
     // Appends CR LF and writes the line in one call; with no file open the
@@ -20,7 +27,17 @@ public:
     void Replace(std::unique_ptr<LogFile> file);
 
 private:
+    struct Failure {
+        bool failing = false;
+        uint32_t error = 0;
+        uint64_t linesLost = 0;
+        int64_t lastReportMs = 0;
+    };
+    std::string ReportForWrite(bool writtenWhole, bool callFailed, uint32_t error, uint32_t missing);
+
     mutable std::mutex m_lock;
     std::unique_ptr<LogFile> m_file;
+    Failure m_failure;  // guarded by m_lock
     const char* m_writeErrorName;
+    Clock& m_clock;
 };

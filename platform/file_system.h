@@ -10,6 +10,8 @@
 inline constexpr uint32_t kErrorPathNotFound = 3;
 inline constexpr uint32_t kErrorAccessDenied = 5;
 inline constexpr uint32_t kErrorSharingViolation = 32;
+inline constexpr uint32_t kErrorDiskFull = 112;
+inline constexpr uint32_t kErrorNoReader = 233;  // a FIFO nobody has open for reading
 
 class FileSystem {
 public:

@@ -5,7 +5,8 @@
 #include "platform/view_window.h"
 #include "view/view_globals.h"
 
-CLarkspinView::CLarkspinView(const ViewServices& services) : m_services(services)
+CLarkspinView::CLarkspinView(const ViewServices& services)
+    : m_hCommLog("log comm error", services.clock), m_hRunLog("log run error", services.clock), m_services(services)
 {
     g_portIndex = 0;
     g_parity = 0;

@@ -101,8 +101,8 @@ public:
     std::atomic<int32_t> m_showFiltered{1};
     int32_t m_expected = kExpectedAtStart;
     uint8_t m_locked = 0;
-    LogChannel m_hCommLog{"log comm error"};
-    LogChannel m_hRunLog{"log run error"};
+    LogChannel m_hCommLog;
+    LogChannel m_hRunLog;
     std::unique_ptr<CDtcMonitor> m_pDtcMonitor;
     uint8_t m_firstPaint = 1;
 

@@ -6,7 +6,6 @@
 
 namespace {
 constexpr uint32_t kErrorGeneralFailure = 31;
-constexpr uint32_t kErrorDiskFull = 112;
 }  // namespace
 
 uint32_t SystemErrorCode(int errnoValue)
@@ -20,7 +19,9 @@ uint32_t SystemErrorCode(int errnoValue)
         case EISDIR: return kErrorAccessDenied;
         case EWOULDBLOCK: return kErrorSharingViolation;
         case ENOSPC:
-        case EDQUOT: return kErrorDiskFull;
+        case EDQUOT:
+        case EFBIG: return kErrorDiskFull;
+        case ENXIO: return kErrorNoReader;
         default: return kErrorGeneralFailure;
     }
 }

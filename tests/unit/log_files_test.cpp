@@ -2,6 +2,12 @@
 // error reports.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -150,12 +156,34 @@ class FailingLogFile : public LogFile {
 public:
     bool Write(const char*, uint32_t length, uint32_t* written) override
     {
-        *written = length > 2 ? length - 2 : 0;
-        return shortOnly;
+        *written = works ? length : length > 2 ? length - 2 : 0;
+        return shortOnly || works;
     }
     uint32_t LastError() const override { return 112; }
     bool shortOnly = false;
+    bool works = false;
 };
+
+TEST(LogWriters, AFailingLogIsReportedOnceThenEveryTenSecondsThenWhenItWorksAgain)
+{
+    CoreHarness h;
+    auto owned = std::make_unique<FailingLogFile>();
+    FailingLogFile& file = *owned;
+    h.view.m_hCommLog.Replace(std::move(owned));
+    for (int i = 0; i < 100; ++i) {  // 25 s of a full disk
+        std::string line = "abc";
+        h.view.WriteCommLog(line);
+        h.clock.ms += 250;
+    }
+    file.works = true;
+    std::string line = "abc";
+    h.view.WriteCommLog(line);
+    EXPECT_EQ(h.commErr.Lines(),
+              (std::vector<std::string>{"Comm err: <log comm error-112>", "Comm err: <log bytes error-2>",
+                                        "Comm err: <log comm error-112: 41 lines lost so far>",
+                                        "Comm err: <log comm error-112: 81 lines lost so far>",
+                                        "Comm err: <log comm error ended: 100 lines lost>"}));
+}
 
 TEST(LogWriters, AFailedWriteReportsTwiceAShortOneOnce)
 {
@@ -172,6 +200,66 @@ TEST(LogWriters, AFailedWriteReportsTwiceAShortOneOnce)
     EXPECT_EQ(h.commErr.Lines(),
               (std::vector<std::string>{"Comm err: <log comm error-112>", "Comm err: <log bytes error-2>",
                                         "Comm err: <log bytes error-2>"}));
+}
+
+// A disk with room for only part of a line: RLIMIT_FSIZE cuts the write
+// short as a full disk does, without a file system of its own.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_before);
+        rlimit limited = m_before;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, SIG_DFL);
+    }
+
+private:
+    rlimit m_before{};
+};
+
+TEST_F(LogFilesTest, ALineTheDiskTakesOnlyPartOfIsUndoneAndTheNextStartsClean)
+{
+    Choose(folder / "comm.txt");
+    h.view.OnLogUtility();
+    const std::string line(28, 'x');  // 30 bytes with CR LF
+    {
+        FileSizeLimit limit(100);
+        for (int i = 0; i < 4; ++i) LogComm(line);
+    }
+    LogComm("after");
+    EXPECT_EQ(ReadFile(folder / "comm.txt"), line + "\r\n" + line + "\r\n" + line + "\r\n" + "after\r\n");
+    EXPECT_EQ(h.commErr.Lines(), (std::vector<std::string>{"Comm err: <log comm error-112>",
+                                                           "Comm err: <log bytes error-30>",
+                                                           "Comm err: <log comm error ended: 1 lines lost>"}));
+}
+
+TEST_F(LogFilesTest, AFifoNeedsAReaderAndADeviceIsWrittenAsItIs)
+{
+    const fs::path fifo = folder / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    PosixFileSystem files;
+    uint32_t error = 0;
+    EXPECT_EQ(files.CreateAlways(fifo.string(), &error), nullptr);  // no reader: refused at once
+    EXPECT_EQ(error, 233u);
+
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    auto toFifo = files.CreateAlways(fifo.string(), &error);
+    ASSERT_NE(toFifo, nullptr) << error;
+    uint32_t written = 0;
+    EXPECT_TRUE(toFifo->Write("line\r\n", 6, &written));
+    char got[8] = {};
+    EXPECT_EQ(read(reader, got, sizeof got), 6);
+    close(reader);
+
+    EXPECT_NE(files.CreateAlways("/dev/null", &error), nullptr) << error;
 }
 
 }  // namespace
