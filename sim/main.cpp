@@ -52,6 +52,5 @@ int main(int argc, char** argv)
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     PtyHost host(options, linkPath, stdout);
-    host.Run(duration, g_stop);
-    return 0;
+    return host.Run(duration, g_stop) ? 0 : 1;
 }

@@ -1,13 +1,16 @@
 #include "sim/pty_host.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <limits>
 
@@ -30,7 +33,7 @@ PtyHost::PtyHost(const SimOptions& options, std::string linkPath, std::FILE* rep
 PtyHost::~PtyHost()
 {
     Close();
-    if (!m_linkPath.empty()) ::unlink(m_linkPath.c_str());
+    if (LinkIsOurs()) ::unlink(m_linkPath.c_str());
 }
 
 double PtyHost::Now() const { return SteadySeconds() - m_start; }
@@ -38,22 +41,47 @@ double PtyHost::Now() const { return SteadySeconds() - m_start; }
 std::string PtyHost::Open()
 {
     m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0) return {};
     char name[128];
-    if (::ptsname_r(m_master, name, sizeof name) != 0) return {};
-    m_slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (m_slave < 0) return {};
+    if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0 ||
+        ::ptsname_r(m_master, name, sizeof name) != 0 || (m_slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC)) < 0) {
+        std::fprintf(stderr, "kestrane-sim: cannot make a pseudo-terminal: %s\n", std::strerror(errno));
+        return {};
+    }
     // Raw from the start, so that traffic sent before the tool configures
     // the line is not cooked by the line discipline.
     termios raw{};
     ::tcgetattr(m_slave, &raw);
     ::cfmakeraw(&raw);
     ::tcsetattr(m_slave, TCSANOW, &raw);
-    if (!m_linkPath.empty()) {
-        ::unlink(m_linkPath.c_str());
-        if (::symlink(name, m_linkPath.c_str()) != 0) return {};
-    }
+    if (!m_linkPath.empty() && !PlaceLink(name)) return {};
     return name;
+}
+
+// Only a link this host made is ever replaced: whatever else stands at the
+// path is the user's.
+bool PtyHost::PlaceLink(const std::string& device)
+{
+    struct stat existing {};
+    const bool taken = ::lstat(m_linkPath.c_str(), &existing) == 0;
+    if (taken && !LinkIsOurs()) {
+        std::fprintf(stderr, "kestrane-sim: %s exists and is not a link this simulator made\n", m_linkPath.c_str());
+        return false;
+    }
+    if (taken) ::unlink(m_linkPath.c_str());
+    if (::symlink(device.c_str(), m_linkPath.c_str()) != 0) {
+        std::fprintf(stderr, "kestrane-sim: cannot make the link %s: %s\n", m_linkPath.c_str(), std::strerror(errno));
+        return false;
+    }
+    m_linkedTo = device;
+    return true;
+}
+
+bool PtyHost::LinkIsOurs() const
+{
+    if (m_linkPath.empty() || m_linkedTo.empty()) return false;
+    char target[256];
+    const ssize_t n = ::readlink(m_linkPath.c_str(), target, sizeof target - 1);
+    return n > 0 && std::string(target, static_cast<size_t>(n)) == m_linkedTo;
 }
 
 void PtyHost::Close()
@@ -63,7 +91,7 @@ void PtyHost::Close()
     m_master = m_slave = -1;
 }
 
-void PtyHost::Run(double durationSeconds, const std::atomic<bool>& stop)
+bool PtyHost::Run(double durationSeconds, const std::atomic<bool>& stop)
 {
     while (!stop && (durationSeconds <= 0 || Now() < durationSeconds)) {
         const double now = Now();
@@ -79,12 +107,23 @@ void PtyHost::Run(double durationSeconds, const std::atomic<bool>& stop)
         }
         if (m_master < 0) {
             const std::string path = Open();
-            std::fprintf(m_report, "%s\n", path.empty() ? "cannot make a pseudo-terminal" : path.c_str());
+            if (path.empty()) return false;
+            std::fprintf(m_report, "%s\n", path.c_str());
             std::fflush(m_report);
-            if (path.empty()) return;
         }
         Serve(now);
     }
+    return true;
+}
+
+void PtyHost::KeepTurnaround(double seconds)
+{
+    if (m_turnarounds.size() < kTurnaroundsKept) {
+        m_turnarounds.push_back(seconds);
+    } else {
+        m_turnarounds[m_nextTurnaround] = seconds;
+    }
+    m_nextTurnaround = (m_nextTurnaround + 1) % kTurnaroundsKept;
 }
 
 // Waits for the tool's bytes or the next byte due to it, whichever is first.
@@ -98,7 +137,7 @@ void PtyHost::Serve(double now)
         const ssize_t n = ::read(m_master, bytes, sizeof bytes);
         if (n > 0) {
             const double at = Now();
-            if (m_answerDoneAt >= 0) m_turnarounds.push_back(at - m_answerDoneAt);
+            if (m_answerDoneAt >= 0) KeepTurnaround(at - m_answerDoneAt);
             m_answerDoneAt = -1;
             const uint64_t droppedBefore = m_bus.Faults().droppedMode8Echoes;
             m_bus.ToolSends(bytes, static_cast<size_t>(n), at);

@@ -14,19 +14,27 @@ public:
     PtyHost(const SimOptions& options, std::string linkPath, std::FILE* report);
     ~PtyHost();
 
-    // Makes the pseudo-terminal; its device path, or empty on failure.
+    static constexpr size_t kTurnaroundsKept = 20'000;
+
+    // Makes the pseudo-terminal and the link to it; its device path, or
+    // empty on failure, which is said on standard error.
     std::string Open();
-    // Serves until stop is set or the duration (0: none) has passed.
-    void Run(double durationSeconds, const std::atomic<bool>& stop);
+    // Serves until stop is set or the duration (0: none) has passed; false
+    // when a pseudo-terminal or the link could not be made.
+    bool Run(double durationSeconds, const std::atomic<bool>& stop);
 
     // Seconds from the last byte of each answer written to the tool to the
-    // first byte of the tool's next request, as the bus sees them.
+    // first byte of the tool's next request, as the bus sees them: the
+    // most recent kTurnaroundsKept, in no particular order.
     const std::vector<double>& Turnarounds() const { return m_turnarounds; }
     // Read these once Run has returned.
     const FaultCounts& Faults() const { return m_bus.Faults(); }
     int HangUps() const { return m_hangUps; }
 
 private:
+    bool PlaceLink(const std::string& device);
+    bool LinkIsOurs() const;
+    void KeepTurnaround(double seconds);
     void Close();
     void Serve(double now);
     double Now() const;
@@ -38,6 +46,8 @@ private:
     int m_slave = -1;  // held open so the master never sees a hang-up of its own
     double m_start;
     double m_answerDoneAt = -1;  // the line fell quiet after an answer; -1 while not
+    std::string m_linkedTo;  // the device the link path last pointed at; empty before the first
     std::vector<double> m_turnarounds;
+    size_t m_nextTurnaround = 0;
     int m_hangUps = 0;
 };

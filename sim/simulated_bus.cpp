@@ -11,6 +11,9 @@ constexpr double kBaud = 8192;
 constexpr double kIdleFrameEvery = 0.1;
 constexpr int kGarbageBurstBytes = 12;
 constexpr size_t kLongestRequest = 32;
+// Bytes on their way to the tool at most: a line booked further ahead than
+// this (garbage faster than the line can carry it) loses what comes next.
+constexpr size_t kMaxBacklog = 8192;
 constexpr std::array<uint8_t, 4> kMode8Request = {0xF4, 0x56, 0x08, 0xAE};
 
 }  // namespace
@@ -54,6 +57,10 @@ size_t SimulatedBus::Mode8EchoToDrop(const uint8_t* bytes, size_t count, double 
 // A byte takes the line after whatever is on it; faults touch what reaches the tool.
 void SimulatedBus::PutOnLine(uint8_t byte, double earliest)
 {
+    if (m_toTool.size() >= kMaxBacklog) {
+        ++m_faults.overflows;
+        return;
+    }
     const double arrival = std::max(earliest, m_lineFreeAt) + m_byteSeconds;
     m_lineFreeAt = arrival;
     std::uniform_real_distribution<double> chance(0, 1);

@@ -16,6 +16,7 @@ struct FaultCounts {
     uint64_t garbageBursts = 0;
     uint64_t silencedAnswers = 0;
     uint64_t droppedMode8Echoes = 0;
+    uint64_t overflows = 0;  // bytes lost to a line booked too far ahead
 };
 
 class SimulatedBus {

@@ -55,6 +55,16 @@ kill $lost
 [ $status -eq 3 ] || fail "a run whose device was lost ended with $status"
 grep -q 'the device was lost' "$work/err.txt" || fail "no word of the lost device"
 
+# The simulator's link never takes the place of a file of the user's.
+echo keep > "$work/mine.txt"
+timeout 5 "$sim_tool" --link "$work/mine.txt" --duration 1 > /dev/null 2> "$work/err.txt"
+[ $? -eq 1 ] || fail "kestrane-sim took the place of a regular file"
+[ "$(cat "$work/mine.txt")" = keep ] || fail "the regular file at the link path was touched"
+grep -q 'is not a link this simulator made' "$work/err.txt" || fail "no word of the file in the way"
+timeout 5 "$sim_tool" --link "$work/no-such-folder/ttySIM" --duration 1 > /dev/null 2> "$work/err.txt"
+[ $? -eq 1 ] || fail "a link into a missing folder did not fail"
+grep -q 'cannot make the link' "$work/err.txt" || fail "no word of the link that could not be made"
+
 # Options the parser takes but a run cannot use.
 for bad in "--duration nan" "--comm-log=" "--run-log=" "--custom f4" "--custom 1" "--custom=" \
            "--simulate --port COM1=/dev/null"; do
