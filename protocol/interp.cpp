@@ -64,6 +64,16 @@ int CInterp::ReceiveTimeout(const uint8_t* held, int count)
     return GiveUpHeldBytes("receive timeout ", held, count, !Mode8RequestInFlight());
 }
 
+// A mode-8 request still in flight would hold the tool silent for good: the
+// stalled-cycle rule waits for the tool to speak first.
+void CInterp::ForgetTheBus()
+{
+    m_hasSpoken = false;
+    m_lastCode = -1;
+    m_mode8EchoSeen = 0;
+    m_mode10EchoSeen = 0;
+}
+
 bool CInterp::CycleStalled(int64_t nowMs) const
 {
     return m_hasSpoken && nowMs - std::max(m_requestWrittenMs, m_goodFrameMs) >= kCycleStalledAfterMs;

@@ -41,8 +41,9 @@ public:
     // framing awaits: give up what is held and restart with the mode-8 request.
     bool CycleStalled(int64_t nowMs) const;
     int RestartStalledCycle(const uint8_t* held, int count);
-    // A new connection: the tool has not spoken on it yet.
-    void ForgetTheBus() { m_hasSpoken = false; }
+    // A new connection: the tool has not spoken on it yet, and nothing it
+    // sent on the last one is awaited.
+    void ForgetTheBus();
     // Monotonic time of the last request written; 0 before the first.
     int64_t LastRequestMs() const { return m_requestWrittenMs; }
     void AppendHex(const uint8_t* bytes, int count);

@@ -175,7 +175,9 @@ TEST_F(LinkE2E, ReconnectStartsAFreshThreadOnThePortOfTheCurrentIndex)
     ports.BindPath("COM3", sim.devicePath);
     view.OnConnect();
     ASSERT_EQ(g_connected.load(), 1);
-    EXPECT_TRUE(Within(4s, [&] { return Count(CommLog(), "rcvd result6") >= before + 2; }));
+    // The controller stays quiet 3 s after the last request; the tool waits
+    // for its idle traffic before it speaks.
+    EXPECT_TRUE(Within(4s, [&] { return Count(CommLog(), "rcvd result6") >= before + 2; })) << CommLogTail();
     view.OnDisconnect();
     g_portIndex = 0;
 }

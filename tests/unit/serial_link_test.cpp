@@ -42,10 +42,13 @@ protected:
 
 TEST_F(LinkTest, ConnectStartsTheFramingAfreshAndTheToolWaitsForTheBus)
 {
-    // A session that spoke and locked on a reply, then went down.
+    // A session that spoke and locked on a reply, then went down with a
+    // mode-8 request on its way.
     CoreHarness::InstallConnectedPort();
     h.Feed(Concat({{0x00, 0x11, 0xF4, 0x57, 0x01, 0x00, 0xB4}, kMode8Frame, kMode8Frame, kMsg0Request}));
     ASSERT_EQ(h.view.m_locked, 1);
+    h.clock.ms += 1000;
+    h.view.CheckReceiveDeadlines();  // the reply never came: the cycle restarts
     g_connected = 0;
     g_hPort.reset();
 
@@ -55,7 +58,11 @@ TEST_F(LinkTest, ConnectStartsTheFramingAfreshAndTheToolWaitsForTheBus)
     EXPECT_EQ(h.view.m_locked, 0);
     h.clock.ms += 5000;  // a silent bus
     std::this_thread::sleep_for(50ms);
-    EXPECT_TRUE(prepared->AllBytes().empty());  // the port goes with the disconnect
+    EXPECT_TRUE(prepared->AllBytes().empty());
+
+    // Once the bus speaks, so does the tool.
+    prepared->Queue({0xF0, 0x56, 0x40, 0x7A});
+    EXPECT_TRUE(Eventually([&] { return prepared->AllBytes() == kMode8Frame; }));
     h.view.OnDisconnect();
 }
 
@@ -148,9 +155,12 @@ TEST_F(LinkTest, TheReceiveThreadFramesWhatArrivesAndAReconnectStartsAFreshOne)
     FakeCommPort& second = Prepare();
     h.view.OnConnect();
     EXPECT_EQ(h.ports.names.back(), "COM2");
-    second.Queue(kMode8Frame);  // the echo the first connection waited for
-    second.Queue(kMode8Frame);
-    EXPECT_TRUE(Eventually([&] { return second.AllBytes() == kMsg0Request; }));
+    // Nothing sent on the first connection is awaited on the second: the
+    // bus speaks, then the tool, and the cycle goes on.
+    second.Queue({0xF0, 0x56, 0x40, 0x7A});
+    EXPECT_TRUE(Eventually([&] { return second.AllBytes() == kMode8Frame; }));
+    second.Queue(Concat({kMode8Frame, kMode8Frame}));
+    EXPECT_TRUE(Eventually([&] { return second.AllBytes() == Concat({kMode8Frame, kMsg0Request}); }));
     h.view.OnDisconnect();
     g_portIndex = 0;
 }
