@@ -37,7 +37,9 @@ bool CLarkspinApp::InitInstance(const StartOptions& options, std::string* proble
     if (!m_document.OnNewDocument()) return false;
     const QString caption =
         m_document.Title() + " - " + QString::fromStdString(DocumentTemplateField(kWindowTitleField));
-    m_frame = std::make_unique<CMainFrame>(FrameServices{m_clock, m_files, m_ports, [this] { OnAppAbout(); }}, caption);
+    m_frame = std::make_unique<CMainFrame>(FrameServices{m_clock, m_files, m_ports, [this] { OnAppAbout(); },
+                                                         [this] { return m_ports.WhyLastOpenFailed(); }},
+                                           caption);
     m_accelerators = std::make_unique<AcceleratorFilter>(*m_frame);
     qApp->installEventFilter(m_accelerators.get());
     m_frame->resize(kInitialWidth, m_frame->InitialHeight());

@@ -14,7 +14,8 @@
 #include "link/link_globals.h"
 #include "res/resources.h"
 
-CMainFrame::CMainFrame(const FrameServices& services, const QString& caption) : m_about(services.about)
+CMainFrame::CMainFrame(const FrameServices& services, const QString& caption)
+    : m_about(services.about), m_whyConnectFailed(services.whyConnectFailed)
 {
     g_pMainFrame = this;
     setWindowTitle(caption);
@@ -130,12 +131,21 @@ QAction* CMainFrame::Action(int commandId) const
     return action == m_actions.end() ? nullptr : action->second;
 }
 
+// "Connection failed!" says only that; the status bar says why, for a while.
+void CMainFrame::Connect(CLarkspinView& view)
+{
+    view.OnConnect();
+    if (g_connected != 0 || !m_whyConnectFailed) return;
+    const std::string why = m_whyConnectFailed();
+    if (!why.empty()) statusBar()->showMessage(QString::fromStdString(why), kConnectFailureShownMs);
+}
+
 void CMainFrame::RunCommand(int commandId)
 {
     CLarkspinView& view = m_view->View();
     switch (commandId) {
         case kCmdSettings: view.OnSettings(); break;
-        case kCmdConnect: view.OnConnect(); break;
+        case kCmdConnect: Connect(view); break;
         case kCmdDisconnect: view.OnDisconnect(); break;
         case kCmdLogUtility: view.OnLogUtility(); break;
         case kCmdLogRun: view.OnLogRun(); break;

@@ -11,6 +11,7 @@
 #include "panes/main_frame_panes.h"
 #include "res/resource_ids.h"
 
+class CLarkspinView;
 class Clock;
 class FileSystem;
 class PaneWidget;
@@ -24,7 +25,8 @@ struct FrameServices {
     Clock& clock;
     FileSystem& files;
     PortOpener& ports;
-    std::function<void()> about;  // the application's About command
+    std::function<void()> about;                    // the application's About command
+    std::function<std::string()> whyConnectFailed;  // for a person; empty when no reason is known
 };
 
 class CMainFrame : public QMainWindow, public MainFramePanes {
@@ -58,12 +60,15 @@ private:
     void BuildStatusBar();
     QAction* MakeAction(const char* text, int commandId);
     void MoveActivePane(int step);
+    void Connect(CLarkspinView& view);
     void ShowLockStates();
 
     static constexpr std::array<int, 3> kIndicators = {kStrIndicatorCaps, kStrIndicatorNum, kStrIndicatorScroll};
     static constexpr int kLockPollMs = 250;
+    static constexpr int kConnectFailureShownMs = 15000;
 
     std::function<void()> m_about;
+    std::function<std::string()> m_whyConnectFailed;
     QSplitter* m_wndSplitter = nullptr;
     ViewWidget* m_view = nullptr;
     std::array<PaneWidget*, 4> m_paneWidgets{};  // rows 1 to 4

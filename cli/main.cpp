@@ -115,7 +115,8 @@ std::string ProblemWithOptions(const CLI::App& app, const Options& o)
     if (app.count("--run-log") > 0 && o.runLog.empty()) return "--run-log wants a file name";
     if (o.simulate) {
         for (const std::string& binding : o.portBindings) {
-            if (binding.rfind("COM1=", 0) == 0) return "--simulate puts the simulated controller on COM1: not with " + binding;
+            if (binding.rfind("COM1=", 0) == 0)
+                return "--simulate puts the simulated controller on COM1: not with " + binding;
         }
     }
     if (o.custom) {
@@ -125,7 +126,8 @@ std::string ProblemWithOptions(const CLI::App& app, const Options& o)
         list.push_back(kListEnd);
         if (!CustomListMakesFrame(list)) return "--custom wants at least a device id and a length value, e.g. f4,56,a";
     }
-    if (o.monitor && !MonitorTexts(*o.monitor)) return "--monitor takes up to eight addresses of up to 8 characters each";
+    if (o.monitor && !MonitorTexts(*o.monitor))
+        return "--monitor takes up to eight addresses of up to 8 characters each";
     return {};
 }
 
@@ -179,7 +181,7 @@ bool OpenLog(HeadlessViewWindow& window, CLarkspinView& view, bool commLog, cons
 // Connects, raises the requests, paints the panel once a second until the
 // run ends, and says how it ended.
 int Run(const Options& o, ConsoleOutput& console, HeadlessViewWindow& window, ReportingFileSystem& files,
-        CLarkspinView& view,
+        const PortRegistry& ports, CLarkspinView& view,
         const std::optional<std::array<std::string, kMonitorSlots>>& monitorTexts)
 {
     g_portIndex = o.com - 1;
@@ -195,7 +197,10 @@ int Run(const Options& o, ConsoleOutput& console, HeadlessViewWindow& window, Re
     }
 
     view.OnConnect();
-    if (g_connected == 0) return kExitConnectFailed;
+    if (g_connected == 0) {
+        if (!ports.WhyLastOpenFailed().empty()) console.WriteError("kestrane-log: " + ports.WhyLastOpenFailed());
+        return kExitConnectFailed;
+    }
     if (o.clearDtcs) view.OnClearDtcs();
     if (o.dumpMemory) view.OnDumpMemory();
     if (o.custom) view.RequestCustomCommand(*o.custom);
@@ -259,7 +264,7 @@ int main(int argc, char** argv)
     HeadlessViewWindow window(console);
     NoDialogs dialogs;
     CLarkspinView view({clock, window, files, ports, dialogs});
-    const int status = Run(o, console, window, files, view, monitorTexts);
+    const int status = Run(o, console, window, files, ports, view, monitorTexts);
     view.OnDestroy();
     g_pMainFrame = nullptr;
     return status;

@@ -13,7 +13,11 @@ PortRegistry::PortRegistry()
 
 void PortRegistry::BindPath(const std::string& name, const std::string& path)
 {
-    m_devices[name] = [path](uint32_t* error) { return OpenPosixCommPort(path, error); };
+    m_devices[name] = [this, path](uint32_t* error) {
+        auto port = OpenPosixCommPort(path, error, &m_whyLastOpenFailed);
+        if (!port) m_whyLastOpenFailed = path + ": " + m_whyLastOpenFailed;
+        return port;
+    };
 }
 
 void PortRegistry::BindDevice(const std::string& name, DeviceFactory factory) { m_devices[name] = std::move(factory); }
@@ -30,6 +34,7 @@ bool PortRegistry::BindFromText(const std::string& binding)
 
 std::unique_ptr<CommPort> PortRegistry::Open(const std::string& name, uint32_t* error)
 {
+    m_whyLastOpenFailed.clear();
     const auto device = m_devices.find(name);
     if (device == m_devices.end()) {
         *error = kErrorFileNotFound;

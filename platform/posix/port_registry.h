@@ -13,12 +13,18 @@ public:
     using DeviceFactory = std::function<std::unique_ptr<CommPort>(uint32_t* error)>;
 
     PortRegistry();
+    PortRegistry(const PortRegistry&) = delete;  // its openers report back to it
+    PortRegistry& operator=(const PortRegistry&) = delete;
     void BindPath(const std::string& name, const std::string& path);
     void BindDevice(const std::string& name, DeviceFactory factory);
     // "COMn=DEVICE" with n from 1 to 4; false for anything else.
     bool BindFromText(const std::string& binding);
     std::unique_ptr<CommPort> Open(const std::string& name, uint32_t* error) override;
+    // Why the last open of a device path failed ("in use: pid 12 (minicom)
+    // has it open"); empty after a success or an in-process device.
+    const std::string& WhyLastOpenFailed() const { return m_whyLastOpenFailed; }
 
 private:
     std::map<std::string, DeviceFactory> m_devices;
+    std::string m_whyLastOpenFailed;
 };

@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 
 #include "platform/file_system.h"
 #include "platform/lost_device.h"
+#include "platform/posix/device_holders.h"
 #include "platform/posix/system_error_codes.h"
 
 namespace {
@@ -168,8 +170,8 @@ public:
     bool Write(const uint8_t* bytes, uint32_t count, uint32_t* written) override
     {
         *written = 0;
-        const uint64_t limitMs = uint64_t{m_timeouts.WriteTotalTimeoutMultiplier} * count +
-                                 m_timeouts.WriteTotalTimeoutConstant;
+        const uint64_t limitMs =
+            uint64_t{m_timeouts.WriteTotalTimeoutMultiplier} * count + m_timeouts.WriteTotalTimeoutConstant;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
         while (*written < count) {
             const ssize_t n = ::write(m_fd, bytes + *written, count - *written);
@@ -215,7 +217,8 @@ private:
 
     static int MillisecondsUntil(std::chrono::steady_clock::time_point deadline)
     {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         return static_cast<int>(std::max<int64_t>(0, left.count()));
     }
 
@@ -257,17 +260,25 @@ void AskForLowLatency(int fd)
 
 }  // namespace
 
-std::unique_ptr<CommPort> OpenPosixCommPort(const std::string& path, uint32_t* error)
+std::unique_ptr<CommPort> OpenPosixCommPort(const std::string& path, uint32_t* error, std::string* why)
 {
     // Non-blocking from the start, so that a missing carrier cannot hang the
     // open; reads take only what is queued, and writes wait in poll.
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         *error = SystemErrorCode(errno);
+        *why = std::strerror(errno);
         return nullptr;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ioctl(fd, TIOCEXCL) != 0) {
-        *error = kErrorAccessDenied;  // in use
+    // Exclusive mode only stops later opens: a program already reading the
+    // device would share its bytes with the link.
+    std::string holder = DeviceHolder(path);
+    if (holder.empty() && (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ioctl(fd, TIOCEXCL) != 0)) {
+        holder = "another program holds it exclusively";
+    }
+    if (!holder.empty()) {
+        *error = kErrorAccessDenied;  // as a port already open answers
+        *why = "in use: " + holder;
         ::close(fd);
         return nullptr;
     }

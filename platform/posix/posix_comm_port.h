@@ -7,4 +7,7 @@
 
 #include "platform/comm_port.h"
 
-std::unique_ptr<CommPort> OpenPosixCommPort(const std::string& path, uint32_t* error);
+// A device another program holds (open, exclusive, or locked the UUCP way)
+// is refused with kErrorAccessDenied; on any failure *why says what it was
+// for a person (who holds the device, or the system's reason).
+std::unique_ptr<CommPort> OpenPosixCommPort(const std::string& path, uint32_t* error, std::string* why);

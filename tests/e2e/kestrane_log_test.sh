@@ -25,6 +25,15 @@ grep -q '^RCV: ..:..:..: F4,92, 1,' "$work/c.txt" || fail "comm log received fra
 grep -q '^VIN: 1G1KS2E56RK100042 KESTRANE SIM 1.0;$' "$work/out.txt" || fail "panel on standard output"
 grep -q '^DTC Code: ..:..:.. Logged DTC 86 LOW RATIO$' "$work/out.txt" || fail "DTC line on standard output"
 
+# A device another program has open is not shared with it.
+sleep 30 < "$device" &
+holder=$!
+"$log_tool" --port "COM1=$device" --duration 1 > /dev/null 2> "$work/err.txt"
+status=$?
+kill $holder
+[ $status -eq 1 ] || fail "a device another program has open was taken ($status)"
+grep -q "^kestrane-log: $device: in use: pid $holder (sleep) has it open$" "$work/err.txt" || fail "no word of who holds the device: $(cat "$work/err.txt")"
+
 # Standard output that takes nothing (a pipe nobody reads) holds up neither
 # polling nor the end of the run; one that goes away ends only the printing.
 "$sim_tool" --full-speed --no-dtcs --duration 30 > "$work/fast.out" &

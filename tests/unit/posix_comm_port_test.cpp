@@ -23,7 +23,8 @@ protected:
         ASSERT_EQ(grantpt(master), 0);
         ASSERT_EQ(unlockpt(master), 0);
         uint32_t error = 0;
-        port = OpenPosixCommPort(ptsname(master), &error);
+        std::string why;
+        port = OpenPosixCommPort(ptsname(master), &error, &why);
         ASSERT_NE(port, nullptr) << error;
     }
     void TearDown() override
@@ -70,9 +71,10 @@ TEST_F(PosixCommPortTest, Takes8192Baud8N1)
 TEST_F(PosixCommPortTest, AnOpenPortIsNotOpenedTwice)
 {
     uint32_t error = 0;
-    EXPECT_EQ(OpenPosixCommPort(ptsname(master), &error), nullptr);
+    std::string why;
+    EXPECT_EQ(OpenPosixCommPort(ptsname(master), &error, &why), nullptr);
     EXPECT_EQ(error, 5u);
-    EXPECT_EQ(OpenPosixCommPort("/dev/no-such-port", &error), nullptr);
+    EXPECT_EQ(OpenPosixCommPort("/dev/no-such-port", &error, &why), nullptr);
     EXPECT_EQ(error, 3u);
 }
 
@@ -126,7 +128,8 @@ TEST_F(PosixCommPortTest, ClosingPutsBackTheSettingsFoundAndOpensTheDeviceToOthe
     ASSERT_EQ(ioctl(master, TCGETS2, &found), 0);
     ASSERT_NE(found.c_lflag & ICANON, 0u);  // a fresh terminal is cooked
     uint32_t error = 0;
-    port = OpenPosixCommPort(ptsname(master), &error);
+    std::string why;
+    port = OpenPosixCommPort(ptsname(master), &error, &why);
     ASSERT_NE(port, nullptr);
     CommState state;
     port->GetState(&state);
