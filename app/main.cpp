@@ -2,8 +2,30 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <cstdio>
+#include <string>
 
 #include "app/larkspin_app.h"
+
+namespace {
+
+constexpr int kExitUsage = 2;
+
+// What the parser takes but the program cannot do as asked.
+std::string ProblemWithArguments(const QCommandLineParser& parser, const StartOptions& options)
+{
+    if (!parser.positionalArguments().isEmpty()) {
+        return "takes no arguments, only options: " + parser.positionalArguments().join(' ').toStdString();
+    }
+    if (options.simulate) {
+        for (const std::string& binding : options.portBindings) {
+            if (binding.rfind("COM1=", 0) == 0)
+                return "--simulate puts the simulated controller on COM1: not with " + binding;
+        }
+    }
+    return {};
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -21,11 +43,15 @@ int main(int argc, char** argv)
     StartOptions options;
     options.simulate = parser.isSet(simulate);
     for (const QString& binding : parser.values(port)) options.portBindings.push_back(binding.toStdString());
+    if (const std::string problem = ProblemWithArguments(parser, options); !problem.empty()) {
+        std::fprintf(stderr, "kestrane: %s\n\n%s", problem.c_str(), parser.helpText().toLocal8Bit().constData());
+        return kExitUsage;
+    }
     CLarkspinApp app;
     std::string problem;
     if (!app.InitInstance(options, &problem)) {
         std::fprintf(stderr, "kestrane: %s\n", problem.c_str());
-        return 2;
+        return kExitUsage;
     }
     return qt.exec();
 }
