@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -17,6 +18,9 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QtTest>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 #include <functional>
 
 #include "app/larkspin_app.h"
@@ -301,6 +305,33 @@ private slots:
         Frame()->RunCommand(kCmdConnect);
         QVERIFY(WaitFor([] { return !g_pMainFrame->m_pDtcPane->Lines().empty(); }, 12000));
         Frame()->RunCommand(kCmdDisconnect);
+    }
+
+    // "Connection failed!" says only that; the status bar names who holds the device.
+    void aDeviceAnotherProgramHoldsIsRefusedAndTheStatusBarSaysWho()
+    {
+        const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        QVERIFY(master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0);
+        const QString device = QString::fromLocal8Bit(ptsname(master));
+        QProcess holder;
+        holder.setStandardInputFile(device);
+        holder.start("sleep", {"30"});
+        QVERIFY(holder.waitForStarted());
+        m_app = std::make_unique<CLarkspinApp>();
+        std::string problem;
+        QVERIFY(m_app->InitInstance({{"COM1=" + device.toStdString()}, false}, &problem));
+
+        OnNextDialog([](QWidget* box) {
+            QCOMPARE(static_cast<QMessageBox*>(box)->text(), QString("Connection failed!"));
+            static_cast<QMessageBox*>(box)->accept();
+        });
+        Frame()->RunCommand(kCmdConnect);
+        QCOMPARE(g_connected.load(), 0);
+        QCOMPARE(Frame()->statusBar()->currentMessage(),
+                 QString("%1: in use: pid %2 (sleep) has it open").arg(device).arg(holder.processId()));
+        holder.kill();
+        holder.waitForFinished();
+        close(master);
     }
 
     void pictureOfAConnectedWindow()
