@@ -17,7 +17,6 @@
 CMainFrame::CMainFrame(const FrameServices& services, const QString& caption)
     : m_about(services.about), m_whyConnectFailed(services.whyConnectFailed)
 {
-    g_pMainFrame = this;
     setWindowTitle(caption);
     setWindowIcon(QIcon(QPixmap(ProgramIconXpm())));
     OnCreateClient(services);
@@ -25,7 +24,9 @@ CMainFrame::CMainFrame(const FrameServices& services, const QString& caption)
     BuildStatusBar();
 }
 
-CMainFrame::~CMainFrame() = default;
+// The splitter's children go in the order they were made: the live view,
+// whose session disconnects, before the panes its receive thread writes to.
+CMainFrame::~CMainFrame() { delete m_wndSplitter; }
 
 // The live view first, then the panes, which exist only from here on.
 void CMainFrame::OnCreateClient(const FrameServices& services)
@@ -33,8 +34,8 @@ void CMainFrame::OnCreateClient(const FrameServices& services)
     m_wndSplitter = new QSplitter(Qt::Vertical, this);
     m_wndSplitter->setChildrenCollapsible(false);
     m_view = new ViewWidget(
-        services.clock, services.files, services.ports, [this](int commandId) { Action(commandId)->setEnabled(false); },
-        m_wndSplitter);
+        services.clock, services.files, services.ports, *this,
+        [this](int commandId) { Action(commandId)->setEnabled(false); }, m_wndSplitter);
     m_wndSplitter->addWidget(m_view);
     for (PaneWidget*& pane : m_paneWidgets) {
         pane = new PaneWidget(m_wndSplitter);

@@ -9,15 +9,16 @@
 #include "app/painter_draw_context.h"
 #include "app/template_dialog.h"
 
-ViewWidget::ViewWidget(Clock& clock, FileSystem& files, PortOpener& ports, GrayCommand grayCommand, QWidget* parent)
-    : QWidget(parent), m_grayCommand(std::move(grayCommand)), m_view({clock, *this, files, ports, *this})
+ViewWidget::ViewWidget(Clock& clock, FileSystem& files, PortOpener& ports, MainFramePanes& panes,
+                       GrayCommand grayCommand, QWidget* parent)
+    : QWidget(parent), m_grayCommand(std::move(grayCommand)), m_session({clock, *this, files, ports, *this, panes})
 {
     // A repaint asked by the view does not erase: each text's trailing
     // blanks cover what a longer text left in its place.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     auto* dtcTimer = new QTimer(this);
-    connect(dtcTimer, &QTimer::timeout, this, [this] { m_view.RunDtcMonitorWhenDue(); });
+    connect(dtcTimer, &QTimer::timeout, this, [this] { View().RunDtcMonitorWhenDue(); });
     dtcTimer->start(kDtcTimerMs);
 }
 
@@ -57,7 +58,7 @@ void ViewWidget::paintEvent(QPaintEvent*)
         m_eraseNext = false;
     }
     PainterDrawContext dc(painter);
-    m_view.OnDraw(dc);
+    View().OnDraw(dc);
 }
 
 void ViewWidget::resizeEvent(QResizeEvent* event)

@@ -1,25 +1,29 @@
 #pragma once
-// The live view on screen: a widget that hosts CLarkspinView, paints its
-// panel and provides its window services and dialogs. A repaint asked from
+// The live view on screen: a widget that hosts the session and its
+// CLarkspinView, paints the panel and provides the window services and
+// dialogs. A repaint asked from
 // the receive thread is queued to the window thread.
 #include <QWidget>
 #include <functional>
 
 #include "platform/dialog_runner.h"
 #include "platform/view_window.h"
-#include "view/larkspin_view.h"
+#include "session/session.h"
 
 class Clock;
 class FileSystem;
 class PortOpener;
+struct MainFramePanes;
 
 class ViewWidget : public QWidget, public ViewWindow, public DialogRunner {
 public:
     using GrayCommand = std::function<void(int commandId)>;
 
-    ViewWidget(Clock& clock, FileSystem& files, PortOpener& ports, GrayCommand grayCommand, QWidget* parent = nullptr);
+    // The panes are the frame's; they may be made after this widget.
+    ViewWidget(Clock& clock, FileSystem& files, PortOpener& ports, MainFramePanes& panes, GrayCommand grayCommand,
+               QWidget* parent = nullptr);
 
-    CLarkspinView& View() { return m_view; }
+    CLarkspinView& View() { return m_session.View(); }
 
     void Invalidate() override;
     void GrayMenuItem(int commandId) override;
@@ -38,6 +42,6 @@ private:
     static constexpr int kDtcTimerMs = 1000;
 
     GrayCommand m_grayCommand;
-    CLarkspinView m_view;
+    Session m_session;
     bool m_eraseNext = true;  // only a new or resized window is erased
 };

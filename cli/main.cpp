@@ -14,6 +14,7 @@
 #include "protocol/frame.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_file_system.h"
+#include "session/session.h"
 #include "sim/in_process_controller.h"
 #include "view/command_parsers.h"
 #include "view/larkspin_view.h"
@@ -258,14 +259,10 @@ int main(int argc, char** argv)
 
     ConsoleOutput console;
     HeadlessFrame frame(console);
-    g_pMainFrame = &frame;
     PosixClock clock;
     ReportingFileSystem files;
     HeadlessViewWindow window(console);
     NoDialogs dialogs;
-    CLarkspinView view({clock, window, files, ports, dialogs});
-    const int status = Run(o, console, window, files, ports, view, monitorTexts);
-    view.OnDestroy();
-    g_pMainFrame = nullptr;
-    return status;
+    Session session({clock, window, files, ports, dialogs, frame});
+    return Run(o, console, window, files, ports, session.View(), monitorTexts);
 }

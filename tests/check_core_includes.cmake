@@ -8,7 +8,8 @@ file(GLOB_RECURSE sources
   ${SOURCE_DIR}/data/*.h ${SOURCE_DIR}/data/*.cpp
   ${SOURCE_DIR}/link/*.h ${SOURCE_DIR}/link/*.cpp
   ${SOURCE_DIR}/panes/*.h ${SOURCE_DIR}/panes/*.cpp
-  ${SOURCE_DIR}/view/*.h ${SOURCE_DIR}/view/*.cpp)
+  ${SOURCE_DIR}/view/*.h ${SOURCE_DIR}/view/*.cpp
+  ${SOURCE_DIR}/session/*.h ${SOURCE_DIR}/session/*.cpp)
 # The platform's interfaces belong to the core; its implementations do not.
 file(GLOB interfaces ${SOURCE_DIR}/platform/*.h)
 list(APPEND sources ${interfaces})
@@ -21,7 +22,7 @@ foreach(source ${sources})
       if(found EQUAL -1)
         list(APPEND bad "${source}: ${line}")
       endif()
-    elseif(line MATCHES "^#include \"(common|protocol|data|link|panes|view|platform)/[^/\"]+\"")
+    elseif(line MATCHES "^#include \"(common|protocol|data|link|panes|view|session|platform)/[^/\"]+\"")
     else()
       list(APPEND bad "${source}: ${line}")
     endif()

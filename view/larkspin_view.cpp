@@ -30,8 +30,12 @@ CLarkspinView::CLarkspinView(const ViewServices& services)
     m_lastByteMs = m_services.clock.MonotonicMs();
 }
 
+// Whatever state it is in: a receive thread left running would end the
+// process, and its logs would stay open.
 CLarkspinView::~CLarkspinView()
 {
+    OnDestroy();
+    if (g_pView == this) g_pView = nullptr;
     m_pInterp.reset();
     m_pDtcMonitor.reset();
 }

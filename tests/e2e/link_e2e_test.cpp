@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -18,6 +19,7 @@
 #include "sim/controller_model.h"
 #include "support/fakes.h"
 #include "support/sim_process.h"
+#include "session/session.h"
 #include "view/larkspin_view.h"
 #include "view/view_globals.h"
 
@@ -41,23 +43,20 @@ size_t Count(const std::string& text, const std::string& what)
     return n;
 }
 
+// A folder of the test's own, removed after everything in it is closed.
+struct TempFolder {
+    TempFolder() : path(fs::temp_directory_path() / ("kestrane-e2e-" + std::to_string(::getpid())))
+    {
+        fs::create_directories(path);
+    }
+    ~TempFolder() { fs::remove_all(path); }
+    fs::path path;
+};
+
 // The core on the real POSIX platform, its panes recorded.
 class LinkE2E : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        folder = fs::temp_directory_path() / ("kestrane-e2e-" + std::to_string(::getpid()));
-        fs::create_directories(folder);
-        frame = {&rcvd, &xmit, &commErr, &dtc};
-        LabelPanes(frame);
-        g_pMainFrame = &frame;
-    }
-    void TearDown() override
-    {
-        view.OnDestroy();
-        g_pMainFrame = nullptr;
-        fs::remove_all(folder);
-    }
+    LinkE2E() { LabelPanes(frame); }
 
     void Connect(SimProcess& sim, const std::string& name = "COM1")
     {
@@ -88,16 +87,18 @@ protected:
         return condition();
     }
 
-    fs::path folder;
+    TempFolder temp;
+    const fs::path& folder = temp.path;
     PosixClock clock;
     PosixFileSystem files;
     PortRegistry ports;
     RecordingViewWindow window;
     RecordingPaneWindow paneWindow;
     CListDisp rcvd{paneWindow}, xmit{paneWindow}, commErr{paneWindow}, dtc{paneWindow};
-    MainFramePanes frame;
+    MainFramePanes frame{&rcvd, &xmit, &commErr, &dtc};
     ScriptedDialogs dialogs;
-    CLarkspinView view{{clock, window, files, ports, dialogs}};
+    std::optional<Session> session{std::in_place, SessionServices{clock, window, files, ports, dialogs, frame}};
+    CLarkspinView& view = session->View();
 };
 
 TEST_F(LinkE2E, WholeCyclesWithEveryFrameInTheCommLogAndDataLinesInTheRunLog)
@@ -159,6 +160,39 @@ TEST_F(LinkE2E, ClearCodesDumpAndACustomFrameAtTheCycleBoundaries)
     for (int a = 0; a < 4; ++a)
         expected += (std::stringstream() << std::uppercase << std::hex << int(model.MemoryAt(a)) << ",").str();
     EXPECT_NE(log.find(expected), std::string::npos) << expected;
+}
+
+// A front-end may drop its session at any moment: connected and polling, or
+// in the middle of a memory dump. Nothing is left running, the logs are
+// closed with their last lines whole, and the globals point at nothing.
+TEST_F(LinkE2E, ASessionDestroyedWhileConnectedOrMidDumpEndsCleanly)
+{
+    for (const bool midDump : {false, true}) {
+        SCOPED_TRACE(midDump ? "mid-dump" : "polling");
+        SimProcess sim({"--no-dtcs"});
+        session.emplace(SessionServices{clock, window, files, ports, dialogs, frame});
+        CLarkspinView& live = session->View();
+        window.nextChoice = (folder / "comm.txt").string();
+        live.OnLogUtility();
+        ports.BindPath("COM1", sim.devicePath);
+        live.OnConnect();
+        ASSERT_EQ(g_connected.load(), 1);
+        ASSERT_TRUE(Within(3s, [&] { return Count(CommLog(), "rcvd result6") >= 1; }));
+        if (midDump) {
+            live.OnDumpMemory();
+            ASSERT_TRUE(Within(5s, [&] { return Count(CommLog(), "rvcd mode2 data") >= 2; }));
+        }
+
+        session.reset();
+        EXPECT_EQ(g_threadRunning.load(), 0);
+        EXPECT_EQ(g_connected.load(), 0);
+        EXPECT_EQ(g_hPort, nullptr);
+        EXPECT_EQ(g_pView, nullptr);
+        EXPECT_EQ(g_pMainFrame, nullptr);
+        const std::string log = CommLog();
+        EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+    }
+    session.emplace(SessionServices{clock, window, files, ports, dialogs, frame});
 }
 
 TEST_F(LinkE2E, ReconnectStartsAFreshThreadOnThePortOfTheCurrentIndex)

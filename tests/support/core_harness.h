@@ -1,13 +1,14 @@
 #pragma once
-// The core wired to recording fakes: four labelled panes, a view, a
-// connected fake port. One per test; it owns the process-wide pointers
-// while it lives.
+// The core wired to recording fakes: four labelled panes, a session with
+// its view, a connected fake port. One per test: its session owns the
+// process-wide pointers while it lives.
 #include <string>
 #include <vector>
 
 #include "link/link_globals.h"
 #include "panes/list_disp.h"
 #include "panes/main_frame_panes.h"
+#include "session/session.h"
 #include "support/fakes.h"
 #include "view/larkspin_view.h"
 #include "view/view_globals.h"
@@ -15,19 +16,11 @@
 class CoreHarness {
 public:
     explicit CoreHarness(FileSystem* files = nullptr)
-        : view({clock, viewWindow, files ? *files : noFiles, ports, dialogs}), port(InstallConnectedPort())
+        : session({clock, viewWindow, files ? *files : noFiles, ports, dialogs, frame}),
+          view(session.View()),
+          port(InstallConnectedPort())
     {
-        frame = {&rcvd, &xmit, &commErr, &dtc};
         LabelPanes(frame);
-        g_pMainFrame = &frame;
-    }
-    ~CoreHarness()
-    {
-        view.OnDestroy();
-        g_connected = 0;
-        g_hPort.reset();
-        g_pMainFrame = nullptr;
-        g_pView = nullptr;
     }
 
     void Feed(const std::vector<uint8_t>& bytes) { view.OnReceiveBytes(bytes.data(), static_cast<int>(bytes.size())); }
@@ -56,8 +49,9 @@ public:
     ScriptedDialogs dialogs;
     RecordingPaneWindow rcvdWindow, xmitWindow, commErrWindow, dtcWindow;
     CListDisp rcvd{rcvdWindow}, xmit{xmitWindow}, commErr{commErrWindow}, dtc{dtcWindow};
-    MainFramePanes frame;
+    MainFramePanes frame{&rcvd, &xmit, &commErr, &dtc};
     std::vector<std::string> commLogWrites, runLogWrites;
-    CLarkspinView view;
+    Session session;
+    CLarkspinView& view;
     FakeCommPort& port;
 };

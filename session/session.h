@@ -1,0 +1,40 @@
+#pragma once
+// Session: one connected-or-not session of the tool, owned in one place.
+// A front-end gives it the machine's services and the four panes; the
+// session makes the view (with its interpreter, DTC monitor and logs) and
+// points the process-wide globals at it. Destroyed, whatever state it is
+// in, it disconnects (joining the receive thread), closes the comm log then
+// the run log, and clears the globals, always in that order.
+//
+// One session at a time: the core reaches it through process-wide globals.
+// Made and destroyed on the window (main) thread.
+#include <memory>
+
+#include "view/larkspin_view.h"
+
+struct MainFramePanes;
+
+struct SessionServices {
+    Clock& clock;
+    ViewWindow& window;
+    FileSystem& files;
+    PortOpener& ports;
+    DialogRunner& dialogs;
+    // The panes may still be empty here; they must be in place before the
+    // first command or connect.
+    MainFramePanes& panes;
+};
+
+class Session {
+public:
+    explicit Session(const SessionServices& services);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    CLarkspinView& View() { return *m_view; }
+    const CLarkspinView& View() const { return *m_view; }
+
+private:
+    std::unique_ptr<CLarkspinView> m_view;
+};
