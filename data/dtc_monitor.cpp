@@ -110,7 +110,7 @@ CDtcMonitor::CDtcMonitor(Clock& clock) : m_clock(clock) { Reset(1); }
 
 void CDtcMonitor::Update(const DataBlocks& blocks)
 {
-    std::lock_guard lock(m_lock);
+    MutexLock lock(m_lock);
     for (int i = 0; i < kWatchedBytes; ++i) {
         const WatchedByte& watched = kWatched[i];
         const int32_t value = watched.block(blocks)[watched.offset];
@@ -140,7 +140,7 @@ void CDtcMonitor::Update(const DataBlocks& blocks)
 
 void CDtcMonitor::Reset(int fromConstruction)
 {
-    std::lock_guard lock(m_lock);
+    MutexLock lock(m_lock);
     m_history.fill(0);
     // At construction the panes do not exist yet.
     if (fromConstruction != 1) g_pMainFrame->m_pDtcPane->ClearLines();

@@ -4,8 +4,8 @@
 // m_lock is always taken before any pane's lock.
 #include <array>
 #include <cstdint>
-#include <mutex>
 
+#include "common/thread_safety.h"
 #include "data/data_blocks.h"
 
 class Clock;
@@ -29,7 +29,7 @@ public:
 private:
     void Report(const char* label, const char* code);
 
-    std::mutex m_lock;
-    std::array<int32_t, kWatchedBytes> m_history{};  // in pass order
+    Mutex m_lock;
+    std::array<int32_t, kWatchedBytes> m_history GUARDED_BY(m_lock){};  // in pass order
     Clock& m_clock;
 };

@@ -10,7 +10,7 @@ void Report(const std::string& text) { ReportCommError(text.data(), static_cast<
 
 bool LogChannel::IsOpen() const
 {
-    std::lock_guard lock(m_lock);
+    MutexLock lock(m_lock);
     return m_file != nullptr;
 }
 
@@ -18,7 +18,7 @@ void LogChannel::WriteLine(std::string& line)
 {
     std::string reports;
     {
-        std::lock_guard lock(m_lock);
+        MutexLock lock(m_lock);
         if (!m_file) return;
         line += "\r\n";
         uint32_t written = 0;
@@ -44,8 +44,8 @@ std::string LogChannel::ReportForWrite(bool writtenWhole, bool callFailed, uint3
     const int64_t now = m_clock.MonotonicMs();
     if (writtenWhole) {
         if (!f.failing) return {};
-        const std::string ended = Format("<%s ended: %llu lines lost>\n", m_writeErrorName,
-                                         static_cast<unsigned long long>(f.linesLost));
+        const std::string ended =
+            Format("<%s ended: %llu lines lost>\n", m_writeErrorName, static_cast<unsigned long long>(f.linesLost));
         f = {};
         return ended;
     }
@@ -64,7 +64,7 @@ std::string LogChannel::ReportForWrite(bool writtenWhole, bool callFailed, uint3
 
 void LogChannel::Replace(std::unique_ptr<LogFile> file)
 {
-    std::lock_guard lock(m_lock);
+    MutexLock lock(m_lock);
     m_file = std::move(file);  // the file held before closes here, under the lock
     m_failure = {};
 }

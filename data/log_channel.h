@@ -5,9 +5,9 @@
 // lost, and once more when it works again.
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "common/thread_safety.h"
 #include "platform/log_file.h"
 
 class Clock;
@@ -33,11 +33,11 @@ private:
         uint64_t linesLost = 0;
         int64_t lastReportMs = 0;
     };
-    std::string ReportForWrite(bool writtenWhole, bool callFailed, uint32_t error, uint32_t missing);
+    std::string ReportForWrite(bool writtenWhole, bool callFailed, uint32_t error, uint32_t missing) REQUIRES(m_lock);
 
-    mutable std::mutex m_lock;
-    std::unique_ptr<LogFile> m_file;
-    Failure m_failure;  // guarded by m_lock
+    mutable Mutex m_lock;
+    std::unique_ptr<LogFile> m_file GUARDED_BY(m_lock);
+    Failure m_failure GUARDED_BY(m_lock);
     const char* m_writeErrorName;
     Clock& m_clock;
 };

@@ -2,6 +2,8 @@
 // for error reports.
 #include "link/port_io.h"
 
+#include "common/thread_safety.h"
+
 #include <algorithm>
 #include <string>
 
@@ -60,6 +62,7 @@ uint32_t ReadPort(uint8_t* buffer, uint32_t count, bool* deviceLost)
 
 int ReceiveThreadProc(void*)
 {
+    ActAsReceiveThread();
     if (!g_hPort->SetMask(kEventRxChar)) {
         g_threadRunning = 0;
         return 0;

@@ -27,7 +27,7 @@ CListDisp::CListDisp(PaneWindow& window) : m_window(window) {}
 void CListDisp::SetLabel(const std::string& label)
 {
     m_label = label;
-    std::lock_guard lock(m_lock);
+    MutexLock lock(m_lock);
     m_lines.reserve(ReservedLinesFor(label));
 }
 
@@ -36,7 +36,7 @@ void CListDisp::AppendLine(const std::string& text)
     std::string line = m_label + text;
     if (m_observer) m_observer(line);
     {
-        std::lock_guard lock(m_lock);
+        MutexLock lock(m_lock);
         m_maxLineLen = std::max(m_maxLineLen, static_cast<int>(line.size()));
         m_lines.push_back(std::move(line));
         // Old lines go a hundred at a time, so the move happens once per hundred lines.
@@ -56,7 +56,7 @@ void CListDisp::AppendLine(const std::string& text)
 void CListDisp::ClearLines()
 {
     {
-        std::lock_guard lock(m_lock);
+        MutexLock lock(m_lock);
         m_lines.clear();
         m_lines.shrink_to_fit();
     }
@@ -65,14 +65,14 @@ void CListDisp::ClearLines()
 
 void CListDisp::OnInitialUpdate()
 {
-    std::lock_guard lock(m_lock);
+    MutexLock lock(m_lock);
     m_scrollSizes = {100, 100, 10, 10, 1, 1};
     m_window.SetScrollSizes(m_scrollSizes);
 }
 
 void CListDisp::OnDraw(DrawContext& dc)
 {
-    std::lock_guard lock(m_lock);
+    MutexLock lock(m_lock);
     const int width = m_maxLineLen * g_charWidth;
     const int height = static_cast<int>(m_lines.size()) * g_lineHeight;
     m_scrollSizes = {width, height, width / 10, height / 10, g_charWidth, g_lineHeight};
@@ -86,6 +86,6 @@ void CListDisp::OnDraw(DrawContext& dc)
 
 std::vector<std::string> CListDisp::Lines() const
 {
-    std::lock_guard lock(m_lock);
+    MutexLock lock(m_lock);
     return m_lines;
 }

@@ -3,10 +3,10 @@
 // both threads; the line store is guarded by m_lock and the pane never
 // calls out while holding it, except to its window's non-blocking calls.
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "common/thread_safety.h"
 #include "platform/pane_window.h"
 
 class DrawContext;
@@ -36,14 +36,14 @@ public:
     std::vector<std::string> Lines() const;
 
 private:
-    mutable std::mutex m_lock;
-    std::string m_label;               // written once, before any line
-    std::vector<std::string> m_lines;  // oldest first
-    int m_maxLineLen = 10;             // never shrinks
-    ScrollSizes m_scrollSizes;         // as last set; the end of the scroll range
+    mutable Mutex m_lock;
+    std::string m_label;                                  // written once, before any line
+    std::vector<std::string> m_lines GUARDED_BY(m_lock);  // oldest first
+    int m_maxLineLen GUARDED_BY(m_lock) = 10;             // never shrinks
+    ScrollSizes m_scrollSizes GUARDED_BY(m_lock);         // as last set; the end of the scroll range
     // A line came since the last paint: the next paint shows the end, since
     // the scroll that AppendLine asks for knows only the last paint's height.
-    bool m_showEndAtPaint = false;
+    bool m_showEndAtPaint GUARDED_BY(m_lock) = false;
     PaneWindow& m_window;
     LineObserver m_observer;
 };

@@ -103,11 +103,11 @@ int CInterp::BuildRequest(int code)
         case kCodeClearDtcs: return BuildCommand(kRequestClearDtcs);
         case kCodeMonitor: return BuildCommand(m_mode3Request);
         case kCodeDump: {
-            std::lock_guard lock(m_requestLock);
+            MutexLock lock(m_requestLock);
             return BuildCommand(m_dumpRequest);
         }
         case kCodeCustom: {
-            std::lock_guard lock(m_requestLock);
+            MutexLock lock(m_requestLock);
             return BuildCustomCommand(m_customRequest);
         }
         default: return 0;

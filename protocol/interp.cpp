@@ -143,15 +143,15 @@ CInterp::Step CInterp::Dispatch(const uint8_t* bytes, int count, int64_t now, bo
         case kLenMsg4Reply: return OnMsg4Reply(bytes, store);
         case kLenMsg1Reply:
             m_text += "rcvd result1";
-            if (store) StoreBlock(m_blocks.Msg1Data, bytes);
+            if (store) StoreBlock(&DataBlocks::Msg1Data, bytes);
             return {kCodeMsg2};
         case kLenMsg2Reply:
             m_text += "rcvd result2";
-            if (store) StoreBlock(m_blocks.Msg2Data, bytes);
+            if (store) StoreBlock(&DataBlocks::Msg2Data, bytes);
             return {kCodeMsg4};
         case kLenMsg0Reply:
             m_text += "rvcd result0";
-            if (store) StoreBlock(m_blocks.Msg0Data, bytes);
+            if (store) StoreBlock(&DataBlocks::Msg0Data, bytes);
             return {kCodeMsg1};
         case kLenMode2Reply: return OnMode2Reply();
         default: return error;
@@ -206,7 +206,7 @@ CInterp::Step CInterp::OnMsg6Reply(const uint8_t* bytes, int64_t now, bool store
         m_lastRedraw = now;
     }
     g_pView->LogRunLine();
-    if (store) StoreBlock(m_blocks.Msg6Data, bytes);
+    if (store) StoreBlock(&DataBlocks::Msg6Data, bytes);
     return {kCodeMode8};
 }
 
@@ -214,7 +214,7 @@ CInterp::Step CInterp::OnMsg4Reply(const uint8_t* bytes, bool store)
 {
     m_text += "rvcd result4";
     BuildMode3Request();
-    if (store) StoreBlock(m_blocks.Msg4Data, bytes);
+    if (store) StoreBlock(&DataBlocks::Msg4Data, bytes);
     return {kCodeMonitor};
 }
 
@@ -233,10 +233,10 @@ int32_t CInterp::ChooseAtCycleBoundary()
     if (m_clearDtcPending == 1) return kCodeClearDtcs;
     if (m_dumpPending == 1) return kCodeDump;
     if (m_customPending.exchange(0) == 1) {
-        std::unique_lock lock(m_requestLock);
+        MutexLock lock(m_requestLock);
         if (CustomListMakesFrame(m_customRequest)) return kCodeCustom;
         const int values = ValuesBeforeListEnd(m_customRequest);
-        lock.unlock();
+        lock.Unlock();
         const std::string report = Format("<custom cmd error-%d>", values);
         ReportCommError(report.data(), static_cast<int>(report.size()));
     }
@@ -280,21 +280,22 @@ void CInterp::AppendHex(const uint8_t* bytes, int count)
 
 // Only frames that passed every check reach here, so the frame holds the
 // whole block behind its first three bytes.
-void CInterp::StoreBlock(std::span<uint8_t> block, const uint8_t* frame)
+template <size_t N>
+void CInterp::StoreBlock(std::array<uint8_t, N> DataBlocks::*block, const uint8_t* frame)
 {
-    std::lock_guard lock(m_dataLock);
-    std::memcpy(block.data(), frame + 3, block.size());
+    MutexLock lock(m_dataLock);
+    std::memcpy((m_blocks.*block).data(), frame + 3, N);
 }
 
 void CInterp::StoreMonitorValues(const uint8_t* frame)
 {
-    std::lock_guard lock(m_dataLock);
+    MutexLock lock(m_dataLock);
     for (int i = 0; i < kMonitorSlots; ++i) m_monitorValue[i] = frame[3 + i];
 }
 
 int CInterp::NextDumpBlock()
 {
-    std::lock_guard lock(m_requestLock);
+    MutexLock lock(m_requestLock);
     m_dumpAddr += 64;
     // 0x1000 to 0x105F is never read; after 0x1060 the dump steps back to 0x1080.
     if (m_dumpAddr == 0x1000) {
@@ -312,7 +313,7 @@ void CInterp::RequestClearDtcs() { m_clearDtcPending = 1; }
 void CInterp::StartDump()
 {
     {
-        std::lock_guard lock(m_requestLock);
+        MutexLock lock(m_requestLock);
         m_dumpAddr = 0;
         BuildDumpRequest();
     }
@@ -323,7 +324,7 @@ void CInterp::RequestCustom() { m_customPending = 1; }
 
 void CInterp::SetCustomRequest(std::span<const int32_t> values)
 {
-    std::lock_guard lock(m_requestLock);
+    MutexLock lock(m_requestLock);
     const size_t n = std::min(values.size(), m_customRequest.size() - 1);
     std::copy_n(values.begin(), n, m_customRequest.begin());
     m_customRequest[n] = kListEnd;
@@ -331,24 +332,24 @@ void CInterp::SetCustomRequest(std::span<const int32_t> values)
 
 void CInterp::SetMonitorAddresses(const MonitorArray& addresses)
 {
-    std::lock_guard lock(m_dataLock);
+    MutexLock lock(m_dataLock);
     m_monitorAddr = addresses;
 }
 
 MonitorArray CInterp::MonitorAddresses() const
 {
-    std::lock_guard lock(m_dataLock);
+    MutexLock lock(m_dataLock);
     return m_monitorAddr;
 }
 
 int32_t CInterp::DumpAddress() const
 {
-    std::lock_guard lock(m_requestLock);
+    MutexLock lock(m_requestLock);
     return m_dumpAddr;
 }
 
 LiveData CInterp::Snapshot() const
 {
-    std::lock_guard lock(m_dataLock);
+    MutexLock lock(m_dataLock);
     return {m_blocks, m_monitorAddr, m_monitorValue};
 }

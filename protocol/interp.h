@@ -3,14 +3,14 @@
 // the data of good replies, chooses the next request of the polling cycle,
 // sends it after a 5 ms pause and says how long the next frame will be.
 // Runs on the receive thread; the request operations are called from the
-// window thread.
+// window thread. What guards each member is checked by clang's analysis.
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <span>
 #include <string>
 
+#include "common/thread_safety.h"
 #include "data/data_blocks.h"
 #include "protocol/frame.h"
 
@@ -25,29 +25,29 @@ public:
 
     // Frames (frame.cpp).
     int FrameSum(const uint8_t* bytes, int count) const;
-    int BuildCommand(std::span<const int32_t> list);
-    int BuildCustomCommand(std::span<const int32_t> list);
-    void BuildDumpRequest();  // caller holds m_requestLock
-    void BuildMode3Request();
-    int SendCommand(int code);
+    int BuildCommand(std::span<const int32_t> list) REQUIRES(g_receiveThread);
+    int BuildCustomCommand(std::span<const int32_t> list) REQUIRES(g_receiveThread);
+    void BuildDumpRequest() REQUIRES(m_requestLock);
+    void BuildMode3Request() REQUIRES(g_receiveThread);
+    int SendCommand(int code) REQUIRES(g_receiveThread);
 
     // The polling cycle (interp.cpp).
-    int Interpret(const uint8_t* bytes, int count);
+    int Interpret(const uint8_t* bytes, int count) REQUIRES(g_receiveThread);
     // A frame stopped arriving part-way: give up the bytes held and make the
     // cycle resynchronise as after a failed check.
-    int ReceiveTimeout(const uint8_t* held, int count);
+    int ReceiveTimeout(const uint8_t* held, int count) REQUIRES(g_receiveThread);
     // Once the tool has spoken, a second with neither a request written nor
     // a frame that passed its checks means the cycle is lost, whatever the
     // framing awaits: give up what is held and restart with the mode-8 request.
-    bool CycleStalled(int64_t nowMs) const;
-    int RestartStalledCycle(const uint8_t* held, int count);
+    bool CycleStalled(int64_t nowMs) const REQUIRES(g_receiveThread);
+    int RestartStalledCycle(const uint8_t* held, int count) REQUIRES(g_receiveThread);
     // A new connection: the tool has not spoken on it yet, and nothing it
     // sent on the last one is awaited.
-    void ForgetTheBus();
+    void ForgetTheBus() REQUIRES(g_receiveThread);
     // Monotonic time of the last request written; 0 before the first.
-    int64_t LastRequestMs() const { return m_requestWrittenMs; }
-    void AppendHex(const uint8_t* bytes, int count);
-    int NextDumpBlock();
+    int64_t LastRequestMs() const REQUIRES(g_receiveThread) { return m_requestWrittenMs; }
+    void AppendHex(const uint8_t* bytes, int count) REQUIRES(g_receiveThread);
+    int NextDumpBlock() REQUIRES(g_receiveThread);
 
     // Requests from the window thread, taken up at the next cycle boundary.
     void RequestClearDtcs();
@@ -60,50 +60,53 @@ public:
 
     LiveData Snapshot() const;
 
-    uint8_t m_frame[kFrameCapacity] = {};
-    int32_t m_lastCode = -1;
-    std::array<int32_t, 10> m_dumpRequest{};  // guarded by m_requestLock
-    std::array<int32_t, 30> m_mode3Request{};
-    std::array<int32_t, 60> m_customRequest{};                                      // guarded by m_requestLock
-    MonitorArray m_monitorAddr = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x7C, 0x7F};  // m_dataLock
-    MonitorArray m_monitorValue = {0, 0, 0, 0, 0, 0, 255, 90};                      // m_dataLock
+    uint8_t m_frame[kFrameCapacity] GUARDED_BY(g_receiveThread) = {};
+    int32_t m_lastCode GUARDED_BY(g_receiveThread) = -1;
+    std::array<int32_t, 10> m_dumpRequest GUARDED_BY(m_requestLock){};
+    std::array<int32_t, 30> m_mode3Request GUARDED_BY(g_receiveThread){};
+    std::array<int32_t, 60> m_customRequest GUARDED_BY(m_requestLock){};
+    MonitorArray m_monitorAddr GUARDED_BY(m_dataLock) = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x7C, 0x7F};
+    MonitorArray m_monitorValue GUARDED_BY(m_dataLock) = {0, 0, 0, 0, 0, 0, 255, 90};
     std::atomic<int32_t> m_clearDtcPending{0};
     std::atomic<int32_t> m_dumpPending{0};
     std::atomic<int32_t> m_customPending{0};
-    int64_t m_lastRedraw;
-    int32_t m_mode8EchoSeen = 0;
-    int32_t m_mode10EchoSeen = 0;
-    int32_t m_dumpAddr = 0;  // guarded by m_requestLock
-    std::string m_text;
-    DataBlocks m_blocks;  // guarded by m_dataLock
+    int64_t m_lastRedraw GUARDED_BY(g_receiveThread);
+    int32_t m_mode8EchoSeen GUARDED_BY(g_receiveThread) = 0;
+    int32_t m_mode10EchoSeen GUARDED_BY(g_receiveThread) = 0;
+    int32_t m_dumpAddr GUARDED_BY(m_requestLock) = 0;
+    std::string m_text GUARDED_BY(g_receiveThread);
+    DataBlocks m_blocks GUARDED_BY(m_dataLock);
 
 private:
+    friend class CoreInternals;  // the tests' one way in
+
     struct Step {
         int32_t nextCode = kNoRequest;
         int result = 200;
         bool error = false;
     };
 
-    bool Mode8RequestInFlight() const;
-    int GiveUpHeldBytes(const char* why, const uint8_t* held, int count, bool sendMode8);
-    bool CheckFrame(const uint8_t* bytes, int count);
-    Step Dispatch(const uint8_t* bytes, int count, int64_t now, bool checksPassed);
-    Step OnShortFrame(uint8_t mode);
-    Step OnMode1Echo(uint8_t message);
-    Step OnMsg6Reply(const uint8_t* bytes, int64_t now, bool store);
-    Step OnMsg4Reply(const uint8_t* bytes, bool store);
-    Step OnMode2Reply();
-    int32_t ChooseAtCycleBoundary();
-    int BuildRequest(int code);
-    int SendAfterFrame(int32_t code, bool error);
-    void ShowAndLogText(bool always);
-    void StoreBlock(std::span<uint8_t> block, const uint8_t* frame);
-    void StoreMonitorValues(const uint8_t* frame);
+    bool Mode8RequestInFlight() const REQUIRES(g_receiveThread);
+    int GiveUpHeldBytes(const char* why, const uint8_t* held, int count, bool sendMode8) REQUIRES(g_receiveThread);
+    bool CheckFrame(const uint8_t* bytes, int count) REQUIRES(g_receiveThread);
+    Step Dispatch(const uint8_t* bytes, int count, int64_t now, bool checksPassed) REQUIRES(g_receiveThread);
+    Step OnShortFrame(uint8_t mode) REQUIRES(g_receiveThread);
+    Step OnMode1Echo(uint8_t message) REQUIRES(g_receiveThread);
+    Step OnMsg6Reply(const uint8_t* bytes, int64_t now, bool store) REQUIRES(g_receiveThread);
+    Step OnMsg4Reply(const uint8_t* bytes, bool store) REQUIRES(g_receiveThread);
+    Step OnMode2Reply() REQUIRES(g_receiveThread);
+    int32_t ChooseAtCycleBoundary() REQUIRES(g_receiveThread);
+    int BuildRequest(int code) REQUIRES(g_receiveThread);
+    int SendAfterFrame(int32_t code, bool error) REQUIRES(g_receiveThread);
+    void ShowAndLogText(bool always) REQUIRES(g_receiveThread);
+    template <size_t N>
+    void StoreBlock(std::array<uint8_t, N> DataBlocks::*block, const uint8_t* frame) EXCLUDES(m_dataLock);
+    void StoreMonitorValues(const uint8_t* frame) EXCLUDES(m_dataLock);
 
     Clock& m_clock;
-    bool m_hasSpoken = false;
-    int64_t m_requestWrittenMs = 0;
-    int64_t m_goodFrameMs = 0;  // the last frame that passed its checks
-    mutable std::mutex m_requestLock;
-    mutable std::mutex m_dataLock;
+    bool m_hasSpoken GUARDED_BY(g_receiveThread) = false;
+    int64_t m_requestWrittenMs GUARDED_BY(g_receiveThread) = 0;
+    int64_t m_goodFrameMs GUARDED_BY(g_receiveThread) = 0;  // the last frame that passed its checks
+    mutable Mutex m_requestLock;
+    mutable Mutex m_dataLock;
 };

@@ -3,9 +3,11 @@
 # installs the missing packages with apt-get; otherwise it names them.
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev libgmock-dev libcli11-dev qt6-base-dev qt6-qpa-plugins libx11-dev fonts-dejavu-core)
-# The fuzz targets want clang with its sanitizer and libFuzzer runtimes.
-[ -n "${KESTRANE_FUZZ_DEPS:-}" ] && packages+=(clang libclang-rt-dev)
+# clang checks the thread-safety annotations in the tests; the fuzz targets
+# also want its sanitizer and libFuzzer runtimes.
+packages=(cmake g++ make clang libgtest-dev libgmock-dev libcli11-dev qt6-base-dev qt6-qpa-plugins libx11-dev
+          fonts-dejavu-core)
+[ -n "${KESTRANE_FUZZ_DEPS:-}" ] && packages+=(libclang-rt-dev)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "common/thread_safety.h"
 #include "data/dtc_monitor.h"
 #include "data/log_channel.h"
 #include "protocol/interp.h"
@@ -43,11 +44,11 @@ public:
     CLarkspinView& operator=(const CLarkspinView&) = delete;
 
     // Receive framing (receive_framing.cpp), on the receive thread.
-    void OnReceiveBytes(const uint8_t* bytes, int count);
+    void OnReceiveBytes(const uint8_t* bytes, int count) REQUIRES(g_receiveThread);
     // After every poll of the port, bytes or none: where the framing learns
     // that a frame stopped arriving or that the cycle has stalled.
-    void CheckReceiveDeadlines();
-    void ProcessMessage(int offset);
+    void CheckReceiveDeadlines() REQUIRES(g_receiveThread);
+    void ProcessMessage(int offset) REQUIRES(g_receiveThread);
     void LogTransmit(const uint8_t* bytes, int count);
 
     // Link (link/serial_link.cpp, link/port_io.cpp), on the window thread
@@ -69,7 +70,7 @@ public:
     bool CommLogOpen() const;
     bool RunLogOpen() const;
     void WriteRunLogHeader();
-    void LogRunLine();
+    void LogRunLine() REQUIRES(g_receiveThread);
 
     // The commands with dialogs and the requests for the interpreter
     // (view_commands.cpp), on the window thread.
@@ -91,29 +92,30 @@ public:
     // from the front-end's own timer so that a hidden window misses nothing.
     void RunDtcMonitorWhenDue();
 
-    std::string m_hexText;
-    uint8_t m_rxBuf[kRxBufferSize] = {};
-    int32_t m_rxCount = 0;
+    // The receive accumulator and the framing: the receive thread's own.
+    std::string m_hexText GUARDED_BY(g_receiveThread);
+    uint8_t m_rxBuf[kRxBufferSize] GUARDED_BY(g_receiveThread) = {};
+    int32_t m_rxCount GUARDED_BY(g_receiveThread) = 0;
     std::unique_ptr<CInterp> m_pInterp;
-    int64_t m_lastRunLogTime = 0;
+    int64_t m_lastRunLogTime GUARDED_BY(g_receiveThread) = 0;
     int64_t m_lastDtcCheck = 0;
     std::atomic<int32_t> m_displayComm{0};
     std::atomic<int32_t> m_showFiltered{1};
-    int32_t m_expected = kExpectedAtStart;
-    uint8_t m_locked = 0;
+    int32_t m_expected GUARDED_BY(g_receiveThread) = kExpectedAtStart;
+    uint8_t m_locked GUARDED_BY(g_receiveThread) = 0;
     LogChannel m_hCommLog;
     LogChannel m_hRunLog;
     std::unique_ptr<CDtcMonitor> m_pDtcMonitor;
     uint8_t m_firstPaint = 1;
 
 private:
-    void TakeByte(uint8_t byte);
+    void TakeByte(uint8_t byte) REQUIRES(g_receiveThread);
     void StartFramingAfresh();  // before the receive thread starts
-    void AcceptNextLength(int result);
+    void AcceptNextLength(int result) REQUIRES(g_receiveThread);
     void OnLogFile(LogChannel& log, const char* defaultName, const char* createErrorName);
     void DrawStatusLine(DrawContext& dc) const;
 
     ViewServices m_services;
-    int64_t m_lastByteMs = 0;
+    int64_t m_lastByteMs GUARDED_BY(g_receiveThread) = 0;
     std::thread m_receiveThread;
 };

@@ -83,6 +83,7 @@ void CLarkspinView::ProcessMessage(int offset)
 // hunts again, and the tool waits for the bus to speak first.
 void CLarkspinView::StartFramingAfresh()
 {
+    ActAsReceiveThread();  // none runs yet
     m_expected = kExpectedAtStart;
     m_locked = 0;
     m_rxCount = 0;

@@ -9,6 +9,7 @@
 #include "panes/list_disp.h"
 #include "panes/main_frame_panes.h"
 #include "session/session.h"
+#include "support/core_internals.h"
 #include "support/fakes.h"
 #include "view/larkspin_view.h"
 #include "view/view_globals.h"
@@ -53,5 +54,6 @@ public:
     std::vector<std::string> commLogWrites, runLogWrites;
     Session session;
     CLarkspinView& view;
+    CoreInternals internals{view};
     FakeCommPort& port;
 };

@@ -303,7 +303,9 @@ private slots:
     {
         Frame()->hide();
         Frame()->RunCommand(kCmdConnect);
-        QVERIFY(WaitFor([] { return !g_pMainFrame->m_pDtcPane->Lines().empty(); }, 12000));
+        // The first codes set some seconds into the drive, and the monitor
+        // looks every 5 s: about 12 s in all.
+        QVERIFY(WaitFor([] { return !g_pMainFrame->m_pDtcPane->Lines().empty(); }, 20000));
         Frame()->RunCommand(kCmdDisconnect);
     }
 
@@ -340,7 +342,7 @@ private slots:
         Frame()->RunCommand(kCmdConnect);
         QVERIFY(WaitFor([] { return g_pMainFrame->m_pRcvdPane->Lines().size() > 20; }, 5000));
         // Long enough for the simulator's first trouble codes to reach the DTC pane.
-        QVERIFY(WaitFor([] { return !g_pMainFrame->m_pDtcPane->Lines().empty(); }, 12000));
+        QVERIFY(WaitFor([] { return !g_pMainFrame->m_pDtcPane->Lines().empty(); }, 20000));
         QTest::qWait(1500);
         // Rendered over the white the window was erased to when it was first shown.
         QPixmap picture(Frame()->size());

@@ -44,8 +44,7 @@ TEST(SendCommand, DumpFramesFollowTheAddress)
     for (auto [address, expected] : {std::pair{0x1060, Bytes{0xF4, 0x58, 0x02, 0x10, 0x60, 0x42}},
                                      std::pair{0xFFC0, Bytes{0xF4, 0x58, 0x02, 0xFF, 0xC0, 0xF3}}}) {
         h.port.chunks.clear();
-        h.interp().m_dumpAddr = address;
-        h.interp().BuildDumpRequest();
+        h.internals.DumpAddress(address);
         h.interp().SendCommand(kCodeDump);
         EXPECT_EQ(h.port.AllBytes(), expected);
     }

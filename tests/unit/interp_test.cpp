@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Interpret, EmptyFrameDoesNothing)
 {
     CoreHarness h;
-    h.interp().m_text = "before";
+    h.internals.InterpText("before");
     EXPECT_EQ(h.interp().Interpret(nullptr, 0), 200);
     EXPECT_EQ(h.interp().m_text, "before");
     EXPECT_TRUE(h.rcvd.Lines().empty());
@@ -147,8 +147,7 @@ TEST(Interpret, SendLineNamesCodeResultAndDumpAddress)
 // Drives the controller's real mode-8 answer after a mode-8 request.
 int AnswerMode8(CoreHarness& h)
 {
-    h.interp().m_lastCode = kCodeMode8;
-    h.interp().m_mode8EchoSeen = 1;
+    h.internals.LastRequest(kCodeMode8, true);
     h.port.chunks.clear();
     return Interpret(h, kMode8Frame);
 }
@@ -190,8 +189,7 @@ TEST(CycleBoundary, ClearGoesFirstThenDumpThenTheUserFrame)
 TEST(CycleBoundary, Mode8AnswerOutOfTurnSendsNothing)
 {
     CoreHarness h;
-    h.interp().m_lastCode = kCodeMsg0;
-    h.interp().m_mode8EchoSeen = 1;
+    h.internals.LastRequest(kCodeMsg0, true);
     EXPECT_EQ(Interpret(h, kMode8Frame), 200);
     EXPECT_TRUE(h.port.chunks.empty());
 }
@@ -200,7 +198,7 @@ TEST(CycleBoundary, FirstMode8FrameIsTheEchoTheSecondTheAnswer)
 {
     CoreHarness h;
     h.interp().SendCommand(kCodeMode8);
-    h.interp().m_lastCode = kCodeMode8;
+    h.internals.LastRequest(kCodeMode8, false);
     h.port.chunks.clear();
     EXPECT_EQ(Interpret(h, kMode8Frame), 4);
     EXPECT_TRUE(h.port.chunks.empty());
@@ -227,8 +225,7 @@ TEST(CycleBoundary, AFailedFrameDoesNotUseUpTheUserRequest)
     CoreHarness h;
     h.interp().SetCustomRequest(std::vector<int32_t>{0xF4, 0, 1, 2});
     h.interp().RequestCustom();
-    h.interp().m_lastCode = kCodeMode8;
-    h.interp().m_mode8EchoSeen = 1;
+    h.internals.LastRequest(kCodeMode8, true);
     Interpret(h, {0xF4, 0x56, 0x08, 0xAF});  // the answer, bit-flipped
     EXPECT_EQ(h.port.AllBytes(), kMode8Frame);
     EXPECT_EQ(h.interp().m_customPending, 1);
@@ -245,7 +242,7 @@ TEST(Dump, WalksEveryBlockOnceExceptTheRegisterGap)
     }
     EXPECT_EQ(addresses.size(), 1023u);
     EXPECT_EQ(addresses.back(), 0xFFC0);
-    EXPECT_EQ(in.m_dumpAddr, 0x10000);
+    EXPECT_EQ(in.DumpAddress(), 0x10000);
     std::multiset<int> bytesRead;
     for (int a : addresses) {
         for (int k = 0; k < 64; ++k) bytesRead.insert(a + k);
@@ -269,14 +266,14 @@ TEST(Dump, LastBlockEndsTheDumpAndAFailedReplyStillAdvances)
         reply.back() ^= 1;
         Interpret(h, reply);
     }
-    EXPECT_EQ(in.m_dumpAddr, 0x40);
+    EXPECT_EQ(in.DumpAddress(), 0x40);
     EXPECT_EQ(h.port.AllBytes(), kMode8Frame);
 
-    in.m_dumpAddr = 0xFFC0;
+    h.internals.DumpAddress(0xFFC0);
     h.port.chunks.clear();
     Interpret(h, MakeFrame(2, Bytes(64, 0)));
     EXPECT_EQ(in.m_dumpPending, 0);
-    EXPECT_EQ(in.m_dumpAddr, 0x10000);
+    EXPECT_EQ(in.DumpAddress(), 0x10000);
     EXPECT_EQ(h.port.AllBytes(), kMode8Frame);
 }
 

@@ -52,9 +52,8 @@ TEST(Framing, IdleTrafficIsCutToFourBytesAndTheRestStartsTheNextFrame)
 TEST(Framing, LockedTheMode8EchoIsTakenAtItsFourthByteWhateverIsExpected)
 {
     CoreHarness h;
-    h.view.m_expected = 64;
-    h.view.m_locked = 1;
-    h.interp().m_lastCode = kCodeMode8;
+    h.internals.AwaitFrame(64, true);
+    h.internals.LastRequest(kCodeMode8, false);
     h.FeedByteByByte(kMode8Frame);
     EXPECT_EQ(h.view.m_rxCount, 0);
     EXPECT_EQ(h.view.m_expected, 4);
@@ -63,8 +62,7 @@ TEST(Framing, LockedTheMode8EchoIsTakenAtItsFourthByteWhateverIsExpected)
 TEST(Framing, LockedAChunkLongerThanTheFrameIsSplitAtTheExpectedLength)
 {
     CoreHarness h;
-    h.view.m_expected = 64;
-    h.view.m_locked = 1;
+    h.internals.AwaitFrame(64, true);
     const Bytes chunk = Concat({MakeReply(64), {0xF4, 0x57, 0x01, 0x01, 0xB3, 0x00}});
     h.Feed(chunk);
     // The reply asked for message 1, so its 5-byte echo ends the next frame.
@@ -75,8 +73,7 @@ TEST(Framing, LockedAChunkLongerThanTheFrameIsSplitAtTheExpectedLength)
 TEST(Framing, TheAccumulatorNeverGrowsPastItsBuffer)
 {
     CoreHarness h;
-    h.view.m_expected = 499;
-    h.view.m_locked = 0;
+    h.internals.AwaitFrame(499, false);
     const Bytes quiet(600, 0x00);
     h.Feed(quiet);
     EXPECT_LE(h.view.m_rxCount, CLarkspinView::kRxCountLimit);
@@ -89,8 +86,7 @@ TEST(Framing, GoodEchoLineInThePaneAndTheCommLog)
     CoreHarness h;
     h.view.m_displayComm = 1;
     h.OpenCommLog();
-    h.view.m_expected = 5;
-    h.view.m_locked = 1;
+    h.internals.AwaitFrame(5, true);
     h.Feed(kMsg0Request);
     const std::string line = "14:03:22: F4,57, 1, 0,B4, expected 5bytes, locked =1";
     EXPECT_EQ(h.rcvd.Lines(), (std::vector<std::string>{
@@ -112,8 +108,7 @@ TEST(Framing, SentFramesAreShownAndLogged)
 TEST(Framing, WithTheSwitchOffAndNoCommLogGoodFramesMakeNoText)
 {
     CoreHarness h;
-    h.view.m_expected = 5;
-    h.view.m_locked = 1;
+    h.internals.AwaitFrame(5, true);
     h.Feed(kMsg0Request);
     h.Feed(MakeReply(64));
     EXPECT_TRUE(h.rcvd.Lines().empty());
@@ -125,8 +120,7 @@ TEST(Framing, ALinkDownResultKeepsTheLengthAwaited)
 {
     CoreHarness h;
     g_connected = 0;
-    h.view.m_expected = 64;
-    h.view.m_locked = 1;
+    h.internals.AwaitFrame(64, true);
     h.Feed(MakeReply(64));
     EXPECT_EQ(h.view.m_expected, 64);
     EXPECT_EQ(h.view.m_locked, 1);
