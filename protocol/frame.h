@@ -7,6 +7,9 @@
 #include <span>
 
 inline constexpr uint8_t kToolDeviceId = 0xF4;
+// The other first bytes the receive framing takes as the start of a frame.
+inline constexpr uint8_t kOtherModuleDeviceId = 0xE4;
+inline constexpr uint8_t kIdleTrafficDeviceId = 0xF0;
 inline constexpr int kLengthByteOffset = 82;                // length byte = total length + 82
 inline constexpr int kFrameCapacity = 32;                   // size of the send buffer
 inline constexpr int kMaxFrameValues = kFrameCapacity - 3;  // mode and data values
@@ -42,6 +45,15 @@ inline constexpr uint8_t kModeDump = 2;
 inline constexpr uint8_t kModeMonitor = 3;
 inline constexpr uint8_t kModeDisableComm = 8;
 inline constexpr uint8_t kModeClearDtcs = 10;
+
+// The mode-8 request, its echo and the controller's answer are one frame.
+inline constexpr std::array<uint8_t, 4> kDisableCommFrame = {
+    kToolDeviceId, kLenShortFrame, kModeDisableComm,
+    static_cast<uint8_t>(0x100 - (kToolDeviceId + kLenShortFrame + kModeDisableComm) % 0x100)};
+
+// What Interpret answers when the length of the next frame is unknown: the
+// framing hunts for a frame start. Any expected length below it is locked.
+inline constexpr int kResultHunt = 200;
 
 // Command codes of SendCommand. Codes 3 and 4 ask for messages 4 and 6.
 enum CommandCode : int32_t {

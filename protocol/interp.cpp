@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int kResultHunt = 200;
 constexpr int kPauseBeforeRequestMs = 5;
 constexpr int64_t kCycleStalledAfterMs = 1000;
 // Dispatch asks for the cycle-boundary choice; it is made only for a frame

@@ -82,7 +82,7 @@ private:
 
     struct Step {
         int32_t nextCode = kNoRequest;
-        int result = 200;
+        int result = kResultHunt;
         bool error = false;
     };
 

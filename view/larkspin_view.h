@@ -36,7 +36,8 @@ public:
     static constexpr int kRxCountLimit = kRxBufferSize - 1;
     // At 8192 baud a frame's bytes come 1.22 ms apart.
     static constexpr int kFrameGapMs = 50;
-    static constexpr int kExpectedAtStart = 499;
+    // Before the first frame: as much as the accumulator holds.
+    static constexpr int kExpectedAtStart = kRxCountLimit;
 
     explicit CLarkspinView(const ViewServices& services);
     virtual ~CLarkspinView();

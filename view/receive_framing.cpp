@@ -6,24 +6,20 @@
 #include "panes/list_disp.h"
 #include "panes/main_frame_panes.h"
 #include "platform/clock.h"
+#include "protocol/frame.h"
 #include "view/larkspin_view.h"
 
 namespace {
 
-constexpr int kLockedBelow = 200;
-
 // While hunting, a device id followed by a plausible length byte marks a
-// frame start four bytes back.
+// frame start four bytes back: no frame is shorter than the short frame.
 bool LooksLikeFrameStart(uint8_t id, uint8_t lengthByte)
 {
-    if (id == 0xE4 || id == 0xF4) return lengthByte > 0x55;
-    return id == 0xF0 && lengthByte == 0x56;
+    if (id == kOtherModuleDeviceId || id == kToolDeviceId) return lengthByte >= kLenShortFrame;
+    return id == kIdleTrafficDeviceId && lengthByte == kLenShortFrame;
 }
 
-bool IsMode8Echo(const uint8_t* bytes)
-{
-    return bytes[0] == 0xF4 && bytes[1] == 0x56 && bytes[2] == 0x08 && bytes[3] == 0xAE;
-}
+bool IsMode8Echo(const uint8_t* bytes) { return std::equal(kDisableCommFrame.begin(), kDisableCommFrame.end(), bytes); }
 
 }  // namespace
 
@@ -96,7 +92,7 @@ void CLarkspinView::StartFramingAfresh()
 void CLarkspinView::AcceptNextLength(int result)
 {
     if (result > 0) m_expected = result;
-    m_locked = m_expected < kLockedBelow ? 1 : 0;
+    m_locked = m_expected < kResultHunt ? 1 : 0;
     m_hexText.clear();
     m_rxCount = 0;
 }

@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         h.clock.seconds += data[at - 1] >> 7;
         h.view.CheckReceiveDeadlines();
         Check(h.view.m_rxCount >= 0 && h.view.m_rxCount <= CLarkspinView::kRxCountLimit);
-        Check(h.view.m_locked == (h.view.m_expected < 200 ? 1 : 0));
-        Check(h.view.m_expected > 0 && h.view.m_expected <= 499);
+        Check(h.view.m_locked == (h.view.m_expected < kResultHunt ? 1 : 0));
+        Check(h.view.m_expected > 0 && h.view.m_expected <= CLarkspinView::kExpectedAtStart);
         h.port.ClearSent();
         h.commLogWrites.clear();
     }
