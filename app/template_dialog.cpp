@@ -11,7 +11,7 @@
 #include <QRadioButton>
 
 #include "view/command_parsers.h"
-#include "view/dialog_data.h"
+#include "platform/dialog_data.h"
 
 namespace {
 

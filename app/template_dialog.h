@@ -6,7 +6,7 @@
 #include <map>
 
 #include "res/resources.h"
-#include "view/dialog_data.h"
+#include "platform/dialog_data.h"
 
 class TemplateDialog : public QDialog {
 public:

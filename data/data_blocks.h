@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "common/monitor_slots.h"
+
 struct DataBlocks {
     std::array<uint8_t, 60> Msg0Data;
     std::array<uint8_t, 46> Msg1Data;
@@ -11,9 +13,6 @@ struct DataBlocks {
     std::array<uint8_t, 45> Msg4Data;  // identification text
     std::array<uint8_t, 38> Msg6Data;
 };
-
-inline constexpr int kMonitorSlots = 8;
-using MonitorArray = std::array<int32_t, kMonitorSlots>;
 
 // What a paint, the DTC monitor and the run-log line read, taken whole under
 // one lock so that no reader sees a block half old, half new.

@@ -2,11 +2,10 @@
 
 #include <string>
 
+#include "data/log_channel.h"
 #include "panes/list_disp.h"
 #include "panes/main_frame_panes.h"
 #include "platform/clock.h"
-#include "view/larkspin_view.h"
-#include "view/view_globals.h"
 
 namespace {
 
@@ -106,7 +105,7 @@ constexpr int kShortKind = 0;
 
 }  // namespace
 
-CDtcMonitor::CDtcMonitor(Clock& clock) : m_clock(clock) { Reset(1); }
+CDtcMonitor::CDtcMonitor(Clock& clock, LogChannel& runLog) : m_clock(clock), m_runLog(runLog) { Reset(1); }
 
 void CDtcMonitor::Update(const DataBlocks& blocks)
 {
@@ -160,5 +159,5 @@ void CDtcMonitor::Report(const char* label, const char* code)
 {
     std::string line = m_clock.TimeOfDay() + label + code;
     g_pMainFrame->m_pDtcPane->AppendLine(line);
-    g_pView->WriteRunLog(line);
+    m_runLog.WriteLine(line);
 }

@@ -9,12 +9,14 @@
 #include "data/data_blocks.h"
 
 class Clock;
+class LogChannel;
 
 class CDtcMonitor {
 public:
     static constexpr int kWatchedBytes = 21;
 
-    explicit CDtcMonitor(Clock& clock);
+    // Each change goes to the DTC pane and then to the run log.
+    CDtcMonitor(Clock& clock, LogChannel& runLog);
     virtual ~CDtcMonitor() = default;
 
     // One pass over the watched bytes of the given blocks, reporting every change.
@@ -32,4 +34,5 @@ private:
     Mutex m_lock;
     std::array<int32_t, kWatchedBytes> m_history GUARDED_BY(m_lock){};  // in pass order
     Clock& m_clock;
+    LogChannel& m_runLog;
 };

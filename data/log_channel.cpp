@@ -1,7 +1,7 @@
 #include "data/log_channel.h"
 
 #include "common/text_format.h"
-#include "link/port_io.h"
+#include "panes/main_frame_panes.h"
 #include "platform/clock.h"
 
 namespace {

@@ -1,23 +1,18 @@
-// Reading and writing the open port, the receive thread, and the one path
-// for error reports.
+// Reading the open port, and the receive thread.
 #include "link/port_io.h"
-
-#include "common/thread_safety.h"
 
 #include <algorithm>
 #include <string>
 
 #include "common/debug_output.h"
 #include "common/text_format.h"
+#include "common/thread_safety.h"
 #include "link/link_globals.h"
-#include "panes/list_disp.h"
+#include "link/receive_sink.h"
 #include "panes/main_frame_panes.h"
-#include "view/larkspin_view.h"
-#include "view/view_globals.h"
 
 namespace {
 
-constexpr uint32_t kWriteChunk = 10;
 constexpr uint32_t kReadLimit = 500;
 
 void Report(const std::string& text) { ReportCommError(text.data(), static_cast<int>(text.size())); }
@@ -31,18 +26,6 @@ bool ClearPortErrors(uint32_t* errors, CommStatus* status)
 }
 
 }  // namespace
-
-// A failed chunk is reported and the rest still go out: the caller carries
-// on as if the frame had been sent.
-int CLarkspinView::WritePort(const uint8_t* bytes, uint32_t count)
-{
-    for (uint32_t offset = 0; offset < count; offset += kWriteChunk) {
-        uint32_t written = 0;
-        const uint32_t chunk = std::min(kWriteChunk, count - offset);
-        if (!g_hPort->Write(bytes + offset, chunk, &written)) Report(Format("<CE-write-%u>", g_hPort->LastError()));
-    }
-    return 1;
-}
 
 uint32_t ReadPort(uint8_t* buffer, uint32_t count, bool* deviceLost)
 {
@@ -60,9 +43,10 @@ uint32_t ReadPort(uint8_t* buffer, uint32_t count, bool* deviceLost)
     return 0;
 }
 
-int ReceiveThreadProc(void*)
+int ReceiveThreadProc(void* receiver)
 {
     ActAsReceiveThread();
+    ReceiveSink& sink = *static_cast<ReceiveSink*>(receiver);
     if (!g_hPort->SetMask(kEventRxChar)) {
         g_threadRunning = 0;
         return 0;
@@ -76,17 +60,11 @@ int ReceiveThreadProc(void*)
         if (deviceLost) g_deviceLost = 1;
         if (n > 0) {
             buffer[n] = 0;
-            g_pView->OnReceiveBytes(buffer, static_cast<int>(n));
+            sink.OnReceiveBytes(buffer, static_cast<int>(n));
         }
-        if (!deviceLost) g_pView->CheckReceiveDeadlines();
+        if (!deviceLost) sink.CheckReceiveDeadlines();
     }
     OutputDebugText("COMM background thread Disconnected\n");
     g_threadRunning = 0;
-    return 1;
-}
-
-int ReportCommError(const char* text, int count)
-{
-    g_pMainFrame->m_pCommErrPane->AppendLine(std::string(text, static_cast<size_t>(std::max(count, 0))));
     return 1;
 }

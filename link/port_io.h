@@ -1,6 +1,5 @@
 #pragma once
-// Reading the open port on the receive thread, and the one path by which
-// errors reach the "Comm err: " pane.
+// Reading the open port on the receive thread, and the thread itself.
 #include <cstdint>
 
 // Reads what is queued, at most count bytes; 0 when nothing is. Sets
@@ -8,8 +7,6 @@
 uint32_t ReadPort(uint8_t* buffer, uint32_t count, bool* deviceLost = nullptr);
 
 // The receive thread: polls the port while connected and hands every chunk
-// to the view. 0 when the port's event mask cannot be set, else 1.
-int ReceiveThreadProc(void* unused);
-
-// Appends the first count characters of text as one line. Always 1.
-int ReportCommError(const char* text, int count);
+// to the ReceiveSink it is given. 0 when the port's event mask cannot be
+// set, else 1.
+int ReceiveThreadProc(void* receiver);

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "platform/draw_context.h"
-#include "view/view_globals.h"
+#include "panes/text_cell.h"
 
 namespace {
 

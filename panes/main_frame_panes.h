@@ -18,5 +18,9 @@ struct MainFramePanes {
 
 extern MainFramePanes* g_pMainFrame;
 
+// The one path by which errors reach the "Comm err: " pane: appends the
+// first count characters of text as one line. Always 1.
+int ReportCommError(const char* text, int count);
+
 // Labels the four panes in the frame's order.
 void LabelPanes(MainFramePanes& panes);

@@ -2,7 +2,7 @@
 // Runs the view's modal dialogs; each returns true for OK, false for Cancel.
 #include <string>
 
-#include "view/dialog_data.h"
+#include "platform/dialog_data.h"
 
 class DialogRunner {
 public:

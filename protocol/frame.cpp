@@ -2,12 +2,8 @@
 // and send request frames.
 #include "protocol/frame.h"
 
-#include <mutex>
-
-#include "link/link_globals.h"
 #include "protocol/interp.h"
-#include "view/larkspin_view.h"
-#include "view/view_globals.h"
+#include "protocol/interp_host.h"
 
 namespace {
 
@@ -116,10 +112,10 @@ int CInterp::BuildRequest(int code)
 
 int CInterp::SendCommand(int code)
 {
-    if (g_connected == 0) return 0;
+    if (!m_host.PortConnected()) return 0;
     const int n = BuildRequest(code);
     if (n == 0) return 0;
-    g_pView->WritePort(m_frame, static_cast<uint32_t>(n));
-    g_pView->LogTransmit(m_frame, n);
+    m_host.WritePort(m_frame, static_cast<uint32_t>(n));
+    m_host.LogTransmit(m_frame, n);
     return n;
 }

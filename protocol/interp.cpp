@@ -4,13 +4,10 @@
 #include <cstring>
 
 #include "common/text_format.h"
-#include "data/dtc_monitor.h"
-#include "link/port_io.h"
 #include "panes/list_disp.h"
 #include "panes/main_frame_panes.h"
 #include "platform/clock.h"
-#include "view/larkspin_view.h"
-#include "view/view_globals.h"
+#include "protocol/interp_host.h"
 
 namespace {
 
@@ -26,7 +23,8 @@ uint8_t ByteAt(const uint8_t* bytes, int count, int index) { return index < coun
 
 }  // namespace
 
-CInterp::CInterp(Clock& clock) : m_lastRedraw(clock.CalendarSeconds()), m_blocks(StartBlocks()), m_clock(clock)
+CInterp::CInterp(Clock& clock, InterpHost& host)
+    : m_lastRedraw(clock.CalendarSeconds()), m_blocks(StartBlocks()), m_clock(clock), m_host(host)
 {
     m_dumpRequest[0] = kListEnd;
     m_mode3Request[0] = kListEnd;
@@ -176,7 +174,7 @@ CInterp::Step CInterp::OnShortFrame(uint8_t mode)
         }
         m_text += "read real clear DTCs";
         m_clearDtcPending = 0;
-        g_pView->m_pDtcMonitor->Reset(0);
+        m_host.ResetDtcMonitor();
         return {kCodeMode8};
     }
     return {kNoRequest, kResultHunt, true};
@@ -201,10 +199,10 @@ CInterp::Step CInterp::OnMsg6Reply(const uint8_t* bytes, int64_t now, bool store
 {
     m_text += "rcvd result6";
     if (now != m_lastRedraw) {
-        g_pView->RequestRedraw();
+        m_host.RequestRedraw();
         m_lastRedraw = now;
     }
-    g_pView->LogRunLine();
+    m_host.LogRunLine();
     if (store) StoreBlock(&DataBlocks::Msg6Data, bytes);
     return {kCodeMode8};
 }
@@ -255,20 +253,20 @@ int CInterp::SendAfterFrame(int32_t code, bool error)
     if (code == kCodeClearDtcs) m_mode10EchoSeen = 0;
     if (error) result = kResultHunt;
 
-    const bool display = g_pView->m_displayComm == 1;
-    if (g_pView->CommLogOpen() || display) {
+    const bool display = m_host.DisplayComm();
+    if (m_host.CommLogOpen() || display) {
         m_text = "Interp:SendCmnd: " + Format(" %d ", code) + "  expectbytes= " + Format(" %d ", result);
         if (code == kCodeDump) m_text += Format(" addr=0x%x ", DumpAddress());
         if (display) g_pMainFrame->m_pRcvdPane->AppendLine(m_text);
-        g_pView->WriteCommLog(m_text);
+        m_host.WriteCommLog(m_text);
     }
     return result;
 }
 
 void CInterp::ShowAndLogText(bool always)
 {
-    if (always || g_pView->m_displayComm == 1) g_pMainFrame->m_pRcvdPane->AppendLine(m_text);
-    g_pView->WriteCommLog(m_text);
+    if (always || m_host.DisplayComm()) g_pMainFrame->m_pRcvdPane->AppendLine(m_text);
+    m_host.WriteCommLog(m_text);
 }
 
 void CInterp::AppendHex(const uint8_t* bytes, int count)

@@ -15,10 +15,11 @@
 #include "protocol/frame.h"
 
 class Clock;
+class InterpHost;
 
 class CInterp {
 public:
-    explicit CInterp(Clock& clock);
+    CInterp(Clock& clock, InterpHost& host);
     virtual ~CInterp() = default;
     CInterp(const CInterp&) = delete;
     CInterp& operator=(const CInterp&) = delete;
@@ -104,6 +105,7 @@ private:
     void StoreMonitorValues(const uint8_t* frame) EXCLUDES(m_dataLock);
 
     Clock& m_clock;
+    InterpHost& m_host;
     bool m_hasSpoken GUARDED_BY(g_receiveThread) = false;
     int64_t m_requestWrittenMs GUARDED_BY(g_receiveThread) = 0;
     int64_t m_goodFrameMs GUARDED_BY(g_receiveThread) = 0;  // the last frame that passed its checks

@@ -3,6 +3,7 @@
 #include "link/link_globals.h"
 #include "platform/clock.h"
 #include "platform/view_window.h"
+#include "panes/text_cell.h"
 #include "view/view_globals.h"
 
 CLarkspinView::CLarkspinView(const ViewServices& services)
@@ -24,8 +25,8 @@ CLarkspinView::CLarkspinView(const ViewServices& services)
     g_charWidth = 10;
     g_lineHeight = 18;
     m_lastRunLogTime = m_services.clock.CalendarSeconds();
-    m_pInterp = std::make_unique<CInterp>(m_services.clock);
-    m_pDtcMonitor = std::make_unique<CDtcMonitor>(m_services.clock);
+    m_pInterp = std::make_unique<CInterp>(m_services.clock, *this);
+    m_pDtcMonitor = std::make_unique<CDtcMonitor>(m_services.clock, m_hRunLog);
     m_lastDtcCheck = m_services.clock.CalendarSeconds();
     m_lastByteMs = m_services.clock.MonotonicMs();
 }
@@ -41,3 +42,6 @@ CLarkspinView::~CLarkspinView()
 }
 
 void CLarkspinView::RequestRedraw() { m_services.window.Invalidate(); }
+bool CLarkspinView::DisplayComm() const { return m_displayComm == 1; }
+void CLarkspinView::ResetDtcMonitor() { m_pDtcMonitor->Reset(0); }
+bool CLarkspinView::PortConnected() const { return g_connected != 0; }

@@ -13,7 +13,9 @@
 #include "common/thread_safety.h"
 #include "data/dtc_monitor.h"
 #include "data/log_channel.h"
+#include "link/receive_sink.h"
 #include "protocol/interp.h"
+#include "protocol/interp_host.h"
 
 class Clock;
 class DialogRunner;
@@ -30,7 +32,7 @@ struct ViewServices {
     DialogRunner& dialogs;
 };
 
-class CLarkspinView {
+class CLarkspinView : public InterpHost, public ReceiveSink {
 public:
     static constexpr int kRxBufferSize = 500;
     static constexpr int kRxCountLimit = kRxBufferSize - 1;
@@ -40,24 +42,25 @@ public:
     static constexpr int kExpectedAtStart = kRxCountLimit;
 
     explicit CLarkspinView(const ViewServices& services);
-    virtual ~CLarkspinView();
+    ~CLarkspinView() override;
     CLarkspinView(const CLarkspinView&) = delete;
     CLarkspinView& operator=(const CLarkspinView&) = delete;
 
     // Receive framing (receive_framing.cpp), on the receive thread.
-    void OnReceiveBytes(const uint8_t* bytes, int count) REQUIRES(g_receiveThread);
+    void OnReceiveBytes(const uint8_t* bytes, int count) override REQUIRES(g_receiveThread);
     // After every poll of the port, bytes or none: where the framing learns
     // that a frame stopped arriving or that the cycle has stalled.
-    void CheckReceiveDeadlines() REQUIRES(g_receiveThread);
+    void CheckReceiveDeadlines() override REQUIRES(g_receiveThread);
     void ProcessMessage(int offset) REQUIRES(g_receiveThread);
-    void LogTransmit(const uint8_t* bytes, int count);
+    void LogTransmit(const uint8_t* bytes, int count) override;
 
     // Link (link/serial_link.cpp, link/port_io.cpp), on the window thread
     // but for WritePort, which the interpreter calls on the receive thread.
     int OpenPort();
     int ConfigurePort();
     void ClosePort();
-    int WritePort(const uint8_t* bytes, uint32_t count);
+    int WritePort(const uint8_t* bytes, uint32_t count) override;
+    bool PortConnected() const override;
     void OnConnect();
     void OnDisconnect();
     // The window is going: close the port, then the comm log, then the run log.
@@ -66,12 +69,12 @@ public:
     // Logs (log_commands.cpp).
     void OnLogUtility();
     void OnLogRun();
-    void WriteCommLog(std::string& line);
+    void WriteCommLog(std::string& line) override;
     void WriteRunLog(std::string& line);
-    bool CommLogOpen() const;
+    bool CommLogOpen() const override;
     bool RunLogOpen() const;
     void WriteRunLogHeader();
-    void LogRunLine() REQUIRES(g_receiveThread);
+    void LogRunLine() override REQUIRES(g_receiveThread);
 
     // The commands with dialogs and the requests for the interpreter
     // (view_commands.cpp), on the window thread.
@@ -88,7 +91,9 @@ public:
 
     // Live panel (live_panel.cpp), on the window thread.
     void OnDraw(DrawContext& dc);
-    void RequestRedraw();
+    void RequestRedraw() override;
+    bool DisplayComm() const override;
+    void ResetDtcMonitor() override;
     // The DTC monitor's pass, at most once in 5 s: from every paint, and
     // from the front-end's own timer so that a hidden window misses nothing.
     void RunDtcMonitorWhenDue();

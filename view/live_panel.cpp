@@ -12,6 +12,7 @@
 #include "platform/view_window.h"
 #include "view/command_ids.h"
 #include "view/larkspin_view.h"
+#include "panes/text_cell.h"
 #include "view/view_globals.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The two log-file commands and the writers behind every log line.
 #include "common/text_format.h"
 #include "data/run_log.h"
-#include "link/port_io.h"
+#include "panes/main_frame_panes.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/view_window.h"

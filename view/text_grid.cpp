@@ -1,5 +1,6 @@
 #include "view/text_grid.h"
 
+#include "panes/text_cell.h"
 #include "view/view_globals.h"
 
 TextGrid::TextGrid(int rows) : m_rows(static_cast<size_t>(rows)) {}

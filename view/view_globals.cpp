@@ -2,5 +2,3 @@
 
 CLarkspinView* g_pView = nullptr;
 std::atomic<int32_t> g_logDelaySec{0};
-int32_t g_charWidth = 0;
-int32_t g_lineHeight = 0;

@@ -7,5 +7,3 @@ class CLarkspinView;
 
 extern CLarkspinView* g_pView;
 extern std::atomic<int32_t> g_logDelaySec;  // least seconds between run-log data lines
-extern int32_t g_charWidth;                 // text cell, pixels
-extern int32_t g_lineHeight;

@@ -1,34 +1,50 @@
 # Fails when a core source includes anything but a standard C++ header or a
-# header of the project's own core.
+# header of the core's own, or includes upward: the core's folders are
+# layers, and a file may include only its own layer and those below it.
+#   common      shared helpers
+#   platform    the interfaces of the services the core calls
+#   panes       the four text panes, the one path to the Comm err pane
+#   data        blocks, decoding, the DTC monitor, the log files
+#   protocol    frames and the interpreter
+#   link        the port's state, reads and the receive thread
+#   view        the view: framing, panel, commands, the view's side of the link
+#   session     one session of the tool, as the front-ends make it
+set(layers common platform panes data protocol link view session)
 set(allowed algorithm array atomic chrono cstdarg cstdint cstdio cstdlib cstring functional initializer_list
     memory mutex optional span string string_view system_error thread utility vector)
-file(GLOB_RECURSE sources
-  ${SOURCE_DIR}/common/*.h ${SOURCE_DIR}/common/*.cpp
-  ${SOURCE_DIR}/protocol/*.h ${SOURCE_DIR}/protocol/*.cpp
-  ${SOURCE_DIR}/data/*.h ${SOURCE_DIR}/data/*.cpp
-  ${SOURCE_DIR}/link/*.h ${SOURCE_DIR}/link/*.cpp
-  ${SOURCE_DIR}/panes/*.h ${SOURCE_DIR}/panes/*.cpp
-  ${SOURCE_DIR}/view/*.h ${SOURCE_DIR}/view/*.cpp
-  ${SOURCE_DIR}/session/*.h ${SOURCE_DIR}/session/*.cpp)
-# The platform's interfaces belong to the core; its implementations do not.
-file(GLOB interfaces ${SOURCE_DIR}/platform/*.h)
-list(APPEND sources ${interfaces})
+
 set(bad "")
-foreach(source ${sources})
-  file(STRINGS ${source} includes REGEX "^#include")
-  foreach(line ${includes})
-    if(line MATCHES "^#include <([^>]+)>")
-      list(FIND allowed "${CMAKE_MATCH_1}" found)
-      if(found EQUAL -1)
-        list(APPEND bad "${source}: ${line}")
+foreach(layer ${layers})
+  list(FIND layers ${layer} rank)
+  if(layer STREQUAL "platform")
+    # The platform's interfaces belong to the core; its implementations do not.
+    file(GLOB sources ${SOURCE_DIR}/platform/*.h)
+  else()
+    file(GLOB_RECURSE sources ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cpp)
+  endif()
+  foreach(source ${sources})
+    file(RELATIVE_PATH name ${SOURCE_DIR} ${source})
+    file(STRINGS ${source} includes REGEX "^#include")
+    foreach(line ${includes})
+      if(line MATCHES "^#include <([^>]+)>")
+        list(FIND allowed "${CMAKE_MATCH_1}" found)
+        if(found EQUAL -1)
+          list(APPEND bad "${name}: ${line} is not a standard C++ header")
+        endif()
+      elseif(line MATCHES "^#include \"([a-z_]+)/[^/\"]+\"")
+        list(FIND layers "${CMAKE_MATCH_1}" included)
+        if(included EQUAL -1)
+          list(APPEND bad "${name}: ${line} is outside the core")
+        elseif(included GREATER rank)
+          list(APPEND bad "${name}: ${line} includes upward (${layer} is below ${CMAKE_MATCH_1})")
+        endif()
+      else()
+        list(APPEND bad "${name}: ${line}")
       endif()
-    elseif(line MATCHES "^#include \"(common|protocol|data|link|panes|view|session|platform)/[^/\"]+\"")
-    else()
-      list(APPEND bad "${source}: ${line}")
-    endif()
+    endforeach()
   endforeach()
 endforeach()
 if(bad)
   string(REPLACE ";" "\n" text "${bad}")
-  message(FATAL_ERROR "core includes outside the standard library:\n${text}")
+  message(FATAL_ERROR "core includes that break its rules:\n${text}")
 endif()

@@ -7,6 +7,7 @@
 #include "panes/list_disp.h"
 #include "support/fakes.h"
 #include "view/text_grid.h"
+#include "panes/text_cell.h"
 #include "view/view_globals.h"
 
 namespace {

@@ -1,6 +1,9 @@
-// Opening, configuring and closing the port, and the Connect and Disconnect
-// commands: the view's side of the link.
+// Opening, configuring and closing the port, writing to it, and the
+// Connect and Disconnect commands: the view's side of the link.
+#include <algorithm>
 #include <system_error>
+
+#include "common/text_format.h"
 
 #include "link/link_globals.h"
 #include "link/port_io.h"
@@ -13,6 +16,7 @@
 namespace {
 
 constexpr uint32_t kQueueSize = 4096;
+constexpr uint32_t kWriteChunk = 10;
 constexpr uint32_t kMaxWait = 0xFFFFFFFF;
 
 // A read returns at once with what is queued and waits at most 1 ms for a
@@ -44,7 +48,7 @@ int CLarkspinView::OpenPort()
     g_connected = 1;
     g_threadRunning = 1;
     try {
-        m_receiveThread = std::thread(ReceiveThreadProc, nullptr);
+        m_receiveThread = std::thread(ReceiveThreadProc, static_cast<ReceiveSink*>(this));
     } catch (const std::system_error&) {
         g_connected = 0;
         g_threadRunning = 0;
@@ -54,6 +58,21 @@ int CLarkspinView::OpenPort()
     g_hPort->Escape(ModemLine::kSetDtr);
     RequestRedraw();
     return configured;
+}
+
+// A failed chunk is reported and the rest still go out: the caller carries
+// on as if the frame had been sent.
+int CLarkspinView::WritePort(const uint8_t* bytes, uint32_t count)
+{
+    for (uint32_t offset = 0; offset < count; offset += kWriteChunk) {
+        uint32_t written = 0;
+        const uint32_t chunk = std::min(kWriteChunk, count - offset);
+        if (!g_hPort->Write(bytes + offset, chunk, &written)) {
+            const std::string report = Format("<CE-write-%u>", g_hPort->LastError());
+            ReportCommError(report.data(), static_cast<int>(report.size()));
+        }
+    }
+    return 1;
 }
 
 // Changes only the fields the link owns; the rest stay as the port had them.

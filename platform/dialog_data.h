@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "data/data_blocks.h"
+#include "common/monitor_slots.h"
 
 struct SettingsDialogData {
     int m_port = -1;            // drop-down 1007: COM1..COM4

@@ -1,0 +1,26 @@
+#pragma once
+// What the interpreter asks of the session it runs in: the port, the comm
+// log and the RCVD pane's switch, the run log, the panel and the DTC
+// monitor. The view provides it; the interpreter knows nothing above.
+#include <cstdint>
+#include <string>
+
+#include "common/thread_safety.h"
+
+class InterpHost {
+public:
+    virtual ~InterpHost() = default;
+
+    virtual bool PortConnected() const = 0;
+    // Always 1: a failed chunk is reported, and the rest still goes out.
+    virtual int WritePort(const uint8_t* bytes, uint32_t count) = 0;
+    virtual void LogTransmit(const uint8_t* bytes, int count) = 0;
+    // The comm display switch: frames and the interpreter's text on the RCVD pane.
+    virtual bool DisplayComm() const = 0;
+    virtual bool CommLogOpen() const = 0;
+    virtual void WriteCommLog(std::string& line) = 0;
+    virtual void LogRunLine() REQUIRES(g_receiveThread) = 0;
+    virtual void RequestRedraw() = 0;
+    // Codes cleared: the monitor's history and the DTC pane start afresh.
+    virtual void ResetDtcMonitor() = 0;
+};
