@@ -21,7 +21,9 @@ public:
 
     bool IsOpen() const;
     // Appends CR LF and writes the line in one call; with no file open the
-    // line is dropped and keeps no line end.
+    // line is dropped and keeps no line end. The caller's line keeps the CR LF
+    // on purpose, as the log writers have always left it: a caller that shows
+    // the line shows it before it logs it.
     void WriteLine(std::string& line);
     // Closes the file held before, if any, and holds the given one (or none).
     void Replace(std::unique_ptr<LogFile> file);

@@ -9,7 +9,8 @@
 namespace {
 
 // Room reserved up front by the pane's label, so that storing a line seldom
-// reallocates.
+// reallocates. Told apart by the first letter on purpose: "Comm err: ",
+// "DTC Code: " and "RCVD: " each have their own, and "XMIT: " takes the rest.
 size_t ReservedLinesFor(const std::string& label)
 {
     switch (label.empty() ? '\0' : label[0]) {

@@ -104,12 +104,13 @@ bool CInterp::CheckFrame(const uint8_t* bytes, int count)
         passed = false;
     }
     const int lengthByte = ByteAt(bytes, count, 1);
-    if (lengthByte <= 0x55 || lengthByte != count + kLengthByteOffset) {
+    if (lengthByte < kLenShortFrame || lengthByte != count + kLengthByteOffset) {
         m_text += "bad length ";
         passed = false;
     }
     const int sum = FrameSum(bytes, count);
     if (sum != 0) {
+        // Kept on purpose: the text says "bad cksum" twice, and log readers match it.
         m_text += "bad cksum ";
         m_text += Format("bad cksum err=%d, lastbyte=0x%x ", sum, bytes[count - 1]);
         passed = false;
@@ -133,6 +134,8 @@ CInterp::Step CInterp::Dispatch(const uint8_t* bytes, int count, int64_t now, bo
             m_text += "read echo mode3";
             return {kNoRequest, ExpectedReplyBytes[kReplyMode3]};
         case kLenMode3Reply:
+            // "rvcd" here and for messages 0 and 4 and mode 2, "rcvd" for the
+            // others: kept on purpose, as the logs have always spelt them.
             m_text += "rvcd result for mode 3";
             if (store) StoreMonitorValues(bytes);
             return {kCodeMsg6};
