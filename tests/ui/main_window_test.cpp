@@ -18,9 +18,6 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QtTest>
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
 #include <functional>
 
 #include "app/larkspin_app.h"
@@ -31,6 +28,7 @@
 #include "app/view_widget.h"
 #include "link/link_globals.h"
 #include "res/resources.h"
+#include "support/pseudo_terminal.h"
 #include "view/view_globals.h"
 
 namespace {
@@ -312,9 +310,9 @@ private slots:
     // "Connection failed!" says only that; the status bar names who holds the device.
     void aDeviceAnotherProgramHoldsIsRefusedAndTheStatusBarSaysWho()
     {
-        const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        QVERIFY(master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0);
-        const QString device = QString::fromLocal8Bit(ptsname(master));
+        PseudoTerminal pty;
+        QVERIFY(pty.Made());
+        const QString device = QString::fromStdString(pty.Device());
         QProcess holder;
         holder.setStandardInputFile(device);
         holder.start("sleep", {"30"});
@@ -333,7 +331,6 @@ private slots:
                  QString("%1: in use: pid %2 (sleep) has it open").arg(device).arg(holder.processId()));
         holder.kill();
         holder.waitForFinished();
-        close(master);
     }
 
     void pictureOfAConnectedWindow()

@@ -15,6 +15,7 @@
 
 #include "platform/posix/device_holders.h"
 #include "platform/posix/posix_comm_port.h"
+#include "support/pseudo_terminal.h"
 
 namespace {
 
@@ -22,11 +23,7 @@ class DeviceHoldersTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        ASSERT_GE(master, 0);
-        ASSERT_EQ(grantpt(master), 0);
-        ASSERT_EQ(unlockpt(master), 0);
-        device = ptsname(master);
+        ASSERT_TRUE(pty.Made());
         lockFolder = std::filesystem::temp_directory_path() / ("kestrane-locks-" + std::to_string(getpid()));
         std::filesystem::create_directories(lockFolder);
     }
@@ -36,7 +33,6 @@ protected:
             kill(child, SIGKILL);
             waitpid(child, nullptr, 0);
         }
-        close(master);
         std::filesystem::remove_all(lockFolder);
     }
 
@@ -48,7 +44,7 @@ protected:
         child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            if (!keepsMaster) close(master);
+            if (keepsMaster) (void)dup(pty.Master());  // the test's own closes on exec
             const int slave = open(device.c_str(), O_RDWR | O_NOCTTY);
             dup2(slave, STDIN_FILENO);
             close(ready[0]);
@@ -80,8 +76,8 @@ protected:
 
     std::string Holder() const { return DeviceHolder(device, lockFolder.string(), "/proc"); }
 
-    int master = -1;
-    std::string device;
+    PseudoTerminal pty;
+    const std::string& device = pty.Device();
     std::filesystem::path lockFolder;
     pid_t child = -1;
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/posix/posix_comm_port.h"
+#include "support/pseudo_terminal.h"
 
 namespace {
 
@@ -18,22 +19,16 @@ class PosixCommPortTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        ASSERT_GE(master, 0);
-        ASSERT_EQ(grantpt(master), 0);
-        ASSERT_EQ(unlockpt(master), 0);
+        ASSERT_TRUE(pty.Made());
         uint32_t error = 0;
         std::string why;
-        port = OpenPosixCommPort(ptsname(master), &error, &why);
+        port = OpenPosixCommPort(pty.Device().c_str(), &error, &why);
         ASSERT_NE(port, nullptr) << error;
     }
-    void TearDown() override
-    {
-        port.reset();
-        if (master >= 0) close(master);
-    }
+    void TearDown() override { port.reset(); }
 
-    int master = -1;
+    PseudoTerminal pty;
+    const int master = pty.Master();
     std::unique_ptr<CommPort> port;
 };
 
@@ -72,7 +67,7 @@ TEST_F(PosixCommPortTest, AnOpenPortIsNotOpenedTwice)
 {
     uint32_t error = 0;
     std::string why;
-    EXPECT_EQ(OpenPosixCommPort(ptsname(master), &error, &why), nullptr);
+    EXPECT_EQ(OpenPosixCommPort(pty.Device().c_str(), &error, &why), nullptr);
     EXPECT_EQ(error, 5u);
     EXPECT_EQ(OpenPosixCommPort("/dev/no-such-port", &error, &why), nullptr);
     EXPECT_EQ(error, 3u);
@@ -129,7 +124,7 @@ TEST_F(PosixCommPortTest, ClosingPutsBackTheSettingsFoundAndOpensTheDeviceToOthe
     ASSERT_NE(found.c_lflag & ICANON, 0u);  // a fresh terminal is cooked
     uint32_t error = 0;
     std::string why;
-    port = OpenPosixCommPort(ptsname(master), &error, &why);
+    port = OpenPosixCommPort(pty.Device().c_str(), &error, &why);
     ASSERT_NE(port, nullptr);
     CommState state;
     port->GetState(&state);
@@ -143,7 +138,7 @@ TEST_F(PosixCommPortTest, ClosingPutsBackTheSettingsFoundAndOpensTheDeviceToOthe
     EXPECT_EQ(line.c_lflag, found.c_lflag);
     EXPECT_EQ(line.c_iflag, found.c_iflag);
     EXPECT_EQ(line.c_ospeed, found.c_ospeed);
-    const int other = open(ptsname(master), O_RDWR | O_NOCTTY);
+    const int other = open(pty.Device().c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(other, 0);
     int exclusive = 1;
     ASSERT_EQ(ioctl(other, TIOCGEXCL, &exclusive), 0);
@@ -153,8 +148,7 @@ TEST_F(PosixCommPortTest, ClosingPutsBackTheSettingsFoundAndOpensTheDeviceToOthe
 
 TEST_F(PosixCommPortTest, AFarSideThatGoesAwayIsReportedOnceThenQuiet)
 {
-    close(master);
-    master = -1;
+    pty.Close();
     uint32_t errors = 0;
     CommStatus status;
     EXPECT_FALSE(port->ClearError(&errors, &status));
