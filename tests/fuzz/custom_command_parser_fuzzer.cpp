@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     if (parse.values.size() > 31 || text.size() > kCustomCommandMaxChars) std::abort();
-    static FakeClock clock;
-    CInterp interp(clock);
+    static CoreHarness h;
+    CInterp& interp = h.interp();
     interp.SetCustomRequest(parse.values);
     const int n = interp.BuildCustomCommand(interp.m_customRequest);
     if (parse.values.size() < 2) {
