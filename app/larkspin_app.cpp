@@ -5,6 +5,7 @@
 #include "app/accelerator_filter.h"
 #include "app/main_frame.h"
 #include "app/template_dialog.h"
+#include "panes/main_frame_panes.h"
 #include "res/resources.h"
 #include "sim/in_process_controller.h"
 
@@ -34,12 +35,17 @@ bool CLarkspinApp::InitInstance(const StartOptions& options, std::string* proble
         auto controller = InProcessController::Create(SimOptions{});
         m_ports.BindDevice("COM1", [controller](uint32_t* error) { return controller->OpenPort(error); });
     }
+    if (!options.archivePath.empty()) m_archive = OpenArchive(options.archivePath);
     if (!m_document.OnNewDocument()) return false;
     const QString caption =
         m_document.Title() + " - " + QString::fromStdString(DocumentTemplateField(kWindowTitleField));
-    m_frame = std::make_unique<CMainFrame>(FrameServices{m_clock, m_files, m_ports, [this] { OnAppAbout(); },
-                                                         [this] { return m_ports.WhyLastOpenFailed(); }},
-                                           caption);
+    const FrameServices services{m_clock,
+                                 m_files,
+                                 m_ports,
+                                 m_archive.get(),
+                                 [this] { OnAppAbout(); },
+                                 [this] { return m_ports.WhyLastOpenFailed(); }};
+    m_frame = std::make_unique<CMainFrame>(services, caption);
     m_accelerators = std::make_unique<AcceleratorFilter>(*m_frame);
     qApp->installEventFilter(m_accelerators.get());
     m_frame->resize(kInitialWidth, m_frame->InitialHeight());
@@ -48,3 +54,22 @@ bool CLarkspinApp::InitInstance(const StartOptions& options, std::string* proble
 }
 
 void CLarkspinApp::OnAppAbout() { CAboutDlg(m_frame.get()).exec(); }
+
+// A failure to record is one line on the Comm err pane, posted to the window
+// thread, where the panes live and go.
+std::unique_ptr<SessionArchive> CLarkspinApp::OpenArchive(const std::string& path)
+{
+    SessionArchive::Options options;
+    options.path = path;
+    options.programVersion = VersionInfo().productVersion;
+    options.deviceOf = [this](const std::string& port) { return m_ports.DeviceOf(port); };
+    options.reportFailure = [](const std::string& line) {
+        QMetaObject::invokeMethod(
+            qApp,
+            [line] {
+                if (g_pMainFrame) ReportCommError(line.data(), static_cast<int>(line.size()));
+            },
+            Qt::QueuedConnection);
+    };
+    return std::make_unique<SessionArchive>(std::move(options));
+}

@@ -34,7 +34,7 @@ void CMainFrame::OnCreateClient(const FrameServices& services)
     m_wndSplitter = new QSplitter(Qt::Vertical, this);
     m_wndSplitter->setChildrenCollapsible(false);
     m_view = new ViewWidget(
-        services.clock, services.files, services.ports, *this,
+        services.clock, services.files, services.ports, *this, services.recorder,
         [this](int commandId) { Action(commandId)->setEnabled(false); }, m_wndSplitter);
     m_wndSplitter->addWidget(m_view);
     for (PaneWidget*& pane : m_paneWidgets) {

@@ -16,6 +16,7 @@ class Clock;
 class FileSystem;
 class PaneWidget;
 class PortOpener;
+class Recorder;
 class QAction;
 class QLabel;
 class QSplitter;
@@ -25,6 +26,7 @@ struct FrameServices {
     Clock& clock;
     FileSystem& files;
     PortOpener& ports;
+    Recorder* recorder;                             // none: not recorded
     std::function<void()> about;                    // the application's About command
     std::function<std::string()> whyConnectFailed;  // for a person; empty when no reason is known
 };

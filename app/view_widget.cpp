@@ -9,9 +9,11 @@
 #include "app/painter_draw_context.h"
 #include "app/template_dialog.h"
 
-ViewWidget::ViewWidget(Clock& clock, FileSystem& files, PortOpener& ports, MainFramePanes& panes,
+ViewWidget::ViewWidget(Clock& clock, FileSystem& files, PortOpener& ports, MainFramePanes& panes, Recorder* recorder,
                        GrayCommand grayCommand, QWidget* parent)
-    : QWidget(parent), m_grayCommand(std::move(grayCommand)), m_session({clock, *this, files, ports, *this, panes})
+    : QWidget(parent),
+      m_grayCommand(std::move(grayCommand)),
+      m_session({clock, *this, files, ports, *this, panes, recorder})
 {
     // A repaint asked by the view does not erase: each text's trailing
     // blanks cover what a longer text left in its place.

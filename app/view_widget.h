@@ -20,8 +20,8 @@ public:
     using GrayCommand = std::function<void(int commandId)>;
 
     // The panes are the frame's; they may be made after this widget.
-    ViewWidget(Clock& clock, FileSystem& files, PortOpener& ports, MainFramePanes& panes, GrayCommand grayCommand,
-               QWidget* parent = nullptr);
+    ViewWidget(Clock& clock, FileSystem& files, PortOpener& ports, MainFramePanes& panes, Recorder* recorder,
+               GrayCommand grayCommand, QWidget* parent = nullptr);
 
     CLarkspinView& View() { return m_session.View(); }
 

@@ -109,8 +109,8 @@ SessionFigures MeasureSession(const std::string& tool, const SimOptions& options
     if (device.empty()) return figures;
     std::thread server([&] { host.Run(0, stop); });
     const std::string commLog = "/tmp/kestrane-bench-comm-" + std::to_string(getpid()) + ".txt";
-    figures.usage =
-        RunChild({tool, "--port", "COM1=" + device, "--duration", std::to_string(seconds), "--comm-log", commLog});
+    figures.usage = RunChild({tool, "--port", "COM1=" + device, "--duration", std::to_string(seconds), "--comm-log",
+                              commLog, "--no-record"});
     stop = true;
     server.join();
     figures.cyclesPerSecond = CountInFile(commLog, "rcvd result6") / seconds;
@@ -128,7 +128,7 @@ std::pair<double, long> MeasureDesktop(const std::string& desktop)
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("KESTRANE_DEBUG", "1", 1);
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = Spawn({desktop, "--simulate"}, pipeFds[1]);
+    const pid_t pid = Spawn({desktop, "--simulate", "--no-record"}, pipeFds[1]);
     close(pipeFds[1]);
     double firstPaint = 0;
     std::string seen;

@@ -9,9 +9,11 @@
 #include <thread>
 
 #include "cli/headless_frame.h"
+#include "cli/recording.h"
 #include "link/link_globals.h"
 #include "platform/posix/port_registry.h"
 #include "protocol/frame.h"
+#include "record/archive_path.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_file_system.h"
 #include "session/session.h"
@@ -31,7 +33,10 @@ constexpr int kExitLogNotOpened = 4;
 
 std::atomic<bool> g_stopRequested{false};
 
+std::atomic<bool> g_markerRequested{false};
+
 void OnSignal(int) { g_stopRequested = true; }
+void OnMarkerSignal(int) { g_markerRequested = true; }
 
 struct Options {
     std::vector<std::string> portBindings;
@@ -47,6 +52,9 @@ struct Options {
     std::optional<std::string> monitor;
     std::optional<double> duration;
     bool panel = false;
+    std::string record;
+    bool noRecord = false;
+    std::string sessionsArchive;
 };
 
 void DefineOptions(CLI::App& app, Options& o)
@@ -79,9 +87,15 @@ void DefineOptions(CLI::App& app, Options& o)
         ->check(CLI::NonNegativeNumber)
         ->type_name("S");
     app.add_flag("--panel", o.panel, "print the painted live panel (14 rows) once a second");
+    app.add_option("--record", o.record, "record the session into this archive (default " + DefaultArchivePath() + ")")
+        ->type_name("FILE");
+    app.add_flag("--no-record", o.noRecord, "do not record the session");
+    app.add_option("--sessions", o.sessionsArchive, "list the sessions of an archive (default the one above) and exit")
+        ->expected(0, 1)
+        ->type_name("[FILE]");
     app.footer(
         "Exit status: 0 done, 1 the connect failed, 2 bad options, 3 the device was lost and not back at the end, "
-        "4 a log could not be opened.");
+        "4 a log could not be opened. SIGUSR1 puts a marker into the recording.");
 }
 
 // The address dialog's eight texts: given ones in order, the rest empty
@@ -129,12 +143,15 @@ std::string ProblemWithOptions(const CLI::App& app, const Options& o)
     }
     if (o.monitor && !MonitorTexts(*o.monitor))
         return "--monitor takes up to eight addresses of up to 8 characters each";
+    if (app.count("--record") > 0 && o.record.empty()) return "--record wants a file name";
+    if (app.count("--record") > 0 && o.noRecord) return "--record and --no-record: one or the other";
     return {};
 }
 
-void WaitOneSecondOrStop(double& remaining)
+void WaitOneSecondOrStop(double& remaining, Recorder& recorder)
 {
     for (int step = 0; step < 20 && !g_stopRequested && remaining > 0; ++step) {
+        if (g_markerRequested.exchange(false)) recorder.Event("marker", "SIGUSR1");
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         remaining -= 0.05;
     }
@@ -182,7 +199,7 @@ bool OpenLog(HeadlessViewWindow& window, CLarkspinView& view, bool commLog, cons
 // Connects, raises the requests, paints the panel once a second until the
 // run ends, and says how it ended.
 int Run(const Options& o, ConsoleOutput& console, HeadlessViewWindow& window, ReportingFileSystem& files,
-        const PortRegistry& ports, CLarkspinView& view,
+        const PortRegistry& ports, CLarkspinView& view, Recorder& recorder,
         const std::optional<std::array<std::string, kMonitorSlots>>& monitorTexts)
 {
     g_portIndex = o.com - 1;
@@ -209,7 +226,7 @@ int Run(const Options& o, ConsoleOutput& console, HeadlessViewWindow& window, Re
     // A paint a second keeps the DTC monitor on the panel's cadence.
     double remaining = o.duration.value_or(std::numeric_limits<double>::infinity());
     while (!g_stopRequested && remaining > 0) {
-        WaitOneSecondOrStop(remaining);
+        WaitOneSecondOrStop(remaining, recorder);
         TextGrid grid;
         view.OnDraw(grid);
         if (o.panel) {
@@ -232,6 +249,7 @@ int main(int argc, char** argv)
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGUSR1, OnMarkerSignal);
 
     CLI::App app{"Kestrane without a window: polls the controller, prints pane lines, writes the logs", "kestrane-log"};
     Options o;
@@ -245,6 +263,10 @@ int main(int argc, char** argv)
         return Usage(app, error.what());
     }
     if (const std::string problem = ProblemWithOptions(app, o); !problem.empty()) return Usage(app, problem);
+    if (app.count("--sessions") > 0) {
+        ConsoleOutput console;
+        return PrintSessions(o.sessionsArchive.empty() ? DefaultArchivePath() : o.sessionsArchive, console);
+    }
 
     PortRegistry ports;
     for (const std::string& binding : o.portBindings) {
@@ -263,6 +285,10 @@ int main(int argc, char** argv)
     ReportingFileSystem files;
     HeadlessViewWindow window(console);
     NoDialogs dialogs;
-    Session session({clock, window, files, ports, dialogs, frame});
-    return Run(o, console, window, files, ports, session.View(), monitorTexts);
+    NoRecorder noRecorder;
+    const std::unique_ptr<SessionArchive> archive =
+        o.noRecord ? nullptr : OpenArchive(o.record.empty() ? DefaultArchivePath() : o.record, ports, frame, console);
+    Recorder& recorder = archive ? static_cast<Recorder&>(*archive) : noRecorder;
+    Session session({clock, window, files, ports, dialogs, frame, &recorder});
+    return Run(o, console, window, files, ports, session.View(), recorder, monitorTexts);
 }

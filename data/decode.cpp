@@ -12,10 +12,7 @@ int Rounded(double value) { return static_cast<int>(value + 0.5); }
 // Truncated toward zero: raw 28 gives -2, raw 29 gives 0.
 int TemperatureF(uint8_t raw) { return static_cast<int>(raw * 1.35 - 40); }
 
-const char* BitText(uint8_t byte, uint8_t bit, const char* set, const char* clear)
-{
-    return (byte & bit) != 0 ? set : clear;
-}
+const char* StateText(bool on, const char* set, const char* clear) { return on ? set : clear; }
 
 struct SelectorTexts {
     uint8_t bit;
@@ -68,59 +65,66 @@ int RightInjector(const DataBlocks& b) { return Rounded(Word(b.Msg0Data.data(), 
 int ManifoldPressure(const DataBlocks& b) { return Rounded((b.Msg0Data[27] + 28.06) * 0.36900369003690037); }
 int AirFuelRatio(const DataBlocks&) { return 0; }
 
-const char* LoopText(const DataBlocks& b) { return BitText(b.Msg0Data[12], 0x01, "Closed Loop ", "Open Loop   "); }
+bool ClosedLoop(const DataBlocks& b) { return (b.Msg0Data[12] & 0x01) != 0; }
+bool LearnEnabled(const DataBlocks& b) { return (b.Msg0Data[12] & 0x10) != 0; }
+bool PerformanceMode(const DataBlocks& b) { return (b.Msg0Data[9] & 0x04) != 0; }
+bool TccBrakeSwitch(const DataBlocks& b) { return (b.Msg0Data[9] & 0x01) != 0; }
+bool SparkRetardInput(const DataBlocks& b) { return (b.Msg0Data[9] & 0x40) != 0; }
+bool PowerEnrichment(const DataBlocks& b) { return (b.Msg0Data[13] & 0x01) != 0; }
+bool KickdownPattern(const DataBlocks& b) { return (b.Msg0Data[13] & 0x02) != 0; }
+bool InjectorFault(const DataBlocks& b) { return (b.Msg0Data[13] & 0x20) != 0; }
+int TransModeCode(const DataBlocks& b) { return (b.Msg0Data[9] >> 3) & 7; }
+int FanState(const DataBlocks& b) { return b.Msg0Data[11] & 3; }
+int GearRangeCode(const DataBlocks& b) { return (b.Msg0Data[10] >> 2) & 3; }
+int SelectorBit(const DataBlocks& b) { return Selector(b).bit; }
 
-const char* LearnText(const DataBlocks& b)
-{
-    return BitText(b.Msg0Data[12], 0x10, "Learn Enabled   ", "Learn Disabled ");
-}
+const char* LoopText(const DataBlocks& b) { return StateText(ClosedLoop(b), "Closed Loop ", "Open Loop   "); }
+
+const char* LearnText(const DataBlocks& b) { return StateText(LearnEnabled(b), "Learn Enabled   ", "Learn Disabled "); }
 
 const char* TransModeInputText(const DataBlocks& b)
 {
-    return BitText(b.Msg0Data[9], 0x04, "Input trans mode: Performance  ", "Input trans mode: Normal          ");
+    return StateText(PerformanceMode(b), "Input trans mode: Performance  ", "Input trans mode: Normal          ");
 }
 
 const char* TccBrakeText(const DataBlocks& b)
 {
-    return BitText(b.Msg0Data[9], 0x01, "Input TCC brake sw     ", "Input no TCC brake sw  ");
+    return StateText(TccBrakeSwitch(b), "Input TCC brake sw     ", "Input no TCC brake sw  ");
 }
 
 const char* SparkRetardText(const DataBlocks& b)
 {
-    return BitText(b.Msg0Data[9], 0x40, "Input spark retard     ", "Input no spark retard ");
+    return StateText(SparkRetardInput(b), "Input spark retard     ", "Input no spark retard ");
 }
 
 const char* PowerEnrichmentText(const DataBlocks& b)
 {
-    return BitText(b.Msg0Data[13], 0x01, "Power enrichment mode     ", "Not power enriched         ");
+    return StateText(PowerEnrichment(b), "Power enrichment mode     ", "Not power enriched         ");
 }
 
 const char* KickdownText(const DataBlocks& b)
 {
-    return BitText(b.Msg0Data[13], 0x02, "Kickdown pattern        ", "No kickdown pattern       ");
+    return StateText(KickdownPattern(b), "Kickdown pattern        ", "No kickdown pattern       ");
 }
 
 const char* InjectorFaultText(const DataBlocks& b)
 {
-    return BitText(b.Msg0Data[13], 0x20, "Injector Fault          ", "No Injector Fault       ");
+    return StateText(InjectorFault(b), "Injector Fault          ", "No Injector Fault       ");
 }
 
-std::string TransModeCodeText(const DataBlocks& b)
-{
-    return Format("Input trans mode: 0x%x  ", (b.Msg0Data[9] >> 3) & 7);
-}
+std::string TransModeCodeText(const DataBlocks& b) { return Format("Input trans mode: 0x%x  ", TransModeCode(b)); }
 
 const char* FansText(const DataBlocks& b)
 {
     static constexpr const char* kFans[] = {"No fans    ", "Fan 1    ", "Fan 2    ", "Both fans   "};
-    return kFans[b.Msg0Data[11] & 3];
+    return kFans[FanState(b)];
 }
 
 // Codes in this order, not the gears' own.
 const char* GearRangeText(const DataBlocks& b)
 {
     static constexpr const char* kRanges[] = {"3rd Gear    ", "4th Gear    ", "2nd Gear    ", "1st Gear   "};
-    return kRanges[(b.Msg0Data[10] >> 2) & 3];
+    return kRanges[GearRangeCode(b)];
 }
 
 const char* SelectorPanelText(const DataBlocks& b) { return Selector(b).panel; }

@@ -29,6 +29,20 @@ int RightInjector(const DataBlocks& b);
 int ManifoldPressure(const DataBlocks& b);  // kPa
 int AirFuelRatio(const DataBlocks& b);
 
+// The states behind the status texts, as numbers.
+bool ClosedLoop(const DataBlocks& b);
+bool LearnEnabled(const DataBlocks& b);
+bool PerformanceMode(const DataBlocks& b);
+bool TccBrakeSwitch(const DataBlocks& b);
+bool SparkRetardInput(const DataBlocks& b);
+bool PowerEnrichment(const DataBlocks& b);
+bool KickdownPattern(const DataBlocks& b);
+bool InjectorFault(const DataBlocks& b);
+int TransModeCode(const DataBlocks& b);
+int FanState(const DataBlocks& b);       // 0 none, 1 fan 1, 2 fan 2, 3 both
+int GearRangeCode(const DataBlocks& b);  // as the controller codes it: 0 3rd, 1 4th, 2 2nd, 3 1st
+int SelectorBit(const DataBlocks& b);    // the selector bit the panel shows, 0 for none
+
 // Status texts, drawn with their trailing blanks.
 const char* LoopText(const DataBlocks& b);
 const char* LearnText(const DataBlocks& b);

@@ -105,7 +105,11 @@ constexpr int kShortKind = 0;
 
 }  // namespace
 
-CDtcMonitor::CDtcMonitor(Clock& clock, LogChannel& runLog) : m_clock(clock), m_runLog(runLog) { Reset(1); }
+CDtcMonitor::CDtcMonitor(Clock& clock, LogChannel& runLog, ChangeObserver observer)
+    : m_clock(clock), m_runLog(runLog), m_observer(std::move(observer))
+{
+    Reset(1);
+}
 
 void CDtcMonitor::Update(const DataBlocks& blocks)
 {
@@ -159,5 +163,6 @@ void CDtcMonitor::Report(const char* label, const char* code)
 {
     std::string line = m_clock.TimeOfDay() + label + code;
     g_pMainFrame->m_pDtcPane->AppendLine(line);
+    if (m_observer) m_observer(line);  // before the run log gives the line its end
     m_runLog.WriteLine(line);
 }

@@ -4,6 +4,8 @@
 // m_lock is always taken before any pane's lock.
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "common/thread_safety.h"
 #include "data/data_blocks.h"
@@ -15,8 +17,9 @@ class CDtcMonitor {
 public:
     static constexpr int kWatchedBytes = 21;
 
-    // Each change goes to the DTC pane and then to the run log.
-    CDtcMonitor(Clock& clock, LogChannel& runLog);
+    using ChangeObserver = std::function<void(const std::string& line)>;
+    // Each change goes to the DTC pane, then to the run log, then to the observer.
+    CDtcMonitor(Clock& clock, LogChannel& runLog, ChangeObserver observer = {});
     virtual ~CDtcMonitor() = default;
 
     // One pass over the watched bytes of the given blocks, reporting every change.
@@ -35,4 +38,5 @@ private:
     std::array<int32_t, kWatchedBytes> m_history GUARDED_BY(m_lock){};  // in pass order
     Clock& m_clock;
     LogChannel& m_runLog;
+    ChangeObserver m_observer;
 };

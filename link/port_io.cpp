@@ -57,6 +57,7 @@ int ReceiveThreadProc(void* receiver)
     bool deviceLost = false;
     while (g_connected != 0) {
         const uint32_t n = ReadPort(buffer, kReadLimit, &deviceLost);
+        if (deviceLost && g_deviceLost == 0) sink.DeviceLost();
         if (deviceLost) g_deviceLost = 1;
         if (n > 0) {
             buffer[n] = 0;

@@ -51,6 +51,7 @@ int CInterp::Interpret(const uint8_t* bytes, int count)
     } else if (step.nextCode == kCycleBoundary) {
         step.nextCode = ChooseAtCycleBoundary();
     }
+    if (!checksPassed) m_host.FrameFailed("failed check", m_text);  // before the log gives it its line end
     ShowAndLogText(error);
     if (step.nextCode == kNoRequest) return step.result;
     return SendAfterFrame(step.nextCode, error);
@@ -58,7 +59,7 @@ int CInterp::Interpret(const uint8_t* bytes, int count)
 
 int CInterp::ReceiveTimeout(const uint8_t* held, int count)
 {
-    return GiveUpHeldBytes("receive timeout ", held, count, !Mode8RequestInFlight());
+    return GiveUpHeldBytes("receive timeout", held, count, !Mode8RequestInFlight());
 }
 
 // A mode-8 request still in flight would hold the tool silent for good: the
@@ -79,13 +80,14 @@ bool CInterp::CycleStalled(int64_t nowMs) const
 // Also when a mode-8 request is in flight: its echo has not come in a second.
 int CInterp::RestartStalledCycle(const uint8_t* held, int count)
 {
-    return GiveUpHeldBytes("cycle stalled ", held, count, true);
+    return GiveUpHeldBytes("cycle stalled", held, count, true);
 }
 
 int CInterp::GiveUpHeldBytes(const char* why, const uint8_t* held, int count, bool sendMode8)
 {
-    m_text = m_clock.TimeOfDay() + " Interp: at " + why;
+    m_text = m_clock.TimeOfDay() + " Interp: at " + why + " ";
     AppendHex(held, count);
+    m_host.FrameFailed(why, m_text);
     ShowAndLogText(true);
     if (!sendMode8) return kResultHunt;
     return SendAfterFrame(kCodeMode8, true);
@@ -207,6 +209,7 @@ CInterp::Step CInterp::OnMsg6Reply(const uint8_t* bytes, int64_t now, bool store
     }
     m_host.LogRunLine();
     if (store) StoreBlock(&DataBlocks::Msg6Data, bytes);
+    if (store) m_host.CycleCompleted();
     return {kCodeMode8};
 }
 

@@ -23,4 +23,9 @@ public:
     virtual void RequestRedraw() = 0;
     // Codes cleared: the monitor's history and the DTC pane start afresh.
     virtual void ResetDtcMonitor() = 0;
+    // A frame given up: kind "failed check", "receive timeout" or "cycle
+    // stalled", and the interpreter's text for it.
+    virtual void FrameFailed(const char* kind, const std::string& text) = 0;
+    // The last reply of a polling cycle has been stored.
+    virtual void CycleCompleted() = 0;
 };

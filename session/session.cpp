@@ -7,8 +7,9 @@
 Session::Session(const SessionServices& services)
 {
     g_pMainFrame = &services.panes;
+    Recorder& recorder = services.recorder ? *services.recorder : m_noRecorder;
     m_view = std::make_unique<CLarkspinView>(
-        ViewServices{services.clock, services.window, services.files, services.ports, services.dialogs});
+        ViewServices{services.clock, services.window, services.files, services.ports, services.dialogs, recorder});
 }
 
 Session::~Session()

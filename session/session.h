@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "view/larkspin_view.h"
+#include "view/recorder.h"
 
 struct MainFramePanes;
 
@@ -23,6 +24,8 @@ struct SessionServices {
     // The panes may still be empty here; they must be in place before the
     // first command or connect.
     MainFramePanes& panes;
+    // Where each connection is recorded; none: not recorded.
+    Recorder* recorder = nullptr;
 };
 
 class Session {
@@ -36,5 +39,6 @@ public:
     const CLarkspinView& View() const { return *m_view; }
 
 private:
+    NoRecorder m_noRecorder;
     std::unique_ptr<CLarkspinView> m_view;
 };

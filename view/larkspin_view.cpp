@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/view_window.h"
 #include "panes/text_cell.h"
+#include "view/recorder.h"
 #include "view/view_globals.h"
 
 CLarkspinView::CLarkspinView(const ViewServices& services)
@@ -26,7 +27,8 @@ CLarkspinView::CLarkspinView(const ViewServices& services)
     g_lineHeight = 18;
     m_lastRunLogTime = m_services.clock.CalendarSeconds();
     m_pInterp = std::make_unique<CInterp>(m_services.clock, *this);
-    m_pDtcMonitor = std::make_unique<CDtcMonitor>(m_services.clock, m_hRunLog);
+    m_pDtcMonitor = std::make_unique<CDtcMonitor>(
+        m_services.clock, m_hRunLog, [this](const std::string& line) { m_services.recorder.Event("dtc", line); });
     m_lastDtcCheck = m_services.clock.CalendarSeconds();
     m_lastByteMs = m_services.clock.MonotonicMs();
 }
@@ -45,3 +47,22 @@ void CLarkspinView::RequestRedraw() { m_services.window.Invalidate(); }
 bool CLarkspinView::DisplayComm() const { return m_displayComm == 1; }
 void CLarkspinView::ResetDtcMonitor() { m_pDtcMonitor->Reset(0); }
 bool CLarkspinView::PortConnected() const { return g_connected != 0; }
+
+void CLarkspinView::FrameFailed(const char* kind, const std::string& text) { m_services.recorder.Event(kind, text); }
+void CLarkspinView::CycleCompleted() { m_services.recorder.CycleCompleted(m_pInterp->Snapshot(), m_showFiltered == 1); }
+void CLarkspinView::DeviceLost() { m_services.recorder.Event("device lost", ""); }
+
+std::string CLarkspinView::SettingsText() const
+{
+    return "port=COM" + std::to_string(g_portIndex + 1) + " baud=" + std::to_string(g_baudRate) +
+           " display_comm=" + std::to_string(m_displayComm.load()) +
+           " filtered=" + std::to_string(m_showFiltered.load()) +
+           " log_delay_s=" + std::to_string(g_logDelaySec.load()) + " monitor=" + MonitorAddressList();
+}
+
+std::string CLarkspinView::MonitorAddressList() const
+{
+    std::string list;
+    for (const std::string& address : MonitorAddressTexts()) list += (list.empty() ? "" : ",") + address;
+    return list;
+}

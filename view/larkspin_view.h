@@ -22,6 +22,7 @@ class DialogRunner;
 class DrawContext;
 class FileSystem;
 class PortOpener;
+class Recorder;
 class ViewWindow;
 
 struct ViewServices {
@@ -30,6 +31,7 @@ struct ViewServices {
     FileSystem& files;
     PortOpener& ports;
     DialogRunner& dialogs;
+    Recorder& recorder;
 };
 
 class CLarkspinView : public InterpHost, public ReceiveSink {
@@ -51,6 +53,7 @@ public:
     // After every poll of the port, bytes or none: where the framing learns
     // that a frame stopped arriving or that the cycle has stalled.
     void CheckReceiveDeadlines() override REQUIRES(g_receiveThread);
+    void DeviceLost() override;
     void ProcessMessage(int offset) REQUIRES(g_receiveThread);
     void LogTransmit(const uint8_t* bytes, int count) override;
 
@@ -94,6 +97,8 @@ public:
     void RequestRedraw() override;
     bool DisplayComm() const override;
     void ResetDtcMonitor() override;
+    void FrameFailed(const char* kind, const std::string& text) override;
+    void CycleCompleted() override;
     // The DTC monitor's pass, at most once in 5 s: from every paint, and
     // from the front-end's own timer so that a hidden window misses nothing.
     void RunDtcMonitorWhenDue();
@@ -120,6 +125,9 @@ private:
     void AcceptNextLength(int result) REQUIRES(g_receiveThread);
     void OnLogFile(LogChannel& log, const char* defaultName, const char* createErrorName);
     void DrawStatusLine(DrawContext& dc) const;
+    // The switches a recording needs to replay the session, as name=value pairs.
+    std::string SettingsText() const;
+    std::string MonitorAddressList() const;  // "0,1,2,3,4,5,7c,7f"
 
     ViewServices m_services;
     int64_t m_lastByteMs GUARDED_BY(g_receiveThread) = 0;

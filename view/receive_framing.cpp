@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "protocol/frame.h"
 #include "view/larkspin_view.h"
+#include "view/recorder.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ bool IsMode8Echo(const uint8_t* bytes) { return std::equal(kDisableCommFrame.beg
 
 void CLarkspinView::OnReceiveBytes(const uint8_t* bytes, int count)
 {
+    m_services.recorder.BytesRead(bytes, static_cast<size_t>(count));
     m_lastByteMs = m_services.clock.MonotonicMs();
     for (int i = 0; i < count; ++i) TakeByte(bytes[i]);
 }

@@ -12,6 +12,7 @@
 #include "platform/comm_port.h"
 #include "platform/view_window.h"
 #include "view/larkspin_view.h"
+#include "view/recorder.h"
 
 namespace {
 
@@ -47,9 +48,12 @@ int CLarkspinView::OpenPort()
     }
     g_connected = 1;
     g_threadRunning = 1;
+    // Before the first byte can arrive.
+    m_services.recorder.Connected(name, SettingsText());
     try {
         m_receiveThread = std::thread(ReceiveThreadProc, static_cast<ReceiveSink*>(this));
     } catch (const std::system_error&) {
+        m_services.recorder.Disconnected();
         g_connected = 0;
         g_threadRunning = 0;
         g_hPort.reset();
@@ -64,6 +68,7 @@ int CLarkspinView::OpenPort()
 // on as if the frame had been sent.
 int CLarkspinView::WritePort(const uint8_t* bytes, uint32_t count)
 {
+    m_services.recorder.BytesWritten(bytes, count);
     for (uint32_t offset = 0; offset < count; offset += kWriteChunk) {
         uint32_t written = 0;
         const uint32_t chunk = std::min(kWriteChunk, count - offset);
@@ -107,6 +112,7 @@ void CLarkspinView::ClosePort()
     g_connected = 0;
     g_hPort->SetMask(0);
     if (m_receiveThread.joinable()) m_receiveThread.join();
+    m_services.recorder.Disconnected();
     g_hPort->Escape(ModemLine::kClearDtr);
     g_hPort->Purge(kPurgeAll);
     g_hPort.reset();

@@ -6,6 +6,7 @@
 #include "link/link_globals.h"
 #include "view/command_parsers.h"
 #include "view/larkspin_view.h"
+#include "view/recorder.h"
 #include "view/view_globals.h"
 
 namespace {
@@ -30,6 +31,7 @@ void CLarkspinView::OnSettings()
     m_displayComm = dialog.m_displayCommData;
     g_logDelaySec = dialog.m_logDelay == kTenSecondIndex ? kTenSeconds : dialog.m_logDelay;
     m_showFiltered = dialog.m_filtered;
+    m_services.recorder.Request("settings", SettingsText());
 }
 
 void CLarkspinView::OnCustomCommand()
@@ -47,14 +49,23 @@ void CLarkspinView::OnMonitorAddresses()
     if (m_services.dialogs.RunMonitorAddresses(dialog)) ApplyMonitorAddressTexts(dialog.m_addr);
 }
 
-void CLarkspinView::OnClearDtcs() { m_pInterp->RequestClearDtcs(); }
+void CLarkspinView::OnClearDtcs()
+{
+    m_services.recorder.Request("clear codes", "");
+    m_pInterp->RequestClearDtcs();
+}
 
-void CLarkspinView::OnDumpMemory() { m_pInterp->StartDump(); }
+void CLarkspinView::OnDumpMemory()
+{
+    m_services.recorder.Request("dump", "");
+    m_pInterp->StartDump();
+}
 
 std::string CLarkspinView::RequestCustomCommand(const std::string& text)
 {
     const CustomCommandParse parse = ParseCustomCommand(text);
     if (!parse.accepted) return parse.refusal;
+    m_services.recorder.Request("custom", text);
     // An empty text raises the request over the list entered before.
     if (!parse.values.empty()) m_pInterp->SetCustomRequest(parse.values);
     m_pInterp->RequestCustom();
@@ -74,4 +85,5 @@ void CLarkspinView::ApplyMonitorAddressTexts(const std::array<std::string, kMoni
     MonitorArray addresses = m_pInterp->MonitorAddresses();
     for (int i = 0; i < kMonitorSlots; ++i) addresses[i] = ParseMonitorAddress(texts[i], addresses[i]);
     m_pInterp->SetMonitorAddresses(addresses);
+    m_services.recorder.Request("monitor", MonitorAddressList());
 }

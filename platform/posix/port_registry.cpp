@@ -13,6 +13,7 @@ PortRegistry::PortRegistry()
 
 void PortRegistry::BindPath(const std::string& name, const std::string& path)
 {
+    m_deviceNames[name] = path;
     m_devices[name] = [this, path](uint32_t* error) {
         auto port = OpenPosixCommPort(path, error, &m_whyLastOpenFailed);
         if (!port) m_whyLastOpenFailed = path + ": " + m_whyLastOpenFailed;
@@ -20,7 +21,17 @@ void PortRegistry::BindPath(const std::string& name, const std::string& path)
     };
 }
 
-void PortRegistry::BindDevice(const std::string& name, DeviceFactory factory) { m_devices[name] = std::move(factory); }
+void PortRegistry::BindDevice(const std::string& name, DeviceFactory factory)
+{
+    m_devices[name] = std::move(factory);
+    m_deviceNames[name] = "in-process";
+}
+
+std::string PortRegistry::DeviceOf(const std::string& name) const
+{
+    const auto device = m_deviceNames.find(name);
+    return device == m_deviceNames.end() ? std::string() : device->second;
+}
 
 bool PortRegistry::BindFromText(const std::string& binding)
 {

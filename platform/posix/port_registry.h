@@ -23,8 +23,11 @@ public:
     // Why the last open of a device path failed ("in use: pid 12 (minicom)
     // has it open"); empty after a success or an in-process device.
     const std::string& WhyLastOpenFailed() const { return m_whyLastOpenFailed; }
+    // The device a name is bound to, for a person: its path, or "in-process".
+    std::string DeviceOf(const std::string& name) const;
 
 private:
     std::map<std::string, DeviceFactory> m_devices;
+    std::map<std::string, std::string> m_deviceNames;
     std::string m_whyLastOpenFailed;
 };

@@ -8,6 +8,8 @@ sim_tool=$2
 work=$(mktemp -d)
 trap 'kill $sim $fast 2>/dev/null; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
+# Sessions are recorded by default: into the test's own folder.
+export XDG_DATA_HOME="$work/data"
 
 "$sim_tool" --duration 30 > "$work/sim.out" &
 sim=$!
@@ -24,6 +26,9 @@ grep -q '^XMIT: ..:..:..: F4,57,1,0,B4,'$'\r''$' "$work/c.txt" || fail "comm log
 grep -q '^RCV: ..:..:..: F4,92, 1,' "$work/c.txt" || fail "comm log received frames"
 grep -q '^VIN: 1G1KS2E56RK100042 KESTRANE SIM 1.0;$' "$work/out.txt" || fail "panel on standard output"
 grep -q '^DTC Code: ..:..:.. Logged DTC 86 LOW RATIO$' "$work/out.txt" || fail "DTC line on standard output"
+"$log_tool" --sessions > "$work/sessions.txt" || fail "--sessions failed"
+grep -q '^    1  ....-..-..T..:..:..\....Z   0:00:1[34]  .* VIN: 1G1KS2E56RK100042 KESTRANE SIM 1.0;$' "$work/sessions.txt" ||
+    fail "the session was not recorded by default: $(cat "$work/sessions.txt")"
 
 # A device another program has open is not shared with it.
 sleep 30 < "$device" &

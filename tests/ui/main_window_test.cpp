@@ -75,7 +75,7 @@ private slots:
     {
         m_app = std::make_unique<CLarkspinApp>();
         std::string problem;
-        QVERIFY(m_app->InitInstance({{}, true}, &problem));
+        QVERIFY(m_app->InitInstance({{}, true, {}}, &problem));
         QVERIFY(QTest::qWaitForWindowExposed(Frame()));
     }
     void cleanup()
@@ -319,7 +319,7 @@ private slots:
         QVERIFY(holder.waitForStarted());
         m_app = std::make_unique<CLarkspinApp>();
         std::string problem;
-        QVERIFY(m_app->InitInstance({{"COM1=" + device.toStdString()}, false}, &problem));
+        QVERIFY(m_app->InitInstance({{"COM1=" + device.toStdString()}, false, {}}, &problem));
 
         OnNextDialog([](QWidget* box) {
             QCOMPARE(static_cast<QMessageBox*>(box)->text(), QString("Connection failed!"));

@@ -1,0 +1,86 @@
+#include "record/archive_listing.h"
+
+#include <signal.h>
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace {
+
+// A cut session's length is that of its last chunk.
+constexpr const char* kQuery = R"(
+SELECT s.id, s.started_utc, s.utc_offset_minutes,
+       COALESCE(s.length_us, (SELECT MAX(t_us) FROM chunks c WHERE c.session_id = s.id), 0),
+       (SELECT COUNT(*) FROM cycles y WHERE y.session_id = s.id),
+       (SELECT COUNT(*) FROM events e WHERE e.session_id = s.id
+          AND e.kind IN ('failed check', 'receive timeout', 'cycle stalled')),
+       COALESCE(s.identification, ''), s.ended_utc IS NULL, s.writer_pid
+FROM sessions s ORDER BY s.id)";
+
+bool ProcessAlive(int64_t pid) { return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+
+std::string Text(sqlite3_stmt* row, int column)
+{
+    const auto* text = sqlite3_column_text(row, column);
+    return text ? reinterpret_cast<const char*>(text) : "";
+}
+
+std::string Length(double seconds)
+{
+    const long whole = static_cast<long>(seconds);
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", whole / 3600, whole / 60 % 60, whole % 60);
+    return text;
+}
+
+}  // namespace
+
+bool ListSessions(const std::string& path, std::vector<SessionSummary>* sessions, std::string* error)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        *error = db ? sqlite3_errmsg(db) : "cannot open";
+        sqlite3_close(db);
+        return false;
+    }
+    sqlite3_busy_timeout(db, 10'000);
+    sqlite3_stmt* row = nullptr;
+    bool ok = sqlite3_prepare_v2(db, kQuery, -1, &row, nullptr) == SQLITE_OK;
+    int step = SQLITE_DONE;
+    while (ok && (step = sqlite3_step(row)) == SQLITE_ROW) {
+        SessionSummary s;
+        s.id = sqlite3_column_int64(row, 0);
+        s.startedUtc = Text(row, 1);
+        s.utcOffsetMinutes = sqlite3_column_int(row, 2);
+        s.lengthSeconds = static_cast<double>(sqlite3_column_int64(row, 3)) / 1e6;
+        s.cycles = sqlite3_column_int64(row, 4);
+        s.failedFrames = sqlite3_column_int64(row, 5);
+        s.identification = Text(row, 6);
+        const bool open = sqlite3_column_int(row, 7) != 0;
+        s.recording = open && ProcessAlive(sqlite3_column_int64(row, 8));
+        s.endedUnexpectedly = open && !s.recording;
+        sessions->push_back(s);
+    }
+    ok = ok && step == SQLITE_DONE;
+    if (!ok) *error = sqlite3_errmsg(db);
+    sqlite3_finalize(row);
+    sqlite3_close(db);
+    return ok;
+}
+
+std::string SessionTable(const std::vector<SessionSummary>& sessions)
+{
+    std::string table = "   id  started (UTC)             length   cycles  failed  identification\n";
+    for (const SessionSummary& s : sessions) {
+        char line[160];
+        std::snprintf(line, sizeof line, "%5lld  %-24s  %8s  %6lld  %6lld  ", static_cast<long long>(s.id),
+                      s.startedUtc.c_str(), Length(s.lengthSeconds).c_str(), static_cast<long long>(s.cycles),
+                      static_cast<long long>(s.failedFrames));
+        table += line + s.identification;
+        if (s.recording) table += "  (recording)";
+        if (s.endedUnexpectedly) table += "  (ended unexpectedly)";
+        table += "\n";
+    }
+    return table;
+}

@@ -1,0 +1,6 @@
+#pragma once
+// Where sessions are recorded unless the user says otherwise:
+// $XDG_DATA_HOME/kestrane/sessions.sqlite, ~/.local/share/... when unset.
+#include <string>
+
+std::string DefaultArchivePath();

@@ -1,0 +1,64 @@
+#pragma once
+// The session archive: every connection of a session recorded into one
+// SQLite database (schema in docs/RECORDING.md). Calls only queue: a writer
+// thread of its own opens the archive and commits what is queued at least
+// once a second, so neither the receive thread nor the window ever waits on
+// the disk. A failure (the archive cannot be opened, the disk is full, the
+// queue overflows because the disk stalled) is reported once and stops the
+// recording; the session goes on.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "view/recorder.h"
+
+struct ArchiveItem;
+
+class SessionArchive : public Recorder {
+public:
+    static constexpr size_t kQueueLimitBytes = 8 << 20;
+    // Reads closer than this to the one before, with nothing in between, are
+    // kept as one chunk: the bytes of a frame come 1.22 ms apart.
+    static constexpr int64_t kMergeReadsWithinUs = 5'000;
+
+    struct Options {
+        std::string path;
+        std::string programVersion;
+        // The device behind a port name, for the session row.
+        std::function<std::string(const std::string& port)> deviceOf;
+        // One line, for a person, when recording stops; from any thread.
+        std::function<void(const std::string& line)> reportFailure;
+    };
+
+    explicit SessionArchive(Options options);
+    // Writes what is queued, ends an open session and closes the archive.
+    ~SessionArchive() override;
+    SessionArchive(const SessionArchive&) = delete;
+    SessionArchive& operator=(const SessionArchive&) = delete;
+
+    void Connected(const std::string& port, const std::string& settings) override;
+    void Disconnected() override;
+    void BytesRead(const uint8_t* bytes, size_t count) override;
+    void BytesWritten(const uint8_t* bytes, size_t count) override;
+    void Request(const std::string& kind, const std::string& value) override;
+    void Event(const std::string& kind, const std::string& detail) override;
+    void CycleCompleted(const LiveData& data, bool filtered) override;
+
+    // Recording has stopped on a failure.
+    bool Failed() const;
+
+private:
+    struct Queue;
+    // Stamps the item with its time since the connection opened and its place
+    // in the session's one order, and queues it.
+    void Push(ArchiveItem item);
+    // Adds to the read chunk queued last when it is close enough; false when
+    // the bytes need a chunk of their own.
+    bool MergeRead(const uint8_t* bytes, size_t count);
+
+    Options m_options;
+    std::shared_ptr<Queue> m_queue;
+    std::thread m_writer;
+};
