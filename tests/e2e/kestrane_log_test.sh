@@ -6,12 +6,13 @@ set -u
 log_tool=$1
 sim_tool=$2
 work=$(mktemp -d)
+sim="" fast=""
 trap 'kill $sim $fast 2>/dev/null; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 # Sessions are recorded by default: into the test's own folder.
 export XDG_DATA_HOME="$work/data"
 
-"$sim_tool" --duration 30 > "$work/sim.out" &
+"$sim_tool" --duration 90 > "$work/sim.out" &
 sim=$!
 for _ in $(seq 50); do [ -s "$work/sim.out" ] && break; sleep 0.1; done
 device=$(head -n 1 "$work/sim.out")
@@ -29,6 +30,36 @@ grep -q '^DTC Code: ..:..:.. Logged DTC 86 LOW RATIO$' "$work/out.txt" || fail "
 "$log_tool" --sessions > "$work/sessions.txt" || fail "--sessions failed"
 grep -q '^    1  ....-..-..T..:..:..\....Z   0:00:1[34]  .* VIN: 1G1KS2E56RK100042 KESTRANE SIM 1.0;$' "$work/sessions.txt" ||
     fail "the session was not recorded by default: $(cat "$work/sessions.txt")"
+
+# The archive survives a SIGKILL: the cut session shows as ended
+# unexpectedly, its length from its last chunk, and the archive is whole.
+"$log_tool" --port "COM1=$device" --record "$work/killed.sqlite" > /dev/null 2>&1 &
+killed=$!
+sleep 7
+kill -9 $killed
+wait $killed 2> /dev/null
+"$log_tool" --sessions "$work/killed.sqlite" > "$work/sessions.txt" || fail "--sessions of a cut archive failed"
+grep -qE '^    1  .*  0:00:0[4-7] +[1-9][0-9]* .*\(ended unexpectedly\)$' "$work/sessions.txt" ||
+    fail "the killed session: $(cat "$work/sessions.txt")"
+[ "$(sqlite3 "$work/killed.sqlite" 'pragma integrity_check')" = ok ] || fail "the killed archive is damaged"
+
+# A disk that refuses the archive's writes stops the recording, with one
+# line, and nothing else: the panes and polling go on.
+(trap '' XFSZ; ulimit -f 48; exec "$log_tool" --port "COM1=$device" --display-comm --duration 8 \
+    --record "$work/full.sqlite" > "$work/full-out.txt" 2> "$work/full-err.txt")
+[ $? -eq 0 ] || fail "a full disk under the archive ended the run with $?"
+[ "$(grep -c 'record error' "$work/full-err.txt")" -eq 1 ] || fail "no single word of the archive's full disk: $(cat "$work/full-err.txt")"
+grep -q '^Comm err: <record error: .*recording stopped>$' "$work/full-out.txt" || fail "no Comm err line for the full disk"
+[ "$(grep -c 'rcvd result6' "$work/full-out.txt")" -ge 6 ] || fail "polling stopped with the archive's disk full"
+
+# Two programs recording into one archive at once both get their session.
+"$log_tool" --simulate --duration 4 --record "$work/shared.sqlite" > /dev/null 2>&1 &
+first=$!
+"$log_tool" --simulate --duration 4 --record "$work/shared.sqlite" > /dev/null 2>&1
+wait $first
+"$log_tool" --sessions "$work/shared.sqlite" > "$work/sessions.txt"
+[ "$(grep -cE '^ +[12]  .*  0:00:0[34]  +[1-9][0-9]* +0  VIN: ' "$work/sessions.txt")" -eq 2 ] ||
+    fail "two writers: $(cat "$work/sessions.txt")"
 
 # A device another program has open is not shared with it.
 sleep 30 < "$device" &
