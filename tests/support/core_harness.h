@@ -16,8 +16,8 @@
 
 class CoreHarness {
 public:
-    explicit CoreHarness(FileSystem* files = nullptr)
-        : session({clock, viewWindow, files ? *files : noFiles, ports, dialogs, frame}),
+    explicit CoreHarness(FileSystem* files = nullptr, Recorder* recorder = nullptr)
+        : session({clock, viewWindow, files ? *files : noFiles, ports, dialogs, frame, recorder}),
           view(session.View()),
           port(InstallConnectedPort())
     {

@@ -20,6 +20,7 @@
 #include "platform/file_system.h"
 #include "platform/pane_window.h"
 #include "platform/view_window.h"
+#include "view/recorder.h"
 
 class FakeClock : public Clock {
 public:
@@ -253,4 +254,48 @@ public:
     bool RunSettings(SettingsDialogData& data) override { return settings(data); }
     bool RunCustomCommand(CustomCommandDialogData& data) override { return customCommand(data); }
     bool RunMonitorAddresses(MonitorAddressDialogData& data) override { return monitorAddresses(data); }
+};
+
+// Every call a session makes to its recording, as "kind: value" lines in
+// order; the data of each completed cycle kept.
+class RecordingRecorder : public Recorder {
+public:
+    void Connected(const std::string& port, const std::string& settings) override
+    {
+        Add("connected: " + port + " " + settings);
+    }
+    void Disconnected() override { Add("disconnected"); }
+    void BytesRead(const uint8_t*, size_t count) override { Add("read: " + std::to_string(count)); }
+    void BytesWritten(const uint8_t* bytes, size_t count) override
+    {
+        std::lock_guard lock(m_mutex);
+        written.insert(written.end(), bytes, bytes + count);
+        calls.push_back("write: " + std::to_string(count));
+    }
+    void Request(const std::string& kind, const std::string& value) override { Add(kind + ": " + value); }
+    void Event(const std::string& kind, const std::string& detail) override { Add(kind + ": " + detail); }
+    void CycleCompleted(const LiveData& data, bool filtered) override
+    {
+        std::lock_guard lock(m_mutex);
+        cycles.push_back(data);
+        calls.push_back(filtered ? "cycle: filtered" : "cycle: raw");
+    }
+
+    std::vector<std::string> Calls()
+    {
+        std::lock_guard lock(m_mutex);
+        return calls;
+    }
+
+    std::vector<std::string> calls;
+    std::vector<uint8_t> written;
+    std::vector<LiveData> cycles;
+
+private:
+    void Add(const std::string& call)
+    {
+        std::lock_guard lock(m_mutex);
+        calls.push_back(call);
+    }
+    std::mutex m_mutex;
 };

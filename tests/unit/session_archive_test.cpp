@@ -1,0 +1,147 @@
+// The session archive on disk: what a recorded connection leaves in it, read
+// back with SQLite as a user would, and the failures that stop recording.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "data/readings.h"
+#include "record/archive_listing.h"
+#include "record/session_archive.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SessionArchiveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() / ("kestrane-archive-" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    SessionArchive::Options Options(const fs::path& path)
+    {
+        SessionArchive::Options options;
+        options.path = path.string();
+        options.programVersion = "9.9";
+        options.deviceOf = [](const std::string&) { return "/dev/ttyUSB7"; };
+        options.reportFailure = [this](const std::string& line) {
+            std::lock_guard lock(reportsLock);
+            reports.push_back(line);
+        };
+        return options;
+    }
+
+    // One value of a query on the archive, as text.
+    std::string Query(const std::string& sql)
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2((folder / "a.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* row = nullptr;
+        std::string value = "(error)";
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &row, nullptr) == SQLITE_OK && sqlite3_step(row) == SQLITE_ROW) {
+            const auto* text = sqlite3_column_text(row, 0);
+            value = text ? reinterpret_cast<const char*>(text) : "";
+        }
+        sqlite3_finalize(row);
+        sqlite3_close(db);
+        return value;
+    }
+
+    fs::path folder;
+    std::mutex reportsLock;
+    std::vector<std::string> reports;
+};
+
+TEST_F(SessionArchiveTest, AConnectionLeavesItsSessionChunksRequestsEventsAndCycles)
+{
+    {
+        SessionArchive archive(Options(folder / "a.sqlite"));
+        archive.Connected("COM3", "port=COM3 baud=8192");
+        const uint8_t echo[] = {0xF4, 0x56, 0x08, 0xAE};
+        archive.BytesWritten(echo, 4);
+        archive.BytesRead(echo, 2);
+        archive.BytesRead(echo + 2, 2);  // close behind the first: the same chunk
+        archive.Request("clear codes", "");
+        archive.BytesRead(echo, 4);  // after a request: a chunk of its own
+        archive.Event("dtc", "12:00:00 Logged DTC 86 LOW RATIO");
+        LiveData data{StartBlocks(), {}, {}};
+        data.blocks.Msg0Data[21] = 40;  // 1000 rpm unfiltered
+        archive.CycleCompleted(data, false);
+        archive.Disconnected();
+    }
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(Query("PRAGMA user_version"), "1");
+    EXPECT_EQ(Query("SELECT port || ' ' || device || ' ' || program_version || ' ' || settings FROM sessions"),
+              "COM3 /dev/ttyUSB7 9.9 port=COM3 baud=8192");
+    EXPECT_EQ(Query("SELECT ended_utc IS NOT NULL AND length_us > 0 FROM sessions"), "1");
+    EXPECT_EQ(
+        Query("SELECT group_concat(direction || ':' || hex(bytes), ' ') FROM (SELECT * FROM chunks ORDER BY seq)"),
+        "write:F45608AE read:F45608AE read:F45608AE");
+    EXPECT_EQ(Query("SELECT kind FROM requests"), "clear codes");
+    EXPECT_EQ(Query("SELECT kind || ': ' || detail FROM events"), "dtc: 12:00:00 Logged DTC 86 LOW RATIO");
+    EXPECT_EQ(Query("SELECT engine_speed_rpm FROM cycles"), "1000");
+    // The one order of the session: the request between the two reads.
+    EXPECT_EQ(Query("SELECT (SELECT seq FROM requests) BETWEEN (SELECT min(seq) FROM chunks WHERE direction = 'read') "
+                    "AND (SELECT max(seq) FROM chunks)"),
+              "1");
+
+    std::vector<SessionSummary> sessions;
+    std::string error;
+    ASSERT_TRUE(ListSessions((folder / "a.sqlite").string(), &sessions, &error)) << error;
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].cycles, 1);
+    EXPECT_FALSE(sessions[0].endedUnexpectedly);
+}
+
+TEST_F(SessionArchiveTest, EveryReadingHasAColumn)
+{
+    {
+        SessionArchive archive(Options(folder / "a.sqlite"));
+    }
+    for (const Reading& reading : Readings()) {
+        EXPECT_EQ(Query(std::string("SELECT count(*) FROM pragma_table_info('cycles') WHERE name = '") +
+                        reading.column + "'"),
+                  "1")
+            << reading.column;
+    }
+}
+
+TEST_F(SessionArchiveTest, AnArchiveThatCannotBeOpenedIsReportedOnceAndRecordsNothing)
+{
+    std::ofstream(folder / "a-file") << "not a folder";
+    {
+        SessionArchive archive(Options(folder / "a-file" / "a.sqlite"));
+        archive.Connected("COM1", "");
+        const uint8_t byte = 0;
+        for (int i = 0; i < 100; ++i) archive.BytesRead(&byte, 1);
+        archive.Disconnected();
+    }
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].rfind("<record error: cannot open " + (folder / "a-file" / "a.sqlite").string() + ": ", 0), 0u)
+        << reports[0];
+}
+
+TEST_F(SessionArchiveTest, AnArchiveOfANewerSchemaIsLeftAlone)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open((folder / "a.sqlite").c_str(), &db);
+    sqlite3_exec(db, "PRAGMA user_version=7", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    {
+        SessionArchive archive(Options(folder / "a.sqlite"));
+    }
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("schema version 7, not 1"), std::string::npos) << reports[0];
+    EXPECT_EQ(Query("PRAGMA user_version"), "7");
+}
+
+}  // namespace
