@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -97,10 +98,12 @@ struct SessionFigures {
     double cyclesPerSecond = 0;
     std::vector<double> turnarounds;
     ChildUsage usage;
+    uintmax_t archiveBytes = 0;  // when recorded
 };
 
-// kestrane-log for the given seconds against a controller on a pseudo-terminal.
-SessionFigures MeasureSession(const std::string& tool, const SimOptions& options, double seconds)
+// kestrane-log for the given seconds against a controller on a pseudo-terminal,
+// recording into a fresh archive when asked.
+SessionFigures MeasureSession(const std::string& tool, const SimOptions& options, double seconds, bool record = false)
 {
     PtyHost host(options, "", stderr);
     std::atomic<bool> stop{false};
@@ -109,13 +112,25 @@ SessionFigures MeasureSession(const std::string& tool, const SimOptions& options
     if (device.empty()) return figures;
     std::thread server([&] { host.Run(0, stop); });
     const std::string commLog = "/tmp/kestrane-bench-comm-" + std::to_string(getpid()) + ".txt";
-    figures.usage = RunChild({tool, "--port", "COM1=" + device, "--duration", std::to_string(seconds), "--comm-log",
-                              commLog, "--no-record"});
+    const std::string archive = "/tmp/kestrane-bench-archive-" + std::to_string(getpid()) + ".sqlite";
+    std::vector<std::string> args = {tool, "--port", "COM1=" + device, "--duration", std::to_string(seconds),
+                                     "--comm-log", commLog};
+    if (record) {
+        args.insert(args.end(), {"--record", archive});
+    } else {
+        args.push_back("--no-record");
+    }
+    figures.usage = RunChild(args);
     stop = true;
     server.join();
     figures.cyclesPerSecond = CountInFile(commLog, "rcvd result6") / seconds;
     figures.turnarounds = host.Turnarounds();
     std::remove(commLog.c_str());
+    if (record) {
+        std::error_code ignored;
+        figures.archiveBytes = std::filesystem::file_size(archive, ignored);
+        for (const char* end : {"", "-wal", "-shm"}) std::remove((archive + end).c_str());
+    }
     return figures;
 }
 
@@ -166,6 +181,7 @@ int main(int argc, char** argv)
     fullSpeed.latencyMs = 0;
 
     const SessionFigures line = MeasureSession(argv[1], lineTiming, seconds);
+    const SessionFigures recorded = MeasureSession(argv[1], lineTiming, seconds, true);
     const SessionFigures full = MeasureSession(argv[1], fullSpeed, seconds / 2);
     // Lost bytes at line timing: what one lost byte costs the cycle.
     SimOptions fewDrops = lineTiming;
@@ -198,6 +214,10 @@ int main(int argc, char** argv)
                 Percentile(line.turnarounds, 0.99) * 1000);
     std::printf("%-44s %12.3f   %.3f for a loop that never waits (measured)\n", "CPU seconds per connected second",
                 line.usage.cpuSeconds / seconds, busy);
+    std::printf("%-44s %12.3f   %.3f with recording off\n", "CPU seconds per connected second, recording",
+                recorded.usage.cpuSeconds / seconds, line.usage.cpuSeconds / seconds);
+    std::printf("%-44s %10.1f MB   8 MB aim (%.0f s recorded at line timing)\n", "archive size per hour of polling",
+                static_cast<double>(recorded.archiveBytes) / 1e6 * 3600 / seconds, seconds);
     std::printf("%-44s %12.2f   %.2f limit of the 7 pauses of 5 ms\n", "polling cycles per second, full speed",
                 full.cyclesPerSecond, pauseLimit);
     std::printf("%-44s %9ld KiB\n", "peak memory of kestrane-log", line.usage.peakKiB);

@@ -112,7 +112,7 @@ grep -q 'cannot make the link' "$work/err.txt" || fail "no word of the link that
 
 # Options the parser takes but a run cannot use.
 for bad in "--duration nan" "--comm-log=" "--run-log=" "--custom f4" "--custom 1" "--custom=" \
-           "--simulate --port COM1=/dev/null"; do
+           "--simulate --port COM1=/dev/null" "--record=" "--record a.sqlite --no-record"; do
     # shellcheck disable=SC2086
     "$log_tool" $bad > /dev/null 2> "$work/err.txt"
     [ $? -eq 2 ] || fail "'$bad' was not refused"
