@@ -4,7 +4,9 @@
 #include <condition_variable>
 #include <ctime>
 #include <deque>
+#include <iterator>
 #include <mutex>
+#include <vector>
 
 #include "data/decode.h"
 #include "data/readings.h"
@@ -54,46 +56,64 @@ struct SessionArchive::Queue {
 
 namespace {
 
-void Report(const SessionArchive::Options& options, const std::string& line)
-{
-    if (options.reportFailure) options.reportFailure(line);
-}
+// The writer's side of the queue, on a thread of its own.
+class QueueWriter {
+public:
+    QueueWriter(std::shared_ptr<SessionArchive::Queue> queue, SessionArchive::Options options)
+        : m_queue(std::move(queue)), m_options(std::move(options))
+    {
+    }
+
+    // Opens the archive, then commits what is queued once a second until
+    // told to stop; a failure ends the recording.
+    void Run()
+    {
+        if (!m_database.Open(m_options.path, m_options.programVersion)) {
+            return Stop("<record error: cannot open " + m_options.path + ": " + m_database.Error() + ">");
+        }
+        auto lastCommit = Steady::now();
+        for (bool stopping = false; !stopping;) {
+            std::vector<ArchiveItem> batch = TakeQueued(lastCommit + kCommitEvery, &stopping);
+            lastCommit = Steady::now();
+            if (!batch.empty() && !m_database.Store(batch)) {
+                return Stop("<record error: " + m_options.path + ": " + m_database.Error() + ", recording stopped>");
+            }
+        }
+    }
+
+private:
+    std::vector<ArchiveItem> TakeQueued(Steady::time_point until, bool* stopping)
+    {
+        std::unique_lock lock(m_queue->lock);
+        m_queue->changed.wait_until(lock, until, [&] { return m_queue->stop; });
+        std::vector<ArchiveItem> batch(std::make_move_iterator(m_queue->items.begin()),
+                                       std::make_move_iterator(m_queue->items.end()));
+        m_queue->items.clear();
+        m_queue->bytes = 0;
+        *stopping = m_queue->stop;
+        return batch;
+    }
+
+    void Stop(const std::string& report)
+    {
+        {
+            std::lock_guard lock(m_queue->lock);
+            m_queue->failed = true;
+            m_queue->items.clear();
+        }
+        if (m_options.reportFailure) m_options.reportFailure(report);
+    }
+
+    std::shared_ptr<SessionArchive::Queue> m_queue;
+    SessionArchive::Options m_options;
+    ArchiveDatabase m_database;
+};
 
 }  // namespace
 
 SessionArchive::SessionArchive(Options options) : m_options(std::move(options)), m_queue(std::make_shared<Queue>())
 {
-    m_writer = std::thread([queue = m_queue, options = m_options] {
-        ArchiveDatabase database;
-        if (!database.Open(options.path, options.programVersion)) {
-            Report(options, "<record error: cannot open " + options.path + ": " + database.Error() + ">");
-            std::lock_guard lock(queue->lock);
-            queue->failed = true;
-            queue->items.clear();
-            return;
-        }
-        auto lastCommit = Steady::now();
-        for (;;) {
-            std::deque<ArchiveItem> batch;
-            bool stopping = false;
-            {
-                std::unique_lock lock(queue->lock);
-                queue->changed.wait_until(lock, lastCommit + kCommitEvery, [&] { return queue->stop; });
-                batch.swap(queue->items);
-                queue->bytes = 0;
-                stopping = queue->stop;
-            }
-            lastCommit = Steady::now();
-            if (!batch.empty() && !database.Store({batch.begin(), batch.end()})) {
-                Report(options, "<record error: " + options.path + ": " + database.Error() + ", recording stopped>");
-                std::lock_guard lock(queue->lock);
-                queue->failed = true;
-                queue->items.clear();
-                return;
-            }
-            if (stopping) return;
-        }
-    });
+    m_writer = std::thread([writer = std::make_shared<QueueWriter>(m_queue, m_options)] { writer->Run(); });
 }
 
 SessionArchive::~SessionArchive()
@@ -104,12 +124,6 @@ SessionArchive::~SessionArchive()
     }
     m_queue->changed.notify_all();
     m_writer.join();
-}
-
-bool SessionArchive::Failed() const
-{
-    std::lock_guard lock(m_queue->lock);
-    return m_queue->failed;
 }
 
 void SessionArchive::Push(ArchiveItem item)
@@ -130,7 +144,9 @@ void SessionArchive::Push(ArchiveItem item)
             m_queue->items.push_back(std::move(item));
         }
     }
-    if (overflowed) Report(m_options, "<record error: " + m_options.path + " fell behind, recording stopped>");
+    if (overflowed && m_options.reportFailure) {
+        m_options.reportFailure("<record error: " + m_options.path + " fell behind, recording stopped>");
+    }
 }
 
 void SessionArchive::Connected(const std::string& port, const std::string& settings)
@@ -190,19 +206,20 @@ void SessionArchive::BytesWritten(const uint8_t* bytes, size_t count)
 
 void SessionArchive::Request(const std::string& kind, const std::string& value)
 {
-    ArchiveItem item;
-    item.kind = ArchiveItem::Kind::kRequest;
-    item.what = kind;
-    item.text = value;
-    Push(std::move(item));
+    PushText(ArchiveItem::Kind::kRequest, kind, value);
 }
 
 void SessionArchive::Event(const std::string& kind, const std::string& detail)
 {
+    PushText(ArchiveItem::Kind::kEvent, kind, detail);
+}
+
+void SessionArchive::PushText(ArchiveItem::Kind kind, const std::string& what, const std::string& text)
+{
     ArchiveItem item;
-    item.kind = ArchiveItem::Kind::kEvent;
-    item.what = kind;
-    item.text = detail;
+    item.kind = kind;
+    item.what = what;
+    item.text = text;
     Push(std::move(item));
 }
 

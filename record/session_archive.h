@@ -12,9 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "record/archive_item.h"
 #include "view/recorder.h"
-
-struct ArchiveItem;
 
 class SessionArchive : public Recorder {
 public:
@@ -46,17 +45,16 @@ public:
     void Event(const std::string& kind, const std::string& detail) override;
     void CycleCompleted(const LiveData& data, bool filtered) override;
 
-    // Recording has stopped on a failure.
-    bool Failed() const;
+    struct Queue;  // shared by the callers and the writer
 
 private:
-    struct Queue;
     // Stamps the item with its time since the connection opened and its place
     // in the session's one order, and queues it.
     void Push(ArchiveItem item);
     // Adds to the read chunk queued last when it is close enough; false when
     // the bytes need a chunk of their own.
     bool MergeRead(const uint8_t* bytes, size_t count);
+    void PushText(ArchiveItem::Kind kind, const std::string& what, const std::string& text);
 
     Options m_options;
     std::shared_ptr<Queue> m_queue;

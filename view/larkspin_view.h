@@ -57,7 +57,7 @@ public:
     void ProcessMessage(int offset) REQUIRES(g_receiveThread);
     void LogTransmit(const uint8_t* bytes, int count) override;
 
-    // Link (link/serial_link.cpp, link/port_io.cpp), on the window thread
+    // The view's side of the link (serial_link.cpp), on the window thread
     // but for WritePort, which the interpreter calls on the receive thread.
     int OpenPort();
     int ConfigurePort();
