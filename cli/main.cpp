@@ -10,10 +10,14 @@
 
 #include "cli/headless_frame.h"
 #include "cli/recording.h"
+#include "cli/replay.h"
 #include "link/link_globals.h"
 #include "platform/posix/port_registry.h"
 #include "protocol/frame.h"
+#include "platform/replay/replay_clock.h"
+#include "platform/replay/replay_port.h"
 #include "record/archive_path.h"
+#include "record/archive_reader.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_file_system.h"
 #include "session/session.h"
@@ -55,6 +59,10 @@ struct Options {
     std::string record;
     bool noRecord = false;
     std::string sessionsArchive;
+    std::string replay;
+    std::string session = "last";
+    double speed = 1;
+    bool fast = false;
 };
 
 void DefineOptions(CLI::App& app, Options& o)
@@ -93,27 +101,17 @@ void DefineOptions(CLI::App& app, Options& o)
     app.add_option("--sessions", o.sessionsArchive, "list the sessions of an archive (default the one above) and exit")
         ->expected(0, 1)
         ->type_name("[FILE]");
+    app.add_option("--replay", o.replay,
+                   "replay a recorded session through the decoder, the panel, the panes and the logs")
+        ->type_name("ARCHIVE");
+    app.add_option("--session", o.session, "the session to replay: its id, or last (the default)")->type_name("ID");
+    app.add_option("--speed", o.speed, "replay speed, 0.1 to 100 (1 is real time)")
+        ->check(CLI::Range(0.1, 100.0))
+        ->type_name("X");
+    app.add_flag("--fast", o.fast, "replay as fast as the machine goes");
     app.footer(
         "Exit status: 0 done, 1 the connect failed, 2 bad options, 3 the device was lost and not back at the end, "
         "4 a log could not be opened. SIGUSR1 puts a marker into the recording.");
-}
-
-// The address dialog's eight texts: given ones in order, the rest empty
-// (an empty text keeps its address).
-std::optional<std::array<std::string, kMonitorSlots>> MonitorTexts(const std::string& list)
-{
-    std::array<std::string, kMonitorSlots> texts;
-    size_t slot = 0;
-    size_t start = 0;
-    while (true) {
-        const size_t comma = list.find(',', start);
-        if (slot == kMonitorSlots) return std::nullopt;
-        texts[slot] = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        if (texts[slot].size() > kMonitorAddressMaxChars) return std::nullopt;
-        ++slot;
-        if (comma == std::string::npos) return texts;
-        start = comma + 1;
-    }
 }
 
 int Usage(const CLI::App& app, const std::string& problem)
@@ -145,12 +143,32 @@ std::string ProblemWithOptions(const CLI::App& app, const Options& o)
         return "--monitor takes up to eight addresses of up to 8 characters each";
     if (app.count("--record") > 0 && o.record.empty()) return "--record wants a file name";
     if (app.count("--record") > 0 && o.noRecord) return "--record and --no-record: one or the other";
+    if (o.replay.empty()) {
+        for (const char* option : {"--session", "--speed", "--fast"}) {
+            if (app.count(option) > 0) return std::string(option) + " goes with --replay";
+        }
+    } else {
+        for (const char* option : {"--simulate", "--port", "--com", "--record", "--clear-dtcs", "--dump-memory",
+                                   "--custom", "--monitor", "--raw", "--log-delay"}) {
+            if (app.count(option) > 0) return std::string(option) + " does not go with --replay: the recording says";
+        }
+        if (o.session != "last" && o.session.find_first_not_of("0123456789") != std::string::npos) {
+            return "--session wants a session id or last";
+        }
+    }
     return {};
 }
 
-void WaitOneSecondOrStop(double& remaining, Recorder& recorder)
+// What a replay needs from the run: the recording, and word of its end.
+struct Replay {
+    std::shared_ptr<const Recording> recording;
+    std::shared_ptr<ReplayProgress> progress = std::make_shared<ReplayProgress>();
+};
+
+void WaitOneSecondOrStop(double& remaining, Recorder& recorder, const Replay* replay)
 {
-    for (int step = 0; step < 20 && !g_stopRequested && remaining > 0; ++step) {
+    for (int step = 0; step < 20 && !g_stopRequested && remaining > 0 && !(replay && replay->progress->finished);
+         ++step) {
         if (g_markerRequested.exchange(false)) recorder.Event("marker", "SIGUSR1");
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         remaining -= 0.05;
@@ -200,13 +218,14 @@ bool OpenLog(HeadlessViewWindow& window, CLarkspinView& view, bool commLog, cons
 // run ends, and says how it ended.
 int Run(const Options& o, ConsoleOutput& console, HeadlessViewWindow& window, ReportingFileSystem& files,
         const PortRegistry& ports, CLarkspinView& view, Recorder& recorder,
-        const std::optional<std::array<std::string, kMonitorSlots>>& monitorTexts)
+        const std::optional<std::array<std::string, kMonitorSlots>>& monitorTexts, const Replay* replay)
 {
     g_portIndex = o.com - 1;
     g_logDelaySec = o.logDelay;
     view.m_showFiltered = o.raw ? 0 : 1;
     view.m_displayComm = o.displayComm ? 1 : 0;
     if (monitorTexts) view.ApplyMonitorAddressTexts(*monitorTexts);
+    if (replay) ApplyRecordedSettings(view, replay->recording->settings, o.displayComm);
     for (const auto& [commLog, path] : {std::pair{true, o.commLog}, std::pair{false, o.runLog}}) {
         if (path.empty() || OpenLog(window, view, commLog, path)) continue;
         console.WriteError("kestrane-log: cannot open the " + std::string(commLog ? "comm" : "run") + " log " + path +
@@ -225,8 +244,8 @@ int Run(const Options& o, ConsoleOutput& console, HeadlessViewWindow& window, Re
 
     // A paint a second keeps the DTC monitor on the panel's cadence.
     double remaining = o.duration.value_or(std::numeric_limits<double>::infinity());
-    while (!g_stopRequested && remaining > 0) {
-        WaitOneSecondOrStop(remaining, recorder);
+    while (!g_stopRequested && remaining > 0 && !(replay && replay->progress->finished)) {
+        WaitOneSecondOrStop(remaining, recorder, replay);
         TextGrid grid;
         view.OnDraw(grid);
         if (o.panel) {
@@ -268,6 +287,18 @@ int main(int argc, char** argv)
         return PrintSessions(o.sessionsArchive.empty() ? DefaultArchivePath() : o.sessionsArchive, console);
     }
 
+    std::optional<Replay> replay;
+    if (!o.replay.empty()) {
+        auto recording = std::make_shared<Recording>();
+        std::string error;
+        if (!ReadRecording(o.replay, o.session, recording.get(), &error)) {
+            std::fprintf(stderr, "kestrane-log: cannot replay %s: %s\n", o.replay.c_str(), error.c_str());
+            return kExitConnectFailed;
+        }
+        replay.emplace();
+        replay->recording = std::move(recording);
+    }
+
     PortRegistry ports;
     for (const std::string& binding : o.portBindings) {
         if (!ports.BindFromText(binding)) return Usage(app, "--port wants COMn=DEVICE with n from 1 to 4: " + binding);
@@ -281,14 +312,28 @@ int main(int argc, char** argv)
 
     ConsoleOutput console;
     HeadlessFrame frame(console);
-    PosixClock clock;
+    PosixClock liveClock;
+    std::optional<ReplayClock> replayClock;
+    if (replay) replayClock.emplace(*replay->recording);
+    Clock& clock = replayClock ? static_cast<Clock&>(*replayClock) : liveClock;
     ReportingFileSystem files;
     HeadlessViewWindow window(console);
     NoDialogs dialogs;
     NoRecorder noRecorder;
     const std::unique_ptr<SessionArchive> archive =
-        o.noRecord ? nullptr : OpenArchive(o.record.empty() ? DefaultArchivePath() : o.record, ports, frame, console);
+        o.noRecord || replay ? nullptr
+                             : OpenArchive(o.record.empty() ? DefaultArchivePath() : o.record, ports, frame, console);
     Recorder& recorder = archive ? static_cast<Recorder&>(*archive) : noRecorder;
     Session session({clock, window, files, ports, dialogs, frame, &recorder});
-    return Run(o, console, window, files, ports, session.View(), recorder, monitorTexts);
+    if (replay) {
+        // The replay's port: the recorded bytes, and the recorded requests at their place.
+        CLarkspinView& view = session.View();
+        ports.BindDevice("COM1", [&, apply = [&view, &o](const std::string& kind, const std::string& value) {
+                             ApplyRecordedRequest(view, kind, value, o.displayComm);
+                         }](uint32_t*) {
+            return std::make_unique<ReplayPort>(replay->recording, *replayClock, o.fast ? 0 : o.speed, apply,
+                                                replay->progress);
+        });
+    }
+    return Run(o, console, window, files, ports, session.View(), recorder, monitorTexts, replay ? &*replay : nullptr);
 }

@@ -67,3 +67,19 @@ int32_t ParseMonitorAddress(const std::string& text, int32_t current)
 }
 
 std::string FormatMonitorAddress(int32_t address) { return Format("%x", static_cast<unsigned>(address)); }
+
+std::optional<std::array<std::string, kMonitorSlots>> MonitorTexts(const std::string& list)
+{
+    std::array<std::string, kMonitorSlots> texts;
+    size_t slot = 0;
+    size_t start = 0;
+    while (true) {
+        const size_t comma = list.find(',', start);
+        if (slot == kMonitorSlots) return std::nullopt;
+        texts[slot] = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (texts[slot].size() > kMonitorAddressMaxChars) return std::nullopt;
+        ++slot;
+        if (comma == std::string::npos) return texts;
+        start = comma + 1;
+    }
+}

@@ -1,9 +1,13 @@
 #pragma once
 // The texts the user types for a custom command and for the monitored
 // addresses, as both front-ends read them.
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "common/monitor_slots.h"
 
 inline constexpr size_t kCustomCommandMaxChars = 60;
 inline constexpr size_t kMonitorAddressMaxChars = 8;
@@ -25,3 +29,8 @@ int32_t ParseMonitorAddress(const std::string& text, int32_t current);
 
 // Lower-case hexadecimal without prefix or leading zeros.
 std::string FormatMonitorAddress(int32_t address);
+
+// The address dialog's eight texts from a comma-separated list: given ones in
+// order, the rest empty (an empty text keeps its address); none when the list
+// holds more than eight or a text is too long.
+std::optional<std::array<std::string, kMonitorSlots>> MonitorTexts(const std::string& list);

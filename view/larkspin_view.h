@@ -102,6 +102,9 @@ public:
     // The DTC monitor's pass, at most once in 5 s: from every paint, and
     // from the front-end's own timer so that a hidden window misses nothing.
     void RunDtcMonitorWhenDue();
+    // A replay runs the monitor where the recording shows it reported, not
+    // on its own clock: from then on only these passes run.
+    void RunRecordedDtcMonitorPass();
 
     // The receive accumulator and the framing: the receive thread's own.
     std::string m_hexText GUARDED_BY(g_receiveThread);
@@ -118,6 +121,7 @@ public:
     LogChannel m_hRunLog;
     std::unique_ptr<CDtcMonitor> m_pDtcMonitor;
     uint8_t m_firstPaint = 1;
+    std::atomic<bool> m_dtcPassesRecorded{false};
 
 private:
     void TakeByte(uint8_t byte) REQUIRES(g_receiveThread);

@@ -85,10 +85,17 @@ void CLarkspinView::OnDraw(DrawContext& dc)
 
 void CLarkspinView::RunDtcMonitorWhenDue()
 {
+    if (m_dtcPassesRecorded) return;
     const int64_t now = m_services.clock.CalendarSeconds();
     if (now <= m_lastDtcCheck + kDtcCheckEverySec) return;
     m_pDtcMonitor->Update(m_pInterp->Snapshot().blocks);
     m_lastDtcCheck = now;
+}
+
+void CLarkspinView::RunRecordedDtcMonitorPass()
+{
+    m_dtcPassesRecorded = true;
+    m_pDtcMonitor->Update(m_pInterp->Snapshot().blocks);
 }
 
 void CLarkspinView::DrawStatusLine(DrawContext& dc) const

@@ -31,6 +31,35 @@ grep -q '^DTC Code: ..:..:.. Logged DTC 86 LOW RATIO$' "$work/out.txt" || fail "
 grep -q '^    1  ....-..-..T..:..:..\....Z   0:00:1[34]  .* VIN: 1G1KS2E56RK100042 KESTRANE SIM 1.0;$' "$work/sessions.txt" ||
     fail "the session was not recorded by default: $(cat "$work/sessions.txt")"
 
+# A recording replayed gives the live run's frames, requests, readings and
+# DTC reports, line for line, at the live run's times. The replay sends the
+# one request the live run was cut off before (its last two lines).
+"$sim_tool" --drops 0.003 --garbage-every 4 --duration 40 > "$work/faulty.out" &
+faulty=$!
+for _ in $(seq 50); do [ -s "$work/faulty.out" ] && break; sleep 0.1; done
+"$log_tool" --port "COM1=$(head -n 1 "$work/faulty.out")" --duration 15 --record "$work/replayed.sqlite" \
+    --comm-log "$work/live-c.txt" --run-log "$work/live-r.txt" --display-comm --clear-dtcs --dump-memory \
+    --custom f4,0,1,2 > "$work/live-out.txt" 2>&1 || fail "the live run to replay"
+kill $faulty
+"$log_tool" --replay "$work/replayed.sqlite" --fast --comm-log "$work/replay-c.txt" --run-log "$work/replay-r.txt" \
+    --display-comm > "$work/replay-out.txt" 2>&1 || fail "the replay ended with $?"
+grep -q 'rvcd mode2 data' "$work/live-c.txt" || fail "no dump in the run to replay"
+grep -q 'bad cksum\|receive timeout' "$work/live-c.txt" || fail "no fault in the run to replay"
+# Times of day are compared apart: a line's may fall a second later in either.
+without_times() { head -n "$2" "$1" | sed -E 's/[0-9]{2}:[0-9]{2}:[0-9]{2}/T/g'; }
+for log in c r out; do
+    live_lines=$(wc -l < "$work/live-$log.txt")
+    without_times "$work/live-$log.txt" $((live_lines - 2)) > "$work/live-$log.cut"
+    without_times "$work/replay-$log.txt" $((live_lines - 2)) > "$work/replay-$log.cut"
+    cmp -s "$work/live-$log.cut" "$work/replay-$log.cut" ||
+        fail "the replayed $log differs: $(diff "$work/live-$log.cut" "$work/replay-$log.cut" | head -5)"
+    seconds() { head -n $((live_lines - 2)) "$1" | grep -oE '^[^0-9]*[0-9]{2}:[0-9]{2}:[0-9]{2}' |
+        sed -E 's/.*([0-9]{2}):([0-9]{2}):([0-9]{2})$/\1 \2 \3/' | awk '{ print $1 * 3600 + $2 * 60 + $3 }'; }
+    paste <(seconds "$work/live-$log.txt") <(seconds "$work/replay-$log.txt") |
+        awk '{ d = $1 - $2; if (d < -1 || d > 1) bad = 1 } END { exit bad }' ||
+        fail "the replayed $log has times more than a second from the live ones"
+done
+
 # The archive survives a SIGKILL: the cut session shows as ended
 # unexpectedly, its length from its last chunk, and the archive is whole.
 "$log_tool" --port "COM1=$device" --record "$work/killed.sqlite" > /dev/null 2>&1 &

@@ -1,0 +1,38 @@
+#include "cli/replay.h"
+
+#include <cstdlib>
+#include <sstream>
+
+#include "platform/replay/recording.h"
+#include "view/command_parsers.h"
+#include "view/larkspin_view.h"
+#include "view/view_globals.h"
+
+void ApplyRecordedSettings(CLarkspinView& view, const std::string& settings, bool displayComm)
+{
+    std::istringstream pairs(settings);
+    for (std::string pair; pairs >> pair;) {
+        const size_t equals = pair.find('=');
+        if (equals == std::string::npos) continue;
+        const std::string name = pair.substr(0, equals);
+        const std::string value = pair.substr(equals + 1);
+        if (name == "display_comm") view.m_displayComm = displayComm || value == "1" ? 1 : 0;
+        if (name == "filtered") view.m_showFiltered = value == "0" ? 0 : 1;
+        if (name == "log_delay_s") g_logDelaySec = static_cast<int32_t>(std::strtol(value.c_str(), nullptr, 10));
+        if (name == "monitor") {
+            if (const auto texts = MonitorTexts(value)) view.ApplyMonitorAddressTexts(*texts);
+        }
+    }
+}
+
+void ApplyRecordedRequest(CLarkspinView& view, const std::string& kind, const std::string& value, bool displayComm)
+{
+    if (kind == "clear codes") view.OnClearDtcs();
+    if (kind == "dump") view.OnDumpMemory();
+    if (kind == "custom") view.RequestCustomCommand(value);
+    if (kind == "monitor") {
+        if (const auto texts = MonitorTexts(value)) view.ApplyMonitorAddressTexts(*texts);
+    }
+    if (kind == "settings") ApplyRecordedSettings(view, value, displayComm);
+    if (kind == kDtcPass) view.RunRecordedDtcMonitorPass();
+}

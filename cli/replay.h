@@ -1,0 +1,12 @@
+#pragma once
+// kestrane-log's replay: the recorded settings and requests applied to the
+// view as the live session had them.
+#include <string>
+
+class CLarkspinView;
+
+// "display_comm=1 filtered=0 log_delay_s=2 monitor=0,1,..." as the session
+// recorded them; the comm display also stays on when asked for.
+void ApplyRecordedSettings(CLarkspinView& view, const std::string& settings, bool displayComm);
+// A recorded request, at its place in the byte stream (on the receive thread).
+void ApplyRecordedRequest(CLarkspinView& view, const std::string& kind, const std::string& value, bool displayComm);

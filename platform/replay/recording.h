@@ -1,0 +1,26 @@
+#pragma once
+// A recorded session as replay needs it: when it started, its settings, and
+// in the session's one order the chunks read and written, the requests, and
+// the moments the receive thread gave up a frame.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The request a replay makes where the DTC monitor ran and reported.
+inline constexpr const char* kDtcPass = "dtc pass";
+
+struct ReplayEntry {
+    enum class Kind { kRead, kWrite, kRequest, kDeadline };
+    Kind kind = Kind::kRead;
+    int64_t tUs = 0;  // since the connection opened; a read's is its last byte's
+    std::vector<uint8_t> bytes;
+    std::string request, value;  // kRequest
+};
+
+struct Recording {
+    int64_t startEpochSeconds = 0;  // UTC
+    int startMicros = 0;
+    int utcOffsetMinutes = 0;
+    std::string settings;  // "port=COM1 baud=8192 display_comm=0 ..."
+    std::vector<ReplayEntry> entries;
+};

@@ -1,0 +1,30 @@
+#include "platform/replay/replay_clock.h"
+
+#include <ctime>
+
+namespace {
+// The live monotonic clock never reads 0 after start: neither does this.
+constexpr int64_t kMonotonicStartMs = 1'000'000;
+}  // namespace
+
+ReplayClock::ReplayClock(const Recording& recording)
+    : m_startEpochUs(recording.startEpochSeconds * 1'000'000 + recording.startMicros),
+      m_offsetSeconds(recording.utcOffsetMinutes * 60)
+{
+}
+
+int64_t ReplayClock::CalendarSeconds() { return (m_startEpochUs + m_nowUs) / 1'000'000; }
+std::string ReplayClock::TimeOfDay() { return LocalText("%H:%M:%S"); }
+std::string ReplayClock::Date() { return LocalText("%m/%d/%y"); }
+int64_t ReplayClock::MonotonicMs() { return kMonotonicStartMs + m_nowUs / 1000; }
+
+// The local time of the recording, at its own offset from UTC.
+std::string ReplayClock::LocalText(const char* format)
+{
+    const std::time_t local = static_cast<std::time_t>(CalendarSeconds() + m_offsetSeconds);
+    std::tm fields{};
+    gmtime_r(&local, &fields);
+    char text[16];
+    std::strftime(text, sizeof text, format, &fields);
+    return text;
+}

@@ -1,0 +1,89 @@
+#include "platform/replay/replay_port.h"
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+namespace {
+// The longest the port waits in one poll, so that a disconnect ends a slow replay at once.
+constexpr auto kLongestWait = std::chrono::milliseconds(20);
+}  // namespace
+
+ReplayPort::ReplayPort(std::shared_ptr<const Recording> recording, ReplayClock& clock, double speed, ApplyRequest apply,
+                       std::shared_ptr<ReplayProgress> progress)
+    : m_recording(std::move(recording)),
+      m_clock(clock),
+      m_speed(speed),
+      m_apply(std::move(apply)),
+      m_progress(std::move(progress))
+{
+}
+
+bool ReplayPort::GetState(CommState* state)
+{
+    *state = CommState{};
+    state->BaudRate = 8192;
+    return true;
+}
+
+bool ReplayPort::Due(int64_t tUs)
+{
+    if (m_speed <= 0) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_started) {
+        m_realStart = now - std::chrono::microseconds(static_cast<int64_t>(tUs / m_speed));
+        m_started = true;
+    }
+    const auto due = m_realStart + std::chrono::microseconds(static_cast<int64_t>(tUs / m_speed));
+    if (due <= now) return true;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(due - now, kLongestWait));
+    return std::chrono::steady_clock::now() >= due;
+}
+
+bool ReplayPort::ClearError(uint32_t* errors, CommStatus* status)
+{
+    *errors = 0;
+    status->inQueue = 0;
+    if (m_read) {
+        status->inQueue = static_cast<uint32_t>(m_read->bytes.size() - m_readOffset);
+        return true;
+    }
+    const std::vector<ReplayEntry>& entries = m_recording->entries;
+    while (m_next < entries.size()) {
+        const ReplayEntry& entry = entries[m_next];
+        if (!Due(entry.tUs)) return true;
+        m_clock.MoveTo(entry.tUs);
+        ++m_next;
+        switch (entry.kind) {
+            case ReplayEntry::Kind::kRequest: m_apply(entry.request, entry.value); continue;
+            case ReplayEntry::Kind::kRead:
+                m_read = &entry;
+                m_readOffset = 0;
+                status->inQueue = static_cast<uint32_t>(entry.bytes.size());
+                return true;
+            case ReplayEntry::Kind::kWrite:
+            case ReplayEntry::Kind::kDeadline: return true;  // a poll at that moment
+        }
+    }
+    m_progress->finished = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+}
+
+bool ReplayPort::Read(uint8_t* buffer, uint32_t count, uint32_t* read)
+{
+    *read = 0;
+    if (!m_read) return true;
+    const size_t n = std::min<size_t>(count, m_read->bytes.size() - m_readOffset);
+    std::memcpy(buffer, m_read->bytes.data() + m_readOffset, n);
+    m_readOffset += n;
+    *read = static_cast<uint32_t>(n);
+    if (m_readOffset == m_read->bytes.size()) m_read = nullptr;
+    return true;
+}
+
+bool ReplayPort::Write(const uint8_t*, uint32_t count, uint32_t* written)
+{
+    *written = count;
+    return true;
+}

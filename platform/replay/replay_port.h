@@ -1,0 +1,54 @@
+#pragma once
+// The port of a replay: hands the receive thread the recorded chunks at
+// their recorded moments (paced at a chosen speed, or as fast as it takes
+// them), moves the replay clock with them, applies the recorded requests at
+// their place in the byte stream, and lets the receive thread poll at every
+// moment the live one acted on. What the tool writes goes nowhere.
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "platform/comm_port.h"
+#include "platform/replay/recording.h"
+#include "platform/replay/replay_clock.h"
+
+struct ReplayProgress {
+    std::atomic<bool> finished{false};
+};
+
+class ReplayPort : public CommPort {
+public:
+    using ApplyRequest = std::function<void(const std::string& kind, const std::string& value)>;
+
+    // speed: 1 is real time, 0 as fast as the receive thread takes it.
+    ReplayPort(std::shared_ptr<const Recording> recording, ReplayClock& clock, double speed, ApplyRequest apply,
+               std::shared_ptr<ReplayProgress> progress);
+
+    bool GetState(CommState* state) override;
+    bool SetState(const CommState&) override { return true; }
+    bool Setup(uint32_t, uint32_t) override { return true; }
+    bool SetTimeouts(const CommTimeouts&) override { return true; }
+    bool SetMask(uint32_t) override { return true; }
+    bool Purge(uint32_t) override { return true; }
+    bool Escape(ModemLine) override { return true; }
+    bool ClearError(uint32_t* errors, CommStatus* status) override;
+    bool Read(uint8_t* buffer, uint32_t count, uint32_t* read) override;
+    bool Write(const uint8_t*, uint32_t count, uint32_t* written) override;
+    uint32_t LastError() const override { return 0; }
+
+private:
+    // False while the entry's moment has not yet come at the replay's speed.
+    bool Due(int64_t tUs);
+
+    std::shared_ptr<const Recording> m_recording;
+    ReplayClock& m_clock;
+    double m_speed;
+    ApplyRequest m_apply;
+    std::shared_ptr<ReplayProgress> m_progress;
+    size_t m_next = 0;                    // the next entry to act on
+    const ReplayEntry* m_read = nullptr;  // a read handed out, not yet taken whole
+    size_t m_readOffset = 0;
+    std::chrono::steady_clock::time_point m_realStart;
+    bool m_started = false;
+};

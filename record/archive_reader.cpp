@@ -1,0 +1,127 @@
+#include "record/archive_reader.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+namespace {
+
+// Everything replay acts on, in the session's one order: chunks (a read at
+// its last byte), requests, the moments a frame was given up, and the DTC
+// monitor's reports, where its passes ran.
+constexpr const char* kEntries = R"(
+SELECT seq, end_us, direction = 'write', bytes, NULL, NULL, 0 FROM chunks WHERE session_id = ?1
+UNION ALL SELECT seq, t_us, 0, NULL, kind, value, 1 FROM requests WHERE session_id = ?1
+UNION ALL SELECT seq, t_us, 0, NULL, kind, detail, CASE kind WHEN 'dtc' THEN 3 ELSE 2 END FROM events
+  WHERE session_id = ?1 AND kind IN ('receive timeout', 'cycle stalled', 'dtc')
+ORDER BY 1)";
+
+using Database = std::unique_ptr<sqlite3, int (*)(sqlite3*)>;
+using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
+
+Statement Prepare(sqlite3* db, const char* sql)
+{
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    return Statement(statement, sqlite3_finalize);
+}
+
+std::string Text(sqlite3_stmt* row, int column)
+{
+    const auto* text = sqlite3_column_text(row, column);
+    return text ? reinterpret_cast<const char*>(text) : "";
+}
+
+// "2026-12-22T07:40:12.345Z"
+bool ParseUtc(const std::string& text, Recording* recording)
+{
+    std::tm fields{};
+    int millis = 0;
+    if (std::sscanf(text.c_str(), "%d-%d-%dT%d:%d:%d.%dZ", &fields.tm_year, &fields.tm_mon, &fields.tm_mday,
+                    &fields.tm_hour, &fields.tm_min, &fields.tm_sec, &millis) != 7) {
+        return false;
+    }
+    fields.tm_year -= 1900;
+    fields.tm_mon -= 1;
+    recording->startEpochSeconds = timegm(&fields);
+    recording->startMicros = millis * 1000;
+    return true;
+}
+
+ReplayEntry EntryFrom(sqlite3_stmt* row)
+{
+    ReplayEntry entry;
+    entry.tUs = sqlite3_column_int64(row, 1);
+    switch (sqlite3_column_int(row, 6)) {
+        case 0: {
+            entry.kind = sqlite3_column_int(row, 2) != 0 ? ReplayEntry::Kind::kWrite : ReplayEntry::Kind::kRead;
+            const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(row, 3));
+            entry.bytes.assign(bytes, bytes + sqlite3_column_bytes(row, 3));
+            break;
+        }
+        case 1:
+            entry.kind = ReplayEntry::Kind::kRequest;
+            entry.request = Text(row, 4);
+            entry.value = Text(row, 5);
+            break;
+        case 2: entry.kind = ReplayEntry::Kind::kDeadline; break;
+        default:
+            entry.kind = ReplayEntry::Kind::kRequest;
+            entry.request = kDtcPass;
+            break;
+    }
+    return entry;
+}
+
+}  // namespace
+
+bool ReadRecording(const std::string& path, const std::string& session, Recording* recording, std::string* error)
+{
+    sqlite3* opened = nullptr;
+    const int status = sqlite3_open_v2(path.c_str(), &opened, SQLITE_OPEN_READONLY, nullptr);
+    Database db(opened, sqlite3_close);
+    if (status != SQLITE_OK) {
+        *error = sqlite3_errmsg(db.get());
+        return false;
+    }
+    sqlite3_busy_timeout(db.get(), 10'000);
+    Statement header =
+        Prepare(db.get(), session == "last" ? "SELECT id, started_utc, utc_offset_minutes, settings FROM sessions "
+                                              "ORDER BY id DESC LIMIT 1"
+                                            : "SELECT id, started_utc, utc_offset_minutes, settings FROM sessions "
+                                              "WHERE id = ?1");
+    if (!header) {
+        *error = sqlite3_errmsg(db.get());
+        return false;
+    }
+    if (session != "last") sqlite3_bind_text(header.get(), 1, session.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(header.get()) != SQLITE_ROW) {
+        *error = session == "last" ? "the archive holds no session" : "no session " + session;
+        return false;
+    }
+    const sqlite3_int64 id = sqlite3_column_int64(header.get(), 0);
+    if (!ParseUtc(Text(header.get(), 1), recording)) {
+        *error = "session " + std::to_string(id) + " has no readable start";
+        return false;
+    }
+    recording->utcOffsetMinutes = sqlite3_column_int(header.get(), 2);
+    recording->settings = Text(header.get(), 3);
+
+    Statement entries = Prepare(db.get(), kEntries);
+    sqlite3_bind_int64(entries.get(), 1, id);
+    int step = SQLITE_DONE;
+    while ((step = sqlite3_step(entries.get())) == SQLITE_ROW) {
+        ReplayEntry entry = EntryFrom(entries.get());
+        // One pass reports every change it finds: its reports follow each other.
+        const bool samePass =
+            entry.request == kDtcPass && !recording->entries.empty() && recording->entries.back().request == kDtcPass;
+        if (!samePass) recording->entries.push_back(std::move(entry));
+    }
+    if (step != SQLITE_DONE) {
+        *error = sqlite3_errmsg(db.get());
+        return false;
+    }
+    return true;
+}
