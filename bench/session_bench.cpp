@@ -82,6 +82,17 @@ ChildUsage Wait(pid_t pid)
 
 ChildUsage RunChild(std::vector<std::string> args) { return Wait(Spawn(std::move(args))); }
 
+// The archive's fixed part (its schema's pages), which an hour does not grow.
+uintmax_t EmptyArchiveBytes(const std::string& tool)
+{
+    const std::string archive = "/tmp/kestrane-bench-empty-" + std::to_string(getpid()) + ".sqlite";
+    RunChild({tool, "--simulate", "--duration", "0", "--record", archive});
+    std::error_code ignored;
+    const uintmax_t bytes = std::filesystem::file_size(archive, ignored);
+    for (const char* end : {"", "-wal", "-shm"}) std::remove((archive + end).c_str());
+    return bytes;
+}
+
 // What a poll loop that never waits costs: a core, by measurement.
 double BusyLoopCpuPerSecond()
 {
@@ -99,6 +110,7 @@ struct SessionFigures {
     std::vector<double> turnarounds;
     ChildUsage usage;
     uintmax_t archiveBytes = 0;  // when recorded
+    double replaySeconds = 0;    // of the recording, with --fast
 };
 
 // kestrane-log for the given seconds against a controller on a pseudo-terminal,
@@ -129,6 +141,10 @@ SessionFigures MeasureSession(const std::string& tool, const SimOptions& options
     if (record) {
         std::error_code ignored;
         figures.archiveBytes = std::filesystem::file_size(archive, ignored);
+        const auto replayStart = std::chrono::steady_clock::now();
+        RunChild({tool, "--replay", archive, "--fast"});
+        figures.replaySeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - replayStart).count();
         for (const char* end : {"", "-wal", "-shm"}) std::remove((archive + end).c_str());
     }
     return figures;
@@ -182,7 +198,7 @@ int main(int argc, char** argv)
 
     const SessionFigures line = MeasureSession(argv[1], lineTiming, seconds);
     const SessionFigures recorded = MeasureSession(argv[1], lineTiming, seconds, true);
-    const SessionFigures full = MeasureSession(argv[1], fullSpeed, seconds / 2);
+    const SessionFigures full = MeasureSession(argv[1], fullSpeed, seconds / 2, true);
     // Lost bytes at line timing: what one lost byte costs the cycle.
     SimOptions fewDrops = lineTiming;
     fewDrops.dropRate = 0.001;
@@ -191,6 +207,7 @@ int main(int argc, char** argv)
     const SessionFigures dropsFew = MeasureSession(argv[1], fewDrops, seconds);
     const SessionFigures dropsMany = MeasureSession(argv[1], manyDrops, seconds);
     const double busy = BusyLoopCpuPerSecond();
+    const uintmax_t emptyArchive = EmptyArchiveBytes(argv[1]);
     const auto [firstPaint, desktopKiB] = MeasureDesktop(argv[2]);
 
     // Bytes of one cycle: each request's echo and its answer.
@@ -216,8 +233,16 @@ int main(int argc, char** argv)
                 line.usage.cpuSeconds / seconds, busy);
     std::printf("%-44s %12.3f   %.3f with recording off\n", "CPU seconds per connected second, recording",
                 recorded.usage.cpuSeconds / seconds, line.usage.cpuSeconds / seconds);
-    std::printf("%-44s %10.1f MB   8 MB aim (%.0f s recorded at line timing)\n", "archive size per hour of polling",
-                static_cast<double>(recorded.archiveBytes) / 1e6 * 3600 / seconds, seconds);
+    std::printf("%-44s %10.1f MB   8 MB aim (%.0f s recorded at line timing, less the empty archive)\n", "archive size per hour of polling",
+                static_cast<double>(recorded.archiveBytes - std::min(recorded.archiveBytes, emptyArchive)) / 1e6 * 3600 /
+                    seconds,
+                seconds);
+    // An hour of polling at line timing, recorded in less at full speed.
+    const double fullCycles = full.cyclesPerSecond * seconds / 2;
+    const double hourOfCycles = line.cyclesPerSecond * 3600;
+    std::printf("%-44s %10.2f s    3600 s real time, 2 s aim (%.0f cycles replayed, scaled to %.0f)\n",
+                "replay --fast of an hour of polling", full.replaySeconds * hourOfCycles / std::max(fullCycles, 1.0),
+                fullCycles, hourOfCycles);
     std::printf("%-44s %12.2f   %.2f limit of the 7 pauses of 5 ms\n", "polling cycles per second, full speed",
                 full.cyclesPerSecond, pauseLimit);
     std::printf("%-44s %9ld KiB\n", "peak memory of kestrane-log", line.usage.peakKiB);
