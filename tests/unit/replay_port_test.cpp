@@ -1,0 +1,96 @@
+// The replay's port and clock: recorded reads handed out whole or in parts
+// at their moments, a poll at every recorded write and deadline, requests
+// applied in their place, the recorded time on the clock, and the end.
+#include <gtest/gtest.h>
+
+#include "platform/replay/replay_clock.h"
+#include "platform/replay/replay_port.h"
+
+namespace {
+
+ReplayEntry Entry(ReplayEntry::Kind kind, int64_t tUs, std::vector<uint8_t> bytes = {}, std::string request = {})
+{
+    ReplayEntry entry;
+    entry.kind = kind;
+    entry.tUs = tUs;
+    entry.bytes = std::move(bytes);
+    entry.request = std::move(request);
+    return entry;
+}
+
+struct Poll {
+    uint32_t inQueue;
+    int64_t clockMs;
+};
+
+// Two reads with a request, a write and a given-up frame between them.
+std::shared_ptr<const Recording> MakeRecording()
+{
+    auto made = std::make_shared<Recording>();
+    made->startEpochSeconds = 1'798'000'000;  // 2026-12-23 04:26:40 UTC
+    made->utcOffsetMinutes = 60;
+    using K = ReplayEntry::Kind;
+    made->entries = {Entry(K::kRead, 1'000, {1, 2, 3, 4, 5}), Entry(K::kRequest, 1'500, {}, "clear codes"),
+                     Entry(K::kWrite, 2'000, {9}), Entry(K::kDeadline, 3'000), Entry(K::kRead, 4'000, {6})};
+    return made;
+}
+
+class ReplayPortTest : public ::testing::Test {
+protected:
+    Poll Next()
+    {
+        uint32_t errors = 0;
+        CommStatus status;
+        EXPECT_TRUE(port.ClearError(&errors, &status));
+        return {status.inQueue, clock.MonotonicMs()};
+    }
+
+    std::shared_ptr<const Recording> recording = MakeRecording();
+    ReplayClock clock{*recording};
+    std::vector<std::string> applied;
+    std::shared_ptr<ReplayProgress> progress = std::make_shared<ReplayProgress>();
+    ReplayPort port{recording, clock, 0,
+                    [this](const std::string& kind, const std::string&) { applied.push_back(kind); }, progress};
+};
+
+TEST_F(ReplayPortTest, HandsOutTheRecordingInItsOrderAtItsTimes)
+{
+    const int64_t startMs = clock.MonotonicMs();
+    Poll poll = Next();
+    EXPECT_EQ(poll.inQueue, 5u);
+    EXPECT_EQ(poll.clockMs - startMs, 1);
+    uint8_t buffer[8] = {};
+    uint32_t read = 0;
+    ASSERT_TRUE(port.Read(buffer, 3, &read));  // a read larger than asked for goes in parts
+    EXPECT_EQ(read, 3u);
+    EXPECT_EQ(Next().inQueue, 2u);
+    ASSERT_TRUE(port.Read(buffer, 8, &read));
+    EXPECT_EQ(read, 2u);
+    EXPECT_EQ(buffer[1], 5);
+    EXPECT_TRUE(applied.empty());
+
+    poll = Next();  // the request on the way, then a poll at the write
+    EXPECT_EQ(applied, std::vector<std::string>{"clear codes"});
+    EXPECT_EQ(poll.inQueue, 0u);
+    EXPECT_EQ(poll.clockMs - startMs, 2);
+    EXPECT_EQ(Next().clockMs - startMs, 3);  // the deadline's poll
+    EXPECT_EQ(Next().inQueue, 1u);
+    ASSERT_TRUE(port.Read(buffer, 8, &read));
+    EXPECT_FALSE(progress->finished);
+    Next();
+    EXPECT_TRUE(progress->finished);
+}
+
+TEST_F(ReplayPortTest, TheClockShowsTheRecordedTimeAtItsOffsetAndWritesGoNowhere)
+{
+    EXPECT_EQ(clock.TimeOfDay(), "05:26:40");  // 04:26:40 UTC, an hour east
+    EXPECT_EQ(clock.Date(), "12/23/26");
+    clock.MoveTo(61'000'000);
+    EXPECT_EQ(clock.TimeOfDay(), "05:27:41");
+    const uint8_t bytes[] = {1, 2};
+    uint32_t written = 0;
+    EXPECT_TRUE(port.Write(bytes, 2, &written));
+    EXPECT_EQ(written, 2u);
+}
+
+}  // namespace
