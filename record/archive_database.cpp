@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "data/readings.h"
 
@@ -113,8 +115,22 @@ bool ArchiveDatabase::Open(const std::string& path, const std::string& programVe
         return Fail("cannot open");
     }
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
-    // WAL: a reader never blocks the writer, and a kill loses at most the
-    // transaction under way.
+    // A second program setting up the same archive at the same moment can
+    // hold it beyond the busy handler's reach (the switch to WAL): try again.
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    while (!SetUp()) {
+        const int code = sqlite3_errcode(m_db) & 0xFF;
+        if ((code != SQLITE_BUSY && code != SQLITE_LOCKED) || std::chrono::steady_clock::now() > giveUpAt) return false;
+        if (sqlite3_get_autocommit(m_db) == 0) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return Prepared();
+}
+
+// WAL: a reader never blocks the writer, and a kill loses at most the
+// transaction under way. The schema is made once, by whoever comes first.
+bool ArchiveDatabase::SetUp()
+{
     if (!Execute("PRAGMA journal_mode=WAL") || !Execute("PRAGMA synchronous=NORMAL")) return false;
     if (!Execute("BEGIN IMMEDIATE")) return false;
     sqlite3_stmt* version = nullptr;
@@ -129,8 +145,11 @@ bool ArchiveDatabase::Open(const std::string& path, const std::string& programVe
         m_error = "schema version " + std::to_string(found) + ", not " + std::to_string(kSchemaVersion);
         return false;
     }
-    if (!Execute("COMMIT")) return false;
+    return Execute("COMMIT");
+}
 
+bool ArchiveDatabase::Prepared()
+{
     std::string cycle = "INSERT INTO cycles VALUES(?,?,?";
     for (size_t i = 0; i < Readings().size() + 2 * kMonitorSlots; ++i) cycle += ",?";
     m_insertChunk = Prepare("INSERT INTO chunks VALUES(?,?,?,?,?,?)");

@@ -26,6 +26,8 @@ public:
     const std::string& Error() const { return m_error; }
 
 private:
+    bool SetUp();
+    bool Prepared();
     bool Execute(const char* sql);
     bool Fail(const std::string& what);
     bool StoreItem(const ArchiveItem& item);
