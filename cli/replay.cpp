@@ -8,6 +8,16 @@
 #include "view/larkspin_view.h"
 #include "view/view_globals.h"
 
+namespace {
+
+// "0,1,2,3,4,5,7c,7f" as the recording keeps the monitored addresses.
+void ApplyMonitorList(CLarkspinView& view, const std::string& list)
+{
+    if (const auto texts = MonitorTexts(list)) view.ApplyMonitorAddressTexts(*texts);
+}
+
+}  // namespace
+
 void ApplyRecordedSettings(CLarkspinView& view, const std::string& settings, bool displayComm)
 {
     std::istringstream pairs(settings);
@@ -19,9 +29,7 @@ void ApplyRecordedSettings(CLarkspinView& view, const std::string& settings, boo
         if (name == "display_comm") view.m_displayComm = displayComm || value == "1" ? 1 : 0;
         if (name == "filtered") view.m_showFiltered = value == "0" ? 0 : 1;
         if (name == "log_delay_s") g_logDelaySec = static_cast<int32_t>(std::strtol(value.c_str(), nullptr, 10));
-        if (name == "monitor") {
-            if (const auto texts = MonitorTexts(value)) view.ApplyMonitorAddressTexts(*texts);
-        }
+        if (name == "monitor") ApplyMonitorList(view, value);
     }
 }
 
@@ -30,9 +38,7 @@ void ApplyRecordedRequest(CLarkspinView& view, const std::string& kind, const st
     if (kind == "clear codes") view.OnClearDtcs();
     if (kind == "dump") view.OnDumpMemory();
     if (kind == "custom") view.RequestCustomCommand(value);
-    if (kind == "monitor") {
-        if (const auto texts = MonitorTexts(value)) view.ApplyMonitorAddressTexts(*texts);
-    }
+    if (kind == "monitor") ApplyMonitorList(view, value);
     if (kind == "settings") ApplyRecordedSettings(view, value, displayComm);
     if (kind == kDtcPass) view.RunRecordedDtcMonitorPass();
 }

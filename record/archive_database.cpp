@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "data/decode.h"
 #include "data/readings.h"
 
 namespace {
@@ -25,8 +26,7 @@ std::string CycleColumns()
     return columns;
 }
 
-}  // namespace
-
+// The schema of version kSchemaVersion.
 std::string ArchiveSchema()
 {
     return R"(CREATE TABLE sessions(
@@ -76,6 +76,8 @@ CREATE TABLE cycles(
 ) WITHOUT ROWID;
 )";
 }
+
+}  // namespace
 
 ArchiveDatabase::~ArchiveDatabase()
 {
@@ -254,28 +256,33 @@ bool ArchiveDatabase::EndSession(const ArchiveItem& item)
 
 bool ArchiveDatabase::StoreCycle(const ArchiveItem& item)
 {
-    if (!item.identification.empty() && item.identification != m_identification) {
+    const DataBlocks& blocks = item.data.blocks;
+    // The identification text, once message 4 has brought one.
+    const std::string identification =
+        blocks.Msg4Data != StartBlocks().Msg4Data ? IdentificationLine(blocks) : std::string();
+    if (!identification.empty() && identification != m_identification) {
         sqlite3_stmt* update = m_setIdentification;
-        BindText(update, 1, item.identification);
+        BindText(update, 1, identification);
         sqlite3_bind_int64(update, 2, m_sessionId);
         if (!Run(update)) return Fail("store the identification");
-        m_identification = item.identification;
+        m_identification = identification;
     }
     sqlite3_stmt* statement = m_insertCycle;
     sqlite3_bind_int64(statement, 1, m_sessionId);
     sqlite3_bind_int64(statement, 2, item.seq);
     sqlite3_bind_int64(statement, 3, item.tUs);
     int index = 4;
-    for (size_t i = 0; i < item.readings.size(); ++i) {
-        if (Readings()[i].decimals == 0) {
-            sqlite3_bind_int64(statement, index++, static_cast<sqlite3_int64>(item.readings[i]));
+    for (const Reading& reading : Readings()) {
+        const double value = reading.value(blocks, item.filtered);
+        if (reading.decimals == 0) {
+            sqlite3_bind_int64(statement, index++, static_cast<sqlite3_int64>(value));
         } else {
-            sqlite3_bind_double(statement, index++, item.readings[i]);
+            sqlite3_bind_double(statement, index++, value);
         }
     }
     for (int slot = 0; slot < kMonitorSlots; ++slot) {
-        sqlite3_bind_int(statement, index++, item.monitorAddr[slot]);
-        sqlite3_bind_int(statement, index++, item.monitorValue[slot]);
+        sqlite3_bind_int(statement, index++, item.data.monitorAddr[slot]);
+        sqlite3_bind_int(statement, index++, item.data.monitorValue[slot]);
     }
     return Run(statement) || Fail("store a cycle");
 }

@@ -50,6 +50,3 @@ private:
     sqlite3_stmt* m_endSession = nullptr;
     sqlite3_stmt* m_setIdentification = nullptr;
 };
-
-// The schema, for the archive and for readers that check it.
-std::string ArchiveSchema();

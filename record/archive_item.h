@@ -23,12 +23,10 @@ struct ArchiveItem {
     std::vector<uint8_t> bytes;
     // kRequest, kEvent: kind and value.
     std::string what, text;
-    // kCycle: every reading in the readings' order, the monitored addresses
-    // and values, and the identification text once message 4 has come.
-    std::vector<double> readings;
-    MonitorArray monitorAddr{}, monitorValue{};
-    std::string identification;
+    // kCycle: the data as it stood, decoded by the writer, off the receive thread.
+    LiveData data{};
+    bool filtered = true;
 
     // What the item holds, for the queue's bound.
-    size_t Bytes() const { return sizeof *this + bytes.size() + text.size() + settings.size() + 8 * readings.size(); }
+    size_t Bytes() const { return sizeof *this + bytes.size() + text.size() + settings.size(); }
 };

@@ -8,8 +8,6 @@
 #include <mutex>
 #include <vector>
 
-#include "data/decode.h"
-#include "data/readings.h"
 #include "record/archive_database.h"
 #include "record/archive_item.h"
 
@@ -38,8 +36,6 @@ std::pair<std::string, int> UtcNow()
     std::snprintf(withMillis, sizeof withMillis, "%s.%03dZ", text, static_cast<int>(millis));
     return {withMillis, static_cast<int>(local.tm_gmtoff / 60)};
 }
-
-bool HasIdentification(const DataBlocks& blocks) { return blocks.Msg4Data != StartBlocks().Msg4Data; }
 
 }  // namespace
 
@@ -227,9 +223,7 @@ void SessionArchive::CycleCompleted(const LiveData& data, bool filtered)
 {
     ArchiveItem item;
     item.kind = ArchiveItem::Kind::kCycle;
-    for (const Reading& reading : Readings()) item.readings.push_back(reading.value(data.blocks, filtered));
-    item.monitorAddr = data.monitorAddr;
-    item.monitorValue = data.monitorValue;
-    if (HasIdentification(data.blocks)) item.identification = IdentificationLine(data.blocks);
+    item.data = data;
+    item.filtered = filtered;
     Push(std::move(item));
 }

@@ -47,15 +47,16 @@ grep -q 'rvcd mode2 data' "$work/live-c.txt" || fail "no dump in the run to repl
 grep -q 'bad cksum\|receive timeout' "$work/live-c.txt" || fail "no fault in the run to replay"
 # Times of day are compared apart: a line's may fall a second later in either.
 without_times() { head -n "$2" "$1" | sed -E 's/[0-9]{2}:[0-9]{2}:[0-9]{2}/T/g'; }
+# The first time of day of each of the first lines, in seconds.
+seconds() { head -n "$2" "$1" | grep -oE '^[^0-9]*[0-9]{2}:[0-9]{2}:[0-9]{2}' |
+    sed -E 's/.*([0-9]{2}):([0-9]{2}):([0-9]{2})$/\1 \2 \3/' | awk '{ print $1 * 3600 + $2 * 60 + $3 }'; }
 for log in c r out; do
     live_lines=$(wc -l < "$work/live-$log.txt")
     without_times "$work/live-$log.txt" $((live_lines - 2)) > "$work/live-$log.cut"
     without_times "$work/replay-$log.txt" $((live_lines - 2)) > "$work/replay-$log.cut"
     cmp -s "$work/live-$log.cut" "$work/replay-$log.cut" ||
         fail "the replayed $log differs: $(diff "$work/live-$log.cut" "$work/replay-$log.cut" | head -5)"
-    seconds() { head -n $((live_lines - 2)) "$1" | grep -oE '^[^0-9]*[0-9]{2}:[0-9]{2}:[0-9]{2}' |
-        sed -E 's/.*([0-9]{2}):([0-9]{2}):([0-9]{2})$/\1 \2 \3/' | awk '{ print $1 * 3600 + $2 * 60 + $3 }'; }
-    paste <(seconds "$work/live-$log.txt") <(seconds "$work/replay-$log.txt") |
+    paste <(seconds "$work/live-$log.txt" $((live_lines - 2))) <(seconds "$work/replay-$log.txt" $((live_lines - 2))) |
         awk '{ d = $1 - $2; if (d < -1 || d > 1) bad = 1 } END { exit bad }' ||
         fail "the replayed $log has times more than a second from the live ones"
 done
