@@ -56,9 +56,12 @@ int ReceiveThreadProc(void* receiver)
     // Once the device is gone there is nobody to restart the cycle with.
     bool deviceLost = false;
     while (g_connected != 0) {
+        const bool lostBefore = deviceLost;
         const uint32_t n = ReadPort(buffer, kReadLimit, &deviceLost);
-        if (deviceLost && g_deviceLost == 0) sink.DeviceLost();
-        if (deviceLost) g_deviceLost = 1;
+        if (deviceLost && !lostBefore) {
+            g_deviceLost = 1;
+            sink.DeviceLost();
+        }
         if (n > 0) {
             buffer[n] = 0;
             sink.OnReceiveBytes(buffer, static_cast<int>(n));
