@@ -252,7 +252,9 @@ int Run(const Options& o, ConsoleOutput& console, HeadlessViewWindow& window, Re
             for (const std::string& row : grid.Rows()) console.WriteLine(row);
         }
     }
-    if (g_deviceLost != 0) {
+    // A replay of a session whose device went away shows it on the Comm err
+    // pane as the live run did; the replay itself has gone well.
+    if (g_deviceLost != 0 && !replay) {
         console.WriteError("kestrane-log: the device was lost during the run and did not come back");
         return kExitDeviceLost;
     }

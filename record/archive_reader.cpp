@@ -9,13 +9,14 @@
 namespace {
 
 // Everything replay acts on, in the session's one order: chunks (a read at
-// its last byte), requests, the moments a frame was given up, and the DTC
-// monitor's reports, where its passes ran.
+// its last byte), requests, the moments a frame was given up, the DTC
+// monitor's reports, where its passes ran, and the device going away.
 constexpr const char* kEntries = R"(
 SELECT seq, end_us, direction = 'write', bytes, NULL, NULL, 0 FROM chunks WHERE session_id = ?1
 UNION ALL SELECT seq, t_us, 0, NULL, kind, value, 1 FROM requests WHERE session_id = ?1
-UNION ALL SELECT seq, t_us, 0, NULL, kind, detail, CASE kind WHEN 'dtc' THEN 3 ELSE 2 END FROM events
-  WHERE session_id = ?1 AND kind IN ('receive timeout', 'cycle stalled', 'dtc')
+UNION ALL SELECT seq, t_us, 0, NULL, kind, detail,
+  CASE kind WHEN 'dtc' THEN 3 WHEN 'device lost' THEN 4 ELSE 2 END FROM events
+  WHERE session_id = ?1 AND kind IN ('receive timeout', 'cycle stalled', 'dtc', 'device lost')
 ORDER BY 1)";
 
 using Database = std::unique_ptr<sqlite3, int (*)(sqlite3*)>;
@@ -67,6 +68,7 @@ ReplayEntry EntryFrom(sqlite3_stmt* row)
             entry.value = Text(row, 5);
             break;
         case 2: entry.kind = ReplayEntry::Kind::kDeadline; break;
+        case 4: entry.kind = ReplayEntry::Kind::kDeviceLost; break;
         default:
             entry.kind = ReplayEntry::Kind::kRequest;
             entry.request = kDtcPass;
@@ -112,12 +114,18 @@ bool ReadRecording(const std::string& path, const std::string& session, Recordin
     Statement entries = Prepare(db.get(), kEntries);
     sqlite3_bind_int64(entries.get(), 1, id);
     int step = SQLITE_DONE;
+    // One pass reports every change it finds within microseconds, while the
+    // receive thread may record chunks between its reports; passes are at
+    // least 5 s apart.
+    constexpr int64_t kOnePassUs = 1'000'000;
+    int64_t lastPassUs = -kOnePassUs;
     while ((step = sqlite3_step(entries.get())) == SQLITE_ROW) {
         ReplayEntry entry = EntryFrom(entries.get());
-        // One pass reports every change it finds: its reports follow each other.
-        const bool samePass =
-            entry.request == kDtcPass && !recording->entries.empty() && recording->entries.back().request == kDtcPass;
-        if (!samePass) recording->entries.push_back(std::move(entry));
+        if (entry.request == kDtcPass) {
+            if (entry.tUs - lastPassUs < kOnePassUs) continue;
+            lastPassUs = entry.tUs;
+        }
+        recording->entries.push_back(std::move(entry));
     }
     if (step != SQLITE_DONE) {
         *error = sqlite3_errmsg(db.get());

@@ -1,7 +1,7 @@
 #pragma once
 // A recorded session as replay needs it: when it started, its settings, and
-// in the session's one order the chunks read and written, the requests, and
-// the moments the receive thread gave up a frame.
+// in the session's one order the chunks read and written, the requests, the
+// moments the receive thread gave up a frame, and the device going away.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,7 +10,7 @@
 inline constexpr const char* kDtcPass = "dtc pass";
 
 struct ReplayEntry {
-    enum class Kind { kRead, kWrite, kRequest, kDeadline };
+    enum class Kind { kRead, kWrite, kRequest, kDeadline, kDeviceLost };
     Kind kind = Kind::kRead;
     int64_t tUs = 0;  // since the connection opened; a read's is its last byte's
     std::vector<uint8_t> bytes;

@@ -62,7 +62,8 @@ bool ReplayPort::ClearError(uint32_t* errors, CommStatus* status)
                 status->inQueue = static_cast<uint32_t>(entry.bytes.size());
                 return true;
             case ReplayEntry::Kind::kWrite:
-            case ReplayEntry::Kind::kDeadline: return true;  // a poll at that moment
+            case ReplayEntry::Kind::kDeadline: return true;                                     // a poll at that moment
+            case ReplayEntry::Kind::kDeviceLost: m_lastError = kErrorDeviceGone; return false;  // as the live port said
         }
     }
     m_progress->finished = true;

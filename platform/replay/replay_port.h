@@ -35,7 +35,7 @@ public:
     bool ClearError(uint32_t* errors, CommStatus* status) override;
     bool Read(uint8_t* buffer, uint32_t count, uint32_t* read) override;
     bool Write(const uint8_t*, uint32_t count, uint32_t* written) override;
-    uint32_t LastError() const override { return 0; }
+    uint32_t LastError() const override { return m_lastError; }
 
 private:
     // False while the entry's moment has not yet come at the replay's speed.
@@ -51,4 +51,5 @@ private:
     size_t m_readOffset = 0;
     std::chrono::steady_clock::time_point m_realStart;
     bool m_started = false;
+    uint32_t m_lastError = 0;
 };

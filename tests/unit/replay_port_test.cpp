@@ -93,4 +93,17 @@ TEST_F(ReplayPortTest, TheClockShowsTheRecordedTimeAtItsOffsetAndWritesGoNowhere
     EXPECT_EQ(written, 2u);
 }
 
+TEST(ReplayPort, ADeviceLostLiveIsLostInTheReplayAsTheLivePortSaidIt)
+{
+    auto recording = std::make_shared<Recording>();
+    recording->entries = {Entry(ReplayEntry::Kind::kDeviceLost, 500)};
+    ReplayClock clock(*recording);
+    ReplayPort port(
+        recording, clock, 0, [](const std::string&, const std::string&) {}, std::make_shared<ReplayProgress>());
+    uint32_t errors = 0;
+    CommStatus status;
+    EXPECT_FALSE(port.ClearError(&errors, &status));
+    EXPECT_EQ(port.LastError(), kErrorDeviceGone);
+}
+
 }  // namespace

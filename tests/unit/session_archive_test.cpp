@@ -11,6 +11,7 @@
 
 #include "data/readings.h"
 #include "record/archive_listing.h"
+#include "record/archive_reader.h"
 #include "record/session_archive.h"
 
 namespace {
@@ -100,6 +101,35 @@ TEST_F(SessionArchiveTest, AConnectionLeavesItsSessionChunksRequestsEventsAndCyc
     ASSERT_EQ(sessions.size(), 1u);
     EXPECT_EQ(sessions[0].cycles, 1);
     EXPECT_FALSE(sessions[0].endedUnexpectedly);
+}
+
+// Replay acts where the live session did: one DTC pass for reports the
+// receive thread's chunks fell between, and the device going away.
+TEST_F(SessionArchiveTest, ARecordingReadsBackForReplayInItsOrder)
+{
+    {
+        SessionArchive archive(Options(folder / "a.sqlite"));
+        archive.Connected("COM1", "filtered=1");
+        const uint8_t bytes[] = {0xF4, 0x56, 0x08, 0xAE};
+        archive.Event("dtc", "12:00:05 Logged DTC 86 LOW RATIO");
+        archive.BytesRead(bytes, 4);
+        archive.Event("dtc", "12:00:05 New DTC 55 FUEL SYSTEM LEAN");
+        archive.Request("clear codes", "");
+        archive.Event("device lost", "");
+        archive.Disconnected();
+    }
+    Recording recording;
+    std::string error;
+    ASSERT_TRUE(ReadRecording((folder / "a.sqlite").string(), "last", &recording, &error)) << error;
+    EXPECT_EQ(recording.settings, "filtered=1");
+    using K = ReplayEntry::Kind;
+    std::vector<std::pair<K, std::string>> entries;
+    for (const ReplayEntry& entry : recording.entries) entries.emplace_back(entry.kind, entry.request);
+    EXPECT_EQ(entries,
+              (std::vector<std::pair<K, std::string>>{
+                  {K::kRequest, kDtcPass}, {K::kRead, ""}, {K::kRequest, "clear codes"}, {K::kDeviceLost, ""}}));
+    EXPECT_FALSE(ReadRecording((folder / "a.sqlite").string(), "2", &recording, &error));
+    EXPECT_EQ(error, "no session 2");
 }
 
 TEST_F(SessionArchiveTest, EveryReadingHasAColumn)
