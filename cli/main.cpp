@@ -8,6 +8,7 @@
 #include <csignal>
 #include <thread>
 
+#include "cli/exports.h"
 #include "cli/headless_frame.h"
 #include "cli/recording.h"
 #include "cli/replay.h"
@@ -63,6 +64,7 @@ struct Options {
     std::string session = "last";
     double speed = 1;
     bool fast = false;
+    std::string csv, msl;
 };
 
 void DefineOptions(CLI::App& app, Options& o)
@@ -109,9 +111,13 @@ void DefineOptions(CLI::App& app, Options& o)
         ->check(CLI::Range(0.1, 100.0))
         ->type_name("X");
     app.add_flag("--fast", o.fast, "replay as fast as the machine goes");
+    app.add_option("--csv", o.csv, "write a row per completed polling cycle to FILE, for spreadsheets (live or replay)")
+        ->type_name("FILE");
+    app.add_option("--msl", o.msl, "the same rows as a tab-separated log for MegaLogViewer-type viewers")
+        ->type_name("FILE");
     app.footer(
         "Exit status: 0 done, 1 the connect failed, 2 bad options, 3 the device was lost and not back at the end, "
-        "4 a log could not be opened. SIGUSR1 puts a marker into the recording.");
+        "4 a log or an export could not be opened. SIGUSR1 puts a marker into the recording.");
 }
 
 int Usage(const CLI::App& app, const std::string& problem)
@@ -143,6 +149,9 @@ std::string ProblemWithOptions(const CLI::App& app, const Options& o)
         return "--monitor takes up to eight addresses of up to 8 characters each";
     if (app.count("--record") > 0 && o.record.empty()) return "--record wants a file name";
     if (app.count("--record") > 0 && o.noRecord) return "--record and --no-record: one or the other";
+    if (app.count("--csv") > 0 && o.csv.empty()) return "--csv wants a file name";
+    if (app.count("--msl") > 0 && o.msl.empty()) return "--msl wants a file name";
+    if (!o.csv.empty() && o.csv == o.msl) return "--csv and --msl want two different files";
     if (o.replay.empty()) {
         for (const char* option : {"--session", "--speed", "--fast"}) {
             if (app.count(option) > 0) return std::string(option) + " goes with --replay";
@@ -165,11 +174,11 @@ struct Replay {
     std::shared_ptr<ReplayProgress> progress = std::make_shared<ReplayProgress>();
 };
 
-void WaitOneSecondOrStop(double& remaining, Recorder& recorder, const Replay* replay)
+void WaitOneSecondOrStop(double& remaining, CLarkspinView& view, const Replay* replay)
 {
     for (int step = 0; step < 20 && !g_stopRequested && remaining > 0 && !(replay && replay->progress->finished);
          ++step) {
-        if (g_markerRequested.exchange(false)) recorder.Event("marker", "SIGUSR1");
+        if (g_markerRequested.exchange(false)) view.AddMarker("SIGUSR1");
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         remaining -= 0.05;
     }
@@ -217,7 +226,7 @@ bool OpenLog(HeadlessViewWindow& window, CLarkspinView& view, bool commLog, cons
 // Connects, raises the requests, paints the panel once a second until the
 // run ends, and says how it ended.
 int Run(const Options& o, ConsoleOutput& console, HeadlessViewWindow& window, ReportingFileSystem& files,
-        const PortRegistry& ports, CLarkspinView& view, Recorder& recorder,
+        const PortRegistry& ports, CLarkspinView& view,
         const std::optional<std::array<std::string, kMonitorSlots>>& monitorTexts, const Replay* replay)
 {
     g_portIndex = o.com - 1;
@@ -245,7 +254,7 @@ int Run(const Options& o, ConsoleOutput& console, HeadlessViewWindow& window, Re
     // A paint a second keeps the DTC monitor on the panel's cadence.
     double remaining = o.duration.value_or(std::numeric_limits<double>::infinity());
     while (!g_stopRequested && remaining > 0 && !(replay && replay->progress->finished)) {
-        WaitOneSecondOrStop(remaining, recorder, replay);
+        WaitOneSecondOrStop(remaining, view, replay);
         TextGrid grid;
         view.OnDraw(grid);
         if (o.panel) {
@@ -321,21 +330,38 @@ int main(int argc, char** argv)
     ReportingFileSystem files;
     HeadlessViewWindow window(console);
     NoDialogs dialogs;
-    NoRecorder noRecorder;
+    std::vector<ExportRequest> exportRequests;
+    if (!o.csv.empty()) exportRequests.push_back({o.csv, false});
+    if (!o.msl.empty()) exportRequests.push_back({o.msl, true});
+    std::string exportError;
+    const std::vector<std::unique_ptr<CycleExport>> exports = OpenExports(exportRequests, frame, console, &exportError);
+    if (!exportError.empty()) {
+        console.WriteError("kestrane-log: " + exportError);
+        return kExitLogNotOpened;
+    }
     const std::unique_ptr<SessionArchive> archive =
         o.noRecord || replay ? nullptr
                              : OpenArchive(o.record.empty() ? DefaultArchivePath() : o.record, ports, frame, console);
-    Recorder& recorder = archive ? static_cast<Recorder&>(*archive) : noRecorder;
-    Session session({clock, window, files, ports, dialogs, frame, &recorder});
-    if (replay) {
-        // The replay's port: the recorded bytes, and the recorded requests at their place.
-        CLarkspinView& view = session.View();
-        ports.BindDevice("COM1", [&, apply = [&view, &o](const std::string& kind, const std::string& value) {
-                             ApplyRecordedRequest(view, kind, value, o.displayComm);
-                         }](uint32_t*) {
-            return std::make_unique<ReplayPort>(replay->recording, *replayClock, o.fast ? 0 : o.speed, apply,
-                                                replay->progress);
-        });
+    RecorderSet recorders;
+    if (archive) recorders.Add(*archive);
+    for (const auto& cycleExport : exports) recorders.Add(*cycleExport);
+
+    int status = kExitDone;
+    {
+        Session session({clock, window, files, ports, dialogs, frame, &recorders});
+        if (replay) {
+            // The replay's port: the recorded bytes, and the recorded requests at their place.
+            CLarkspinView& view = session.View();
+            ports.BindDevice("COM1", [&, apply = [&view, &o](const std::string& kind, const std::string& value) {
+                                 ApplyRecordedRequest(view, kind, value, o.displayComm);
+                             }](uint32_t*) {
+                return std::make_unique<ReplayPort>(replay->recording, *replayClock, o.fast ? 0 : o.speed, apply,
+                                                    replay->progress);
+            });
+        }
+        status = Run(o, console, window, files, ports, session.View(), monitorTexts, replay ? &*replay : nullptr);
     }
-    return Run(o, console, window, files, ports, session.View(), recorder, monitorTexts, replay ? &*replay : nullptr);
+    // The session is closed: every cycle has been told.
+    ReportEmptyExports(exports, console);
+    return status;
 }

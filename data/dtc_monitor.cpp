@@ -1,5 +1,7 @@
 #include "data/dtc_monitor.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "data/log_channel.h"
@@ -104,6 +106,21 @@ constexpr int kOpenKind = 1;
 constexpr int kShortKind = 0;
 
 }  // namespace
+
+std::vector<int> SetTroubleCodes(const DataBlocks& blocks)
+{
+    std::vector<int> codes;
+    for (const WatchedByte& watched : kWatched) {
+        if (watched.bitTexts == nullptr) continue;
+        const uint8_t value = watched.block(blocks)[watched.offset];
+        for (int bit = 0; bit < 8; ++bit) {
+            if ((value >> bit & 1) != 0) codes.push_back(std::atoi((*watched.bitTexts)[bit]));
+        }
+    }
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    return codes;
+}
 
 CDtcMonitor::CDtcMonitor(Clock& clock, LogChannel& runLog, ChangeObserver observer)
     : m_clock(clock), m_runLog(runLog), m_observer(std::move(observer))

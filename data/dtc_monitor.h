@@ -6,12 +6,17 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/thread_safety.h"
 #include "data/data_blocks.h"
 
 class Clock;
 class LogChannel;
+
+// The numbers of the codes whose bits are set in the blocks, logged or new,
+// ascending and each once. The open and short faults have no number.
+std::vector<int> SetTroubleCodes(const DataBlocks& blocks);
 
 class CDtcMonitor {
 public:

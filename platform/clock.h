@@ -2,7 +2,8 @@
 // Time as the core needs it: the calendar clock in whole seconds for rate
 // limits, the local time-of-day and date texts for report lines and the
 // run-log header, a monotonic millisecond clock for the receive time-out,
-// and a sleep for the pause before each request.
+// a sleep for the pause before each request, and the stamps of a recording:
+// monotonic microseconds and the calendar in milliseconds.
 #include <cstdint>
 #include <string>
 
@@ -13,5 +14,8 @@ public:
     virtual std::string TimeOfDay() = 0;  // "HH:MM:SS", local, 24-hour
     virtual std::string Date() = 0;       // "MM/DD/YY", local
     virtual int64_t MonotonicMs() = 0;
+    virtual int64_t MonotonicUs() = 0;
+    virtual int64_t EpochMs() = 0;            // since 1970, UTC
+    virtual int UtcOffsetMinutes() = 0;       // local time minus UTC, now
     virtual void SleepMs(int ms) = 0;
 };

@@ -1,5 +1,6 @@
 #include "record/session_archive.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
@@ -16,25 +17,17 @@ namespace {
 using Steady = std::chrono::steady_clock;
 constexpr auto kCommitEvery = std::chrono::seconds(1);
 
-int64_t SteadyMicros()
+// "2026-12-22T07:40:12.345Z"
+std::string UtcText(int64_t epochMs)
 {
-    return std::chrono::duration_cast<std::chrono::microseconds>(Steady::now().time_since_epoch()).count();
-}
-
-// "2026-12-22T07:40:12.345Z", and the local offset from UTC in minutes.
-std::pair<std::string, int> UtcNow()
-{
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm utc{}, local{};
+    const auto seconds = static_cast<std::time_t>(epochMs / 1000);
+    std::tm utc{};
     gmtime_r(&seconds, &utc);
-    localtime_r(&seconds, &local);
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
     char withMillis[40];
-    std::snprintf(withMillis, sizeof withMillis, "%s.%03dZ", text, static_cast<int>(millis));
-    return {withMillis, static_cast<int>(local.tm_gmtoff / 60)};
+    std::snprintf(withMillis, sizeof withMillis, "%s.%03dZ", text, static_cast<int>(epochMs % 1000));
+    return withMillis;
 }
 
 }  // namespace
@@ -48,6 +41,8 @@ struct SessionArchive::Queue {
     bool failed = false;
     int64_t nextSeq = 0;
     int64_t connectedAtUs = 0;
+    int64_t connectedEpochMs = 0;
+    int64_t lastTUs = 0;
 };
 
 namespace {
@@ -122,14 +117,22 @@ SessionArchive::~SessionArchive()
     m_writer.join();
 }
 
-void SessionArchive::Push(ArchiveItem item)
+void SessionArchive::Push(int64_t atUs, ArchiveItem item)
 {
     bool overflowed = false;
     {
         std::lock_guard lock(m_queue->lock);
         if (m_queue->failed || m_queue->stop) return;
         item.seq = m_queue->nextSeq++;
-        item.tUs = item.endUs = SteadyMicros() - m_queue->connectedAtUs;
+        // A stamp taken on the window thread may queue just after a later one
+        // from the receive thread: such an item takes the later time. Reads
+        // and cycles keep their own, which a replay and the exports share.
+        const bool keepsStamp = (item.kind == ArchiveItem::Kind::kChunk && item.read) ||
+                                item.kind == ArchiveItem::Kind::kCycle;
+        const int64_t tUs = atUs - m_queue->connectedAtUs;
+        item.tUs = item.endUs = keepsStamp ? tUs : std::max(tUs, m_queue->lastTUs);
+        m_queue->lastTUs = std::max(m_queue->lastTUs, item.tUs);
+        if (item.kind == ArchiveItem::Kind::kSessionEnd) item.utc = UtcText(m_queue->connectedEpochMs + item.tUs / 1000);
         m_queue->bytes += item.Bytes();
         if (m_queue->bytes > kQueueLimitBytes) {
             // The disk has stalled for long: stop rather than grow without end.
@@ -145,85 +148,90 @@ void SessionArchive::Push(ArchiveItem item)
     }
 }
 
-void SessionArchive::Connected(const std::string& port, const std::string& settings)
+void SessionArchive::Connected(const Start& start, const std::string& port, const std::string& settings)
 {
     ArchiveItem item;
     item.kind = ArchiveItem::Kind::kSessionStart;
     item.port = port;
     item.device = m_options.deviceOf ? m_options.deviceOf(port) : std::string();
     item.settings = settings;
-    std::tie(item.utc, item.utcOffsetMinutes) = UtcNow();
+    item.utc = UtcText(start.epochMs);
+    item.utcOffsetMinutes = start.utcOffsetMinutes;
     {
         std::lock_guard lock(m_queue->lock);
         m_queue->nextSeq = 0;
-        m_queue->connectedAtUs = SteadyMicros();
+        m_queue->lastTUs = 0;
+        m_queue->connectedAtUs = start.atUs;
+        m_queue->connectedEpochMs = start.epochMs;
     }
-    Push(std::move(item));
+    Push(start.atUs, std::move(item));
 }
 
-void SessionArchive::Disconnected()
+// The end on the calendar is the start's, moved on by the monotonic time
+// between, so that the two agree.
+void SessionArchive::Disconnected(int64_t atUs)
 {
     ArchiveItem item;
     item.kind = ArchiveItem::Kind::kSessionEnd;
-    item.utc = UtcNow().first;
-    Push(std::move(item));
+    Push(atUs, std::move(item));
 }
 
-bool SessionArchive::MergeRead(const uint8_t* bytes, size_t count)
+bool SessionArchive::MergeRead(int64_t atUs, const uint8_t* bytes, size_t count)
 {
     std::lock_guard lock(m_queue->lock);
     if (m_queue->items.empty()) return false;
     ArchiveItem& last = m_queue->items.back();
-    const int64_t now = SteadyMicros() - m_queue->connectedAtUs;
+    const int64_t now = atUs - m_queue->connectedAtUs;
     if (last.kind != ArchiveItem::Kind::kChunk || !last.read || now - last.endUs >= kMergeReadsWithinUs) return false;
     last.bytes.insert(last.bytes.end(), bytes, bytes + count);
     last.endUs = now;
+    m_queue->lastTUs = std::max(m_queue->lastTUs, now);
     m_queue->bytes += count;
     return true;
 }
 
-void SessionArchive::BytesRead(const uint8_t* bytes, size_t count)
+void SessionArchive::BytesRead(int64_t atUs, const uint8_t* bytes, size_t count)
 {
-    if (MergeRead(bytes, count)) return;
+    if (MergeRead(atUs, bytes, count)) return;
     ArchiveItem item;
     item.kind = ArchiveItem::Kind::kChunk;
     item.bytes.assign(bytes, bytes + count);
-    Push(std::move(item));
+    Push(atUs, std::move(item));
 }
 
-void SessionArchive::BytesWritten(const uint8_t* bytes, size_t count)
+void SessionArchive::BytesWritten(int64_t atUs, const uint8_t* bytes, size_t count)
 {
     ArchiveItem item;
     item.kind = ArchiveItem::Kind::kChunk;
     item.read = false;
     item.bytes.assign(bytes, bytes + count);
-    Push(std::move(item));
+    Push(atUs, std::move(item));
 }
 
-void SessionArchive::Request(const std::string& kind, const std::string& value)
+void SessionArchive::Request(int64_t atUs, const std::string& kind, const std::string& value)
 {
-    PushText(ArchiveItem::Kind::kRequest, kind, value);
+    PushText(atUs, ArchiveItem::Kind::kRequest, kind, value);
 }
 
-void SessionArchive::Event(const std::string& kind, const std::string& detail)
+void SessionArchive::Event(int64_t atUs, const std::string& kind, const std::string& detail)
 {
-    PushText(ArchiveItem::Kind::kEvent, kind, detail);
+    PushText(atUs, ArchiveItem::Kind::kEvent, kind, detail);
 }
 
-void SessionArchive::PushText(ArchiveItem::Kind kind, const std::string& what, const std::string& text)
+void SessionArchive::PushText(int64_t atUs, ArchiveItem::Kind kind, const std::string& what, const std::string& text)
 {
     ArchiveItem item;
     item.kind = kind;
     item.what = what;
     item.text = text;
-    Push(std::move(item));
+    Push(atUs, std::move(item));
 }
 
-void SessionArchive::CycleCompleted(const LiveData& data, bool filtered)
+void SessionArchive::CycleCompleted(int64_t atUs, const LiveData& data, bool filtered)
 {
     ArchiveItem item;
     item.kind = ArchiveItem::Kind::kCycle;
     item.data = data;
     item.filtered = filtered;
-    Push(std::move(item));
+    Push(atUs, std::move(item));
 }

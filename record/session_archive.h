@@ -37,24 +37,24 @@ public:
     SessionArchive(const SessionArchive&) = delete;
     SessionArchive& operator=(const SessionArchive&) = delete;
 
-    void Connected(const std::string& port, const std::string& settings) override;
-    void Disconnected() override;
-    void BytesRead(const uint8_t* bytes, size_t count) override;
-    void BytesWritten(const uint8_t* bytes, size_t count) override;
-    void Request(const std::string& kind, const std::string& value) override;
-    void Event(const std::string& kind, const std::string& detail) override;
-    void CycleCompleted(const LiveData& data, bool filtered) override;
+    void Connected(const Start& start, const std::string& port, const std::string& settings) override;
+    void Disconnected(int64_t atUs) override;
+    void BytesRead(int64_t atUs, const uint8_t* bytes, size_t count) override;
+    void BytesWritten(int64_t atUs, const uint8_t* bytes, size_t count) override;
+    void Request(int64_t atUs, const std::string& kind, const std::string& value) override;
+    void Event(int64_t atUs, const std::string& kind, const std::string& detail) override;
+    void CycleCompleted(int64_t atUs, const LiveData& data, bool filtered) override;
 
     struct Queue;  // shared by the callers and the writer
 
 private:
     // Stamps the item with its time since the connection opened and its place
     // in the session's one order, and queues it.
-    void Push(ArchiveItem item);
+    void Push(int64_t atUs, ArchiveItem item);
     // Adds to the read chunk queued last when it is close enough; false when
     // the bytes need a chunk of their own.
-    bool MergeRead(const uint8_t* bytes, size_t count);
-    void PushText(ArchiveItem::Kind kind, const std::string& what, const std::string& text);
+    bool MergeRead(int64_t atUs, const uint8_t* bytes, size_t count);
+    void PushText(int64_t atUs, ArchiveItem::Kind kind, const std::string& what, const std::string& text);
 
     Options m_options;
     std::shared_ptr<Queue> m_queue;

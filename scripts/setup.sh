@@ -5,8 +5,8 @@ set -euo pipefail
 
 # clang checks the thread-safety annotations in the tests; the fuzz targets
 # also want its sanitizer and libFuzzer runtimes.
-packages=(cmake g++ make clang libgtest-dev libgmock-dev libcli11-dev libsqlite3-dev sqlite3 qt6-base-dev qt6-qpa-plugins libx11-dev
-          fonts-dejavu-core)
+packages=(cmake g++ make clang libgtest-dev libgmock-dev libcli11-dev libsqlite3-dev sqlite3 libcsv-dev qt6-base-dev
+          qt6-qpa-plugins libx11-dev fonts-dejavu-core)
 [ -n "${KESTRANE_FUZZ_DEPS:-}" ] && packages+=(libclang-rt-dev)
 
 missing=()

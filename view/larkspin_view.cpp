@@ -28,7 +28,7 @@ CLarkspinView::CLarkspinView(const ViewServices& services)
     m_lastRunLogTime = m_services.clock.CalendarSeconds();
     m_pInterp = std::make_unique<CInterp>(m_services.clock, *this);
     m_pDtcMonitor = std::make_unique<CDtcMonitor>(
-        m_services.clock, m_hRunLog, [this](const std::string& line) { m_services.recorder.Event("dtc", line); });
+        m_services.clock, m_hRunLog, [this](const std::string& line) { m_services.recorder.Event(RecordTime(), "dtc", line); });
     m_lastDtcCheck = m_services.clock.CalendarSeconds();
     m_lastByteMs = m_services.clock.MonotonicMs();
 }
@@ -48,9 +48,20 @@ bool CLarkspinView::DisplayComm() const { return m_displayComm == 1; }
 void CLarkspinView::ResetDtcMonitor() { m_pDtcMonitor->Reset(0); }
 bool CLarkspinView::PortConnected() const { return g_connected != 0; }
 
-void CLarkspinView::FrameFailed(const char* kind, const std::string& text) { m_services.recorder.Event(kind, text); }
-void CLarkspinView::CycleCompleted() { m_services.recorder.CycleCompleted(m_pInterp->Snapshot(), m_showFiltered == 1); }
-void CLarkspinView::DeviceLost() { m_services.recorder.Event("device lost", ""); }
+void CLarkspinView::FrameFailed(const char* kind, const std::string& text)
+{
+    m_services.recorder.Event(RecordTime(), kind, text);
+}
+
+// Stamped with the read that completed it, so that a replay, which hands out
+// that read at its recorded time, stamps the cycle alike.
+void CLarkspinView::CycleCompleted()
+{
+    m_services.recorder.CycleCompleted(m_lastReadUs, m_pInterp->Snapshot(), m_showFiltered == 1);
+}
+
+void CLarkspinView::DeviceLost() { m_services.recorder.Event(RecordTime(), "device lost", ""); }
+int64_t CLarkspinView::RecordTime() const { return m_services.clock.MonotonicUs(); }
 
 std::string CLarkspinView::SettingsText() const
 {

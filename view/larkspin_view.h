@@ -86,6 +86,8 @@ public:
     void OnMonitorAddresses();
     void OnClearDtcs();
     void OnDumpMemory();
+    // A marker with a short note, into the recordings of the session.
+    void AddMarker(const std::string& note);
     // Parses the custom command text and raises the request; the refusal
     // message when the text is refused, and then nothing is raised.
     std::string RequestCustomCommand(const std::string& text);
@@ -98,7 +100,7 @@ public:
     bool DisplayComm() const override;
     void ResetDtcMonitor() override;
     void FrameFailed(const char* kind, const std::string& text) override;
-    void CycleCompleted() override;
+    void CycleCompleted() override REQUIRES(g_receiveThread);
     // The DTC monitor's pass, at most once in 5 s: from every paint, and
     // from the front-end's own timer so that a hidden window misses nothing.
     void RunDtcMonitorWhenDue();
@@ -132,8 +134,10 @@ private:
     // The switches a recording needs to replay the session, as name=value pairs.
     std::string SettingsText() const;
     std::string MonitorAddressList() const;  // "0,1,2,3,4,5,7c,7f"
+    int64_t RecordTime() const;              // the recordings' stamp for now
 
     ViewServices m_services;
     int64_t m_lastByteMs GUARDED_BY(g_receiveThread) = 0;
+    int64_t m_lastReadUs GUARDED_BY(g_receiveThread) = 0;  // the recordings' stamp of the last read
     std::thread m_receiveThread;
 };

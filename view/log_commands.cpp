@@ -28,7 +28,7 @@ void CLarkspinView::OnLogFile(LogChannel& log, const char* defaultName, const ch
     std::unique_ptr<LogFile> file = m_services.files.CreateAlways(*path, &error);
     const bool created = file != nullptr;
     log.Replace(std::move(file));
-    m_services.recorder.Request(&log == &m_hCommLog ? "comm log" : "run log", created ? *path : "");
+    m_services.recorder.Request(RecordTime(), &log == &m_hCommLog ? "comm log" : "run log", created ? *path : "");
     if (!created) {
         const std::string report = Format("<%s-%u>", createErrorName, error);
         ReportCommError(report.data(), static_cast<int>(report.size()));

@@ -26,7 +26,8 @@ bool IsMode8Echo(const uint8_t* bytes) { return std::equal(kDisableCommFrame.beg
 
 void CLarkspinView::OnReceiveBytes(const uint8_t* bytes, int count)
 {
-    m_services.recorder.BytesRead(bytes, static_cast<size_t>(count));
+    m_lastReadUs = RecordTime();
+    m_services.recorder.BytesRead(m_lastReadUs, bytes, static_cast<size_t>(count));
     m_lastByteMs = m_services.clock.MonotonicMs();
     for (int i = 0; i < count; ++i) TakeByte(bytes[i]);
 }

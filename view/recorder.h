@@ -1,42 +1,95 @@
 #pragma once
-// What a session tells its recording, as it happens. Called on the window
+// What a session tells its recordings, as it happens. Called on the window
 // thread (connect, requests, settings) and on the receive thread (bytes,
 // frames, cycles); an implementation never lets a caller wait on a disk.
+//
+// The session stamps every call once, from its own clock (live or replayed),
+// so that every recording of one session and a replay of it agree on each
+// moment to the microsecond.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "data/data_blocks.h"
 
 class Recorder {
 public:
+    // The moment a connection opened: the monotonic time every later stamp
+    // is measured from, and the same moment on the calendar.
+    struct Start {
+        int64_t atUs = 0;
+        int64_t epochMs = 0;
+        int utcOffsetMinutes = 0;  // local time minus UTC
+    };
+
     virtual ~Recorder() = default;
 
     // A connection opened on the port; settings as "name=value" pairs.
-    virtual void Connected(const std::string& port, const std::string& settings) = 0;
-    virtual void Disconnected() = 0;
-    virtual void BytesRead(const uint8_t* bytes, size_t count) = 0;
-    virtual void BytesWritten(const uint8_t* bytes, size_t count) = 0;
+    virtual void Connected(const Start& start, const std::string& port, const std::string& settings) = 0;
+    virtual void Disconnected(int64_t atUs) = 0;
+    virtual void BytesRead(int64_t atUs, const uint8_t* bytes, size_t count) = 0;
+    virtual void BytesWritten(int64_t atUs, const uint8_t* bytes, size_t count) = 0;
     // A request or a change of settings or logs, when the user makes it:
     // "clear codes", "dump", "custom" (its text), "monitor" (the addresses),
     // "comm log"/"run log" (the file, or nothing when closed), "settings".
-    virtual void Request(const std::string& kind, const std::string& value) = 0;
+    virtual void Request(int64_t atUs, const std::string& kind, const std::string& value) = 0;
     // "device lost", "failed check", "receive timeout", "cycle stalled",
     // "dtc" (the monitor's line), "marker".
-    virtual void Event(const std::string& kind, const std::string& detail) = 0;
-    // A polling cycle completed: the data as it stands and whether the
-    // speeds are shown filtered.
-    virtual void CycleCompleted(const LiveData& data, bool filtered) = 0;
+    virtual void Event(int64_t atUs, const std::string& kind, const std::string& detail) = 0;
+    // A polling cycle completed with the read stamped atUs: the data as it
+    // stands and whether the speeds are shown filtered.
+    virtual void CycleCompleted(int64_t atUs, const LiveData& data, bool filtered) = 0;
 };
 
 // A session that is not recorded.
 class NoRecorder : public Recorder {
 public:
-    void Connected(const std::string&, const std::string&) override {}
-    void Disconnected() override {}
-    void BytesRead(const uint8_t*, size_t) override {}
-    void BytesWritten(const uint8_t*, size_t) override {}
-    void Request(const std::string&, const std::string&) override {}
-    void Event(const std::string&, const std::string&) override {}
-    void CycleCompleted(const LiveData&, bool) override {}
+    void Connected(const Start&, const std::string&, const std::string&) override {}
+    void Disconnected(int64_t) override {}
+    void BytesRead(int64_t, const uint8_t*, size_t) override {}
+    void BytesWritten(int64_t, const uint8_t*, size_t) override {}
+    void Request(int64_t, const std::string&, const std::string&) override {}
+    void Event(int64_t, const std::string&, const std::string&) override {}
+    void CycleCompleted(int64_t, const LiveData&, bool) override {}
+};
+
+// One session told to several recordings (the archive and the exports), in
+// the order they were added.
+class RecorderSet : public Recorder {
+public:
+    void Add(Recorder& recorder) { m_recorders.push_back(&recorder); }
+    bool Empty() const { return m_recorders.empty(); }
+
+    void Connected(const Start& start, const std::string& port, const std::string& settings) override
+    {
+        for (Recorder* r : m_recorders) r->Connected(start, port, settings);
+    }
+    void Disconnected(int64_t atUs) override
+    {
+        for (Recorder* r : m_recorders) r->Disconnected(atUs);
+    }
+    void BytesRead(int64_t atUs, const uint8_t* bytes, size_t count) override
+    {
+        for (Recorder* r : m_recorders) r->BytesRead(atUs, bytes, count);
+    }
+    void BytesWritten(int64_t atUs, const uint8_t* bytes, size_t count) override
+    {
+        for (Recorder* r : m_recorders) r->BytesWritten(atUs, bytes, count);
+    }
+    void Request(int64_t atUs, const std::string& kind, const std::string& value) override
+    {
+        for (Recorder* r : m_recorders) r->Request(atUs, kind, value);
+    }
+    void Event(int64_t atUs, const std::string& kind, const std::string& detail) override
+    {
+        for (Recorder* r : m_recorders) r->Event(atUs, kind, detail);
+    }
+    void CycleCompleted(int64_t atUs, const LiveData& data, bool filtered) override
+    {
+        for (Recorder* r : m_recorders) r->CycleCompleted(atUs, data, filtered);
+    }
+
+private:
+    std::vector<Recorder*> m_recorders;  // set up before the session starts
 };

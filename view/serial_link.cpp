@@ -9,6 +9,7 @@
 #include "link/port_io.h"
 #include "panes/list_disp.h"
 #include "panes/main_frame_panes.h"
+#include "platform/clock.h"
 #include "platform/comm_port.h"
 #include "platform/view_window.h"
 #include "view/larkspin_view.h"
@@ -49,11 +50,12 @@ int CLarkspinView::OpenPort()
     g_connected = 1;
     g_threadRunning = 1;
     // Before the first byte can arrive.
-    m_services.recorder.Connected(name, SettingsText());
+    const Recorder::Start start{RecordTime(), m_services.clock.EpochMs(), m_services.clock.UtcOffsetMinutes()};
+    m_services.recorder.Connected(start, name, SettingsText());
     try {
         m_receiveThread = std::thread(ReceiveThreadProc, static_cast<ReceiveSink*>(this));
     } catch (const std::system_error&) {
-        m_services.recorder.Disconnected();
+        m_services.recorder.Disconnected(RecordTime());
         g_connected = 0;
         g_threadRunning = 0;
         g_hPort.reset();
@@ -68,7 +70,7 @@ int CLarkspinView::OpenPort()
 // on as if the frame had been sent.
 int CLarkspinView::WritePort(const uint8_t* bytes, uint32_t count)
 {
-    m_services.recorder.BytesWritten(bytes, count);
+    m_services.recorder.BytesWritten(RecordTime(), bytes, count);
     for (uint32_t offset = 0; offset < count; offset += kWriteChunk) {
         uint32_t written = 0;
         const uint32_t chunk = std::min(kWriteChunk, count - offset);
@@ -112,7 +114,7 @@ void CLarkspinView::ClosePort()
     g_connected = 0;
     g_hPort->SetMask(0);
     if (m_receiveThread.joinable()) m_receiveThread.join();
-    m_services.recorder.Disconnected();
+    m_services.recorder.Disconnected(RecordTime());
     g_hPort->Escape(ModemLine::kClearDtr);
     g_hPort->Purge(kPurgeAll);
     g_hPort.reset();

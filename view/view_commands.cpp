@@ -31,7 +31,7 @@ void CLarkspinView::OnSettings()
     m_displayComm = dialog.m_displayCommData;
     g_logDelaySec = dialog.m_logDelay == kTenSecondIndex ? kTenSeconds : dialog.m_logDelay;
     m_showFiltered = dialog.m_filtered;
-    m_services.recorder.Request("settings", SettingsText());
+    m_services.recorder.Request(RecordTime(), "settings", SettingsText());
 }
 
 void CLarkspinView::OnCustomCommand()
@@ -51,13 +51,15 @@ void CLarkspinView::OnMonitorAddresses()
 
 void CLarkspinView::OnClearDtcs()
 {
-    m_services.recorder.Request("clear codes", "");
+    m_services.recorder.Request(RecordTime(), "clear codes", "");
     m_pInterp->RequestClearDtcs();
 }
 
+void CLarkspinView::AddMarker(const std::string& note) { m_services.recorder.Event(RecordTime(), "marker", note); }
+
 void CLarkspinView::OnDumpMemory()
 {
-    m_services.recorder.Request("dump", "");
+    m_services.recorder.Request(RecordTime(), "dump", "");
     m_pInterp->StartDump();
 }
 
@@ -65,7 +67,7 @@ std::string CLarkspinView::RequestCustomCommand(const std::string& text)
 {
     const CustomCommandParse parse = ParseCustomCommand(text);
     if (!parse.accepted) return parse.refusal;
-    m_services.recorder.Request("custom", text);
+    m_services.recorder.Request(RecordTime(), "custom", text);
     // An empty text raises the request over the list entered before.
     if (!parse.values.empty()) m_pInterp->SetCustomRequest(parse.values);
     m_pInterp->RequestCustom();
@@ -85,5 +87,5 @@ void CLarkspinView::ApplyMonitorAddressTexts(const std::array<std::string, kMoni
     MonitorArray addresses = m_pInterp->MonitorAddresses();
     for (int i = 0; i < kMonitorSlots; ++i) addresses[i] = ParseMonitorAddress(texts[i], addresses[i]);
     m_pInterp->SetMonitorAddresses(addresses);
-    m_services.recorder.Request("monitor", MonitorAddressList());
+    m_services.recorder.Request(RecordTime(), "monitor", MonitorAddressList());
 }

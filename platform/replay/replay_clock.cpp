@@ -17,6 +17,9 @@ int64_t ReplayClock::CalendarSeconds() { return (m_startEpochUs + m_nowUs) / 1'0
 std::string ReplayClock::TimeOfDay() { return LocalText("%H:%M:%S"); }
 std::string ReplayClock::Date() { return LocalText("%m/%d/%y"); }
 int64_t ReplayClock::MonotonicMs() { return kMonotonicStartMs + m_nowUs / 1000; }
+int64_t ReplayClock::MonotonicUs() { return kMonotonicStartMs * 1000 + m_nowUs; }
+int64_t ReplayClock::EpochMs() { return (m_startEpochUs + m_nowUs) / 1000; }
+int ReplayClock::UtcOffsetMinutes() { return m_offsetSeconds / 60; }
 
 // The local time of the recording, at its own offset from UTC.
 std::string ReplayClock::LocalText(const char* format)

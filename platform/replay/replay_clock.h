@@ -14,6 +14,9 @@ public:
     std::string TimeOfDay() override;
     std::string Date() override;
     int64_t MonotonicMs() override;
+    int64_t MonotonicUs() override;
+    int64_t EpochMs() override;
+    int UtcOffsetMinutes() override;
     void SleepMs(int) override {}
 
     // Microseconds since the recorded connection opened.

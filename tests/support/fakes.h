@@ -34,6 +34,9 @@ public:
     std::string TimeOfDay() override { return timeOfDay; }
     std::string Date() override { return date; }
     int64_t MonotonicMs() override { return ms; }
+    int64_t MonotonicUs() override { return ms * 1000; }
+    int64_t EpochMs() override { return seconds * 1000; }
+    int UtcOffsetMinutes() override { return 0; }
     // Time passes while the caller sleeps, as it does on the line.
     void SleepMs(int duration) override
     {
@@ -260,21 +263,21 @@ public:
 // order; the data of each completed cycle kept.
 class RecordingRecorder : public Recorder {
 public:
-    void Connected(const std::string& port, const std::string& settings) override
+    void Connected(const Start&, const std::string& port, const std::string& settings) override
     {
         Add("connected: " + port + " " + settings);
     }
-    void Disconnected() override { Add("disconnected"); }
-    void BytesRead(const uint8_t*, size_t count) override { Add("read: " + std::to_string(count)); }
-    void BytesWritten(const uint8_t* bytes, size_t count) override
+    void Disconnected(int64_t) override { Add("disconnected"); }
+    void BytesRead(int64_t, const uint8_t*, size_t count) override { Add("read: " + std::to_string(count)); }
+    void BytesWritten(int64_t, const uint8_t* bytes, size_t count) override
     {
         std::lock_guard lock(m_mutex);
         written.insert(written.end(), bytes, bytes + count);
         calls.push_back("write: " + std::to_string(count));
     }
-    void Request(const std::string& kind, const std::string& value) override { Add(kind + ": " + value); }
-    void Event(const std::string& kind, const std::string& detail) override { Add(kind + ": " + detail); }
-    void CycleCompleted(const LiveData& data, bool filtered) override
+    void Request(int64_t, const std::string& kind, const std::string& value) override { Add(kind + ": " + value); }
+    void Event(int64_t, const std::string& kind, const std::string& detail) override { Add(kind + ": " + detail); }
+    void CycleCompleted(int64_t, const LiveData& data, bool filtered) override
     {
         std::lock_guard lock(m_mutex);
         cycles.push_back(data);

@@ -66,27 +66,32 @@ TEST_F(SessionArchiveTest, AConnectionLeavesItsSessionChunksRequestsEventsAndCyc
 {
     {
         SessionArchive archive(Options(folder / "a.sqlite"));
-        archive.Connected("COM3", "port=COM3 baud=8192");
+        const int64_t at = 5'000'000;  // the session clock's stamps, in microseconds
+        archive.Connected({at, 1'798'000'000'123, 60}, "COM3", "port=COM3 baud=8192");
         const uint8_t echo[] = {0xF4, 0x56, 0x08, 0xAE};
-        archive.BytesWritten(echo, 4);
-        archive.BytesRead(echo, 2);
-        archive.BytesRead(echo + 2, 2);  // close behind the first: the same chunk
-        archive.Request("clear codes", "");
-        archive.BytesRead(echo, 4);  // after a request: a chunk of its own
-        archive.Event("dtc", "12:00:00 Logged DTC 86 LOW RATIO");
+        archive.BytesWritten(at + 1000, echo, 4);
+        archive.BytesRead(at + 6000, echo, 2);
+        archive.BytesRead(at + 7200, echo + 2, 2);  // close behind the first: the same chunk
+        archive.Request(at + 7300, "clear codes", "");
+        archive.BytesRead(at + 8000, echo, 4);  // after a request: a chunk of its own
+        archive.Event(at + 8100, "dtc", "12:00:00 Logged DTC 86 LOW RATIO");
         LiveData data{StartBlocks(), {}, {}};
         data.blocks.Msg0Data[21] = 40;  // 1000 rpm unfiltered
-        archive.CycleCompleted(data, false);
-        archive.Disconnected();
+        archive.CycleCompleted(at + 8000, data, false);
+        archive.Disconnected(at + 2'500'000);
     }
     EXPECT_TRUE(reports.empty());
     EXPECT_EQ(Query("PRAGMA user_version"), "1");
     EXPECT_EQ(Query("SELECT port || ' ' || device || ' ' || program_version || ' ' || settings FROM sessions"),
               "COM3 /dev/ttyUSB7 9.9 port=COM3 baud=8192");
-    EXPECT_EQ(Query("SELECT ended_utc IS NOT NULL AND length_us > 0 FROM sessions"), "1");
-    EXPECT_EQ(
-        Query("SELECT group_concat(direction || ':' || hex(bytes), ' ') FROM (SELECT * FROM chunks ORDER BY seq)"),
-        "write:F45608AE read:F45608AE read:F45608AE");
+    // The end on the calendar is the start moved on by the monotonic length.
+    EXPECT_EQ(Query("SELECT started_utc || ' ' || utc_offset_minutes || ' ' || ended_utc || ' ' || length_us "
+                    "FROM sessions"),
+              "2026-12-23T04:26:40.123Z 60 2026-12-23T04:26:42.623Z 2500000");
+    EXPECT_EQ(Query("SELECT group_concat(direction || ':' || hex(bytes) || '@' || t_us || '-' || end_us, ' ') "
+                    "FROM (SELECT * FROM chunks ORDER BY seq)"),
+              "write:F45608AE@1000-1000 read:F45608AE@6000-7200 read:F45608AE@8000-8000");
+    EXPECT_EQ(Query("SELECT t_us FROM cycles"), "8000");
     EXPECT_EQ(Query("SELECT kind FROM requests"), "clear codes");
     EXPECT_EQ(Query("SELECT kind || ': ' || detail FROM events"), "dtc: 12:00:00 Logged DTC 86 LOW RATIO");
     EXPECT_EQ(Query("SELECT engine_speed_rpm FROM cycles"), "1000");
@@ -109,14 +114,14 @@ TEST_F(SessionArchiveTest, ARecordingReadsBackForReplayInItsOrder)
 {
     {
         SessionArchive archive(Options(folder / "a.sqlite"));
-        archive.Connected("COM1", "filtered=1");
+        archive.Connected({0, 1'798'000'000'000, 0}, "COM1", "filtered=1");
         const uint8_t bytes[] = {0xF4, 0x56, 0x08, 0xAE};
-        archive.Event("dtc", "12:00:05 Logged DTC 86 LOW RATIO");
-        archive.BytesRead(bytes, 4);
-        archive.Event("dtc", "12:00:05 New DTC 55 FUEL SYSTEM LEAN");
-        archive.Request("clear codes", "");
-        archive.Event("device lost", "");
-        archive.Disconnected();
+        archive.Event(100, "dtc", "12:00:05 Logged DTC 86 LOW RATIO");
+        archive.BytesRead(200, bytes, 4);
+        archive.Event(300, "dtc", "12:00:05 New DTC 55 FUEL SYSTEM LEAN");
+        archive.Request(400, "clear codes", "");
+        archive.Event(500, "device lost", "");
+        archive.Disconnected(600);
     }
     Recording recording;
     std::string error;
@@ -150,10 +155,10 @@ TEST_F(SessionArchiveTest, AnArchiveThatCannotBeOpenedIsReportedOnceAndRecordsNo
     std::ofstream(folder / "a-file") << "not a folder";
     {
         SessionArchive archive(Options(folder / "a-file" / "a.sqlite"));
-        archive.Connected("COM1", "");
+        archive.Connected({}, "COM1", "");
         const uint8_t byte = 0;
-        for (int i = 0; i < 100; ++i) archive.BytesRead(&byte, 1);
-        archive.Disconnected();
+        for (int i = 0; i < 100; ++i) archive.BytesRead(i * 10'000, &byte, 1);
+        archive.Disconnected(1'000'000);
     }
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].rfind("<record error: cannot open " + (folder / "a-file" / "a.sqlite").string() + ": ", 0), 0u)

@@ -1,0 +1,136 @@
+#include "export/table_formats.h"
+
+#include <csv.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "data/readings.h"
+
+namespace {
+
+constexpr const char* kLineEnd = "\r\n";
+
+// The field as RFC 4180 wants it: as it is, or quoted by libcsv when it
+// holds a separator, a quote or a line end.
+std::string CsvField(const std::string& field)
+{
+    if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
+    std::string quoted(field.size() * 2 + 2, '\0');
+    quoted.resize(csv_write(quoted.data(), quoted.size(), field.data(), field.size()));
+    return quoted;
+}
+
+std::string Joined(const std::vector<std::string>& fields, char separator)
+{
+    std::string line;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) line += separator;
+        line += separator == ',' ? CsvField(fields[i]) : fields[i];
+    }
+    return line + kLineEnd;
+}
+
+std::string Seconds(int64_t ms)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld.%03lld", static_cast<long long>(ms / 1000),
+                  static_cast<long long>(ms % 1000));
+    return text;
+}
+
+std::string NumberList(const std::vector<int>& numbers)
+{
+    std::string list;
+    for (const int number : numbers) {
+        if (!list.empty()) list += ' ';
+        list += std::to_string(number);
+    }
+    return list;
+}
+
+void AppendReadings(const TableRow& row, std::vector<std::string>* fields)
+{
+    for (const Reading& reading : Readings()) {
+        fields->push_back(FormatNumber(reading.value(*row.blocks, row.filtered), reading.decimals));
+    }
+}
+
+class Csv : public TableFormat {
+public:
+    std::string Head(const TableStart&) const override
+    {
+        std::vector<std::string> names{"Time (s)", "Clock"};
+        for (const Reading& reading : Readings()) {
+            names.push_back(*reading.unit ? std::string(reading.name) + " (" + reading.unit + ")" : reading.name);
+        }
+        names.insert(names.end(), {"Trouble codes", "Failed frames"});
+        return Joined(names, ',');
+    }
+
+    std::string Row(const TableStart& start, const TableRow& row) const override
+    {
+        std::vector<std::string> fields{Seconds(row.sinceStartMs),
+                                        LocalIsoTime(start.epochMs + row.sinceStartMs, start.utcOffsetMinutes)};
+        AppendReadings(row, &fields);
+        fields.push_back(NumberList(row.troubleCodes));
+        fields.push_back(std::to_string(row.failedFrames));
+        return Joined(fields, ',');
+    }
+};
+
+class Msl : public TableFormat {
+public:
+    std::string Head(const TableStart& start) const override
+    {
+        char offset[16];
+        std::snprintf(offset, sizeof offset, "%c%02d:%02d", start.utcOffsetMinutes < 0 ? '-' : '+',
+                      std::abs(start.utcOffsetMinutes) / 60, std::abs(start.utcOffsetMinutes) % 60);
+        std::string head = "\"Kestrane " + start.programVersion + ": " + start.port + ", started " +
+                           LocalIsoTime(start.epochMs, start.utcOffsetMinutes) + offset + "\"" + kLineEnd;
+        std::vector<std::string> names{"Time"}, units{"s"};
+        for (const Reading& reading : Readings()) {
+            names.push_back(reading.name);
+            units.push_back(reading.unit);
+        }
+        names.insert(names.end(), {"Trouble codes set", "Failed frames"});
+        units.insert(units.end(), {"", ""});
+        return head + Joined(names, '\t') + Joined(units, '\t');
+    }
+
+    std::string Row(const TableStart&, const TableRow& row) const override
+    {
+        std::vector<std::string> fields{Seconds(row.sinceStartMs)};
+        AppendReadings(row, &fields);
+        fields.push_back(std::to_string(row.troubleCodes.size()));
+        fields.push_back(std::to_string(row.failedFrames));
+        return Joined(fields, '\t');
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<TableFormat> CsvFormat() { return std::make_unique<Csv>(); }
+std::unique_ptr<TableFormat> MslFormat() { return std::make_unique<Msl>(); }
+
+std::string FormatNumber(double value, int decimals)
+{
+    if (value == 0) value = 0;  // no "-0"
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    return std::string(text, result.ptr);
+}
+
+std::string LocalIsoTime(int64_t epochMs, int utcOffsetMinutes)
+{
+    const std::time_t local = static_cast<std::time_t>(epochMs / 1000 + int64_t{utcOffsetMinutes} * 60);
+    std::tm fields{};
+    gmtime_r(&local, &fields);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &fields);
+    char withMillis[40];
+    std::snprintf(withMillis, sizeof withMillis, "%s.%03d", text, static_cast<int>(epochMs % 1000));
+    return withMillis;
+}

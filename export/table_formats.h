@@ -1,0 +1,47 @@
+#pragma once
+// The cycle table as the files users open lay it out: a CSV for spreadsheets
+// and an MSL (tab-separated, with a units row) for log viewers. Each row is
+// one completed polling cycle; every reading of the live panel has a column.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/data_blocks.h"
+
+// The moment a session started, for the lines before the first row.
+struct TableStart {
+    std::string programVersion;
+    std::string port;
+    int64_t epochMs = 0;
+    int utcOffsetMinutes = 0;
+};
+
+// One completed cycle.
+struct TableRow {
+    int64_t sinceStartMs = 0;  // the end of its last reply
+    const DataBlocks* blocks = nullptr;
+    bool filtered = true;
+    std::vector<int> troubleCodes;
+    int64_t failedFrames = 0;  // since the row before
+};
+
+class TableFormat {
+public:
+    virtual ~TableFormat() = default;
+    // The lines before the first row, each ending in CR LF.
+    virtual std::string Head(const TableStart& start) const = 0;
+    virtual std::string Row(const TableStart& start, const TableRow& row) const = 0;
+};
+
+// Time (s), Clock (local ISO 8601), the readings as "Name (unit)", Trouble
+// codes (their numbers, blank-separated), Failed frames; RFC 4180.
+std::unique_ptr<TableFormat> CsvFormat();
+// A quoted title line with the start, then Time and the readings by name, a
+// units row, the data; Trouble codes as how many are set.
+std::unique_ptr<TableFormat> MslFormat();
+
+// Unpadded, with a dot for the decimals whatever the locale.
+std::string FormatNumber(double value, int decimals);
+// "2026-12-22T10:13:10.123", the local time at the offset.
+std::string LocalIsoTime(int64_t epochMs, int utcOffsetMinutes);
