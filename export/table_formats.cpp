@@ -23,12 +23,13 @@ std::string CsvField(const std::string& field)
     return quoted;
 }
 
-std::string Joined(const std::vector<std::string>& fields, char separator)
+// Tab-separated: no field of the table holds a tab.
+std::string TabRecord(const std::vector<std::string>& fields)
 {
     std::string line;
     for (size_t i = 0; i < fields.size(); ++i) {
-        if (i > 0) line += separator;
-        line += separator == ',' ? CsvField(fields[i]) : fields[i];
+        if (i > 0) line += '\t';
+        line += fields[i];
     }
     return line + kLineEnd;
 }
@@ -67,7 +68,7 @@ public:
             names.push_back(*reading.unit ? std::string(reading.name) + " (" + reading.unit + ")" : reading.name);
         }
         names.insert(names.end(), {"Trouble codes", "Failed frames"});
-        return Joined(names, ',');
+        return CsvRecord(names);
     }
 
     std::string Row(const TableStart& start, const TableRow& row) const override
@@ -77,7 +78,7 @@ public:
         AppendReadings(row, &fields);
         fields.push_back(NumberList(row.troubleCodes));
         fields.push_back(std::to_string(row.failedFrames));
-        return Joined(fields, ',');
+        return CsvRecord(fields);
     }
 };
 
@@ -97,7 +98,7 @@ public:
         }
         names.insert(names.end(), {"Trouble codes set", "Failed frames"});
         units.insert(units.end(), {"", ""});
-        return head + Joined(names, '\t') + Joined(units, '\t');
+        return head + TabRecord(names) + TabRecord(units);
     }
 
     std::string Row(const TableStart&, const TableRow& row) const override
@@ -106,21 +107,33 @@ public:
         AppendReadings(row, &fields);
         fields.push_back(std::to_string(row.troubleCodes.size()));
         fields.push_back(std::to_string(row.failedFrames));
-        return Joined(fields, '\t');
+        return TabRecord(fields);
     }
 };
 
 }  // namespace
+
+std::string CsvRecord(const std::vector<std::string>& fields)
+{
+    std::string line;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) line += ',';
+        line += CsvField(fields[i]);
+    }
+    return line + kLineEnd;
+}
 
 std::unique_ptr<TableFormat> CsvFormat() { return std::make_unique<Csv>(); }
 std::unique_ptr<TableFormat> MslFormat() { return std::make_unique<Msl>(); }
 
 std::string FormatNumber(double value, int decimals)
 {
-    if (value == 0) value = 0;  // no "-0"
     char text[64];
     const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
-    return std::string(text, result.ptr);
+    std::string number(text, result.ptr);
+    // No "-0" or "-0.00": a value that rounds to zero is zero.
+    if (number[0] == '-' && number.find_first_of("123456789") == std::string::npos) number.erase(0, 1);
+    return number;
 }
 
 std::string LocalIsoTime(int64_t epochMs, int utcOffsetMinutes)

@@ -41,6 +41,9 @@ std::unique_ptr<TableFormat> CsvFormat();
 // units row, the data; Trouble codes as how many are set.
 std::unique_ptr<TableFormat> MslFormat();
 
+// One record of a CSV file: the fields joined by commas, each quoted where
+// it needs it, and CR LF.
+std::string CsvRecord(const std::vector<std::string>& fields);
 // Unpadded, with a dot for the decimals whatever the locale.
 std::string FormatNumber(double value, int decimals);
 // "2026-12-22T10:13:10.123", the local time at the offset.

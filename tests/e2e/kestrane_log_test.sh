@@ -32,17 +32,30 @@ grep -q '^    1  ....-..-..T..:..:..\....Z   0:00:1[34]  .* VIN: 1G1KS2E56RK1000
     fail "the session was not recorded by default: $(cat "$work/sessions.txt")"
 
 # A recording replayed gives the live run's frames, requests, readings and
-# DTC reports, line for line, at the live run's times. The replay sends the
-# one request the live run was cut off before (its last two lines).
-"$sim_tool" --drops 0.003 --garbage-every 4 --duration 40 > "$work/faulty.out" &
+# DTC reports, line for line, at the live run's times, and its exports byte
+# for byte. The replay sends the one request the live run was cut off before
+# (its last two lines). At full speed, for the dump to end and cycles to follow.
+"$sim_tool" --full-speed --drops 0.003 --garbage-every 4 --duration 50 > "$work/faulty.out" &
 faulty=$!
 for _ in $(seq 50); do [ -s "$work/faulty.out" ] && break; sleep 0.1; done
-"$log_tool" --port "COM1=$(head -n 1 "$work/faulty.out")" --duration 15 --record "$work/replayed.sqlite" \
+"$log_tool" --port "COM1=$(head -n 1 "$work/faulty.out")" --duration 30 --record "$work/replayed.sqlite" \
     --comm-log "$work/live-c.txt" --run-log "$work/live-r.txt" --display-comm --clear-dtcs --dump-memory \
-    --custom f4,0,1,2 > "$work/live-out.txt" 2>&1 || fail "the live run to replay"
+    --custom f4,0,1,2 --csv "$work/live.csv" --msl "$work/live.msl" > "$work/live-out.txt" 2>&1 ||
+    fail "the live run to replay"
 kill $faulty
 "$log_tool" --replay "$work/replayed.sqlite" --fast --comm-log "$work/replay-c.txt" --run-log "$work/replay-r.txt" \
-    --display-comm > "$work/replay-out.txt" 2>&1 || fail "the replay ended with $?"
+    --display-comm --csv "$work/replay.csv" --msl "$work/replay.msl" > "$work/replay-out.txt" 2>&1 ||
+    fail "the replay ended with $?"
+for export in csv msl; do
+    cmp "$work/live.$export" "$work/replay.$export" || fail "the replayed $export differs"
+done
+head -n 1 "$work/live.csv" | grep -q '^Time (s),Clock,Time counter (s),Engine speed (rpm),.*,Trouble codes,Failed frames'$'\r''$' ||
+    fail "the CSV header: $(head -n 1 "$work/live.csv")"
+[ "$(wc -l < "$work/live.csv")" -ge 10 ] || fail "the CSV has $(wc -l < "$work/live.csv") lines"
+grep -qE '^[0-9]+\.[0-9]{3},20[0-9]{2}-[01][0-9]-[0-3][0-9]T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3},.*,(86|[0-9 ]+ 86)( [0-9 ]+)?,[0-9]+'$'\r''$' \
+    "$work/live.csv" || fail "no CSV row with code 86 set: $(sed -n 5p "$work/live.csv")"
+awk -F, 'NR > 1 { failed += $NF } END { exit failed == 0 }' "$work/live.csv" || fail "no failed frames in the CSV"
+sed -n 3p "$work/live.msl" | grep -q '^s'$'\t''s'$'\t''rpm'$'\t' || fail "the MSL units row"
 grep -q 'rvcd mode2 data' "$work/live-c.txt" || fail "no dump in the run to replay"
 grep -q 'bad cksum\|receive timeout' "$work/live-c.txt" || fail "no fault in the run to replay"
 # Times of day are compared apart: a line's may fall a second later in either.

@@ -1,0 +1,188 @@
+// The exports as a spreadsheet or a log viewer reads them: the header, one
+// row per cycle with its time, readings, codes and failed frames, and the
+// failures that stop an export.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include "data/dtc_monitor.h"
+#include "data/readings.h"
+#include "export/cycle_export.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Split(const std::string& line, char separator)
+{
+    std::vector<std::string> fields;
+    std::stringstream stream(line);
+    for (std::string field; std::getline(stream, field, separator);) fields.push_back(field);
+    if (!line.empty() && line.back() == separator) fields.emplace_back();
+    return fields;
+}
+
+class ExportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = fs::temp_directory_path() / ("kestrane-export-" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    std::unique_ptr<CycleExport> Open(const fs::path& path, std::unique_ptr<TableFormat> format)
+    {
+        std::string error;
+        auto file = ExportFile::Create(path.string(), [this](const std::string& line) { Report(line); }, &error);
+        EXPECT_TRUE(file) << error;
+        return std::make_unique<CycleExport>(std::move(file), std::move(format), "9.9");
+    }
+
+    void Report(const std::string& line)
+    {
+        std::lock_guard lock(reportsLock);
+        reports.push_back(line);
+    }
+
+    // The lines of a file, each checked for its CR LF and without it.
+    static std::vector<std::string> Lines(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) {
+            EXPECT_TRUE(!line.empty() && line.back() == '\r') << line;
+            if (!line.empty()) line.pop_back();
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    // A session of two cycles: two frames fail before the first, none before
+    // the second; codes 86 (logged), 13 (logged and new) and an open fault set.
+    static void TwoCycles(Recorder& recorder)
+    {
+        const int64_t at = 7'000'000;
+        recorder.Connected({at, 1'798'000'000'123, 60}, "COM1", "");
+        recorder.Event(at + 100'000, "failed check", "12:00:00 Interp: at bad cksum ");
+        recorder.Event(at + 200'000, "receive timeout", "");
+        recorder.Event(at + 300'000, "dtc", "12:00:00 Logged DTC 86 LOW RATIO");
+        LiveData data{StartBlocks(), {}, {}};
+        data.blocks.Msg0Data[0] = 0x01;   // 86
+        data.blocks.Msg0Data[1] = 0x20;   // 13
+        data.blocks.Msg2Data[1] = 0x20;   // 13 again, new
+        data.blocks.Msg2Data[29] = 0x01;  // fan 1 open: no number
+        data.blocks.Msg0Data[21] = 40;    // 1000 rpm unfiltered
+        recorder.CycleCompleted(at + 454'999, data, false);
+        recorder.CycleCompleted(at + 12'345'678, data, false);
+        recorder.Disconnected(at + 13'000'000);
+    }
+
+    fs::path folder;
+    std::mutex reportsLock;
+    std::vector<std::string> reports;
+};
+
+TEST_F(ExportTest, ACsvHasAHeaderAndARowPerCycleAtItsTime)
+{
+    TwoCycles(*Open(folder / "a.csv", CsvFormat()));
+    const std::vector<std::string> lines = Lines(folder / "a.csv");
+    ASSERT_EQ(lines.size(), 3u);
+    const std::vector<std::string> names = Split(lines[0], ',');
+    ASSERT_EQ(names.size(), Readings().size() + 4);
+    EXPECT_EQ(names[0], "Time (s)");
+    EXPECT_EQ(names[1], "Clock");
+    EXPECT_EQ(names[3], "Engine speed (rpm)");
+    EXPECT_EQ(names[6], "Closed loop");  // a state has no unit
+    std::vector<std::map<std::string, std::string>> rows;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const std::vector<std::string> fields = Split(lines[i], ',');
+        ASSERT_EQ(fields.size(), names.size()) << lines[i];
+        rows.emplace_back();
+        for (size_t f = 0; f < names.size(); ++f) rows.back()[names[f]] = fields[f];
+    }
+    EXPECT_EQ(rows[0]["Time (s)"], "0.454");
+    EXPECT_EQ(rows[0]["Clock"], "2026-12-23T05:26:40.577");  // local, an hour east of UTC
+    EXPECT_EQ(rows[0]["Engine speed (rpm)"], "1000");
+    EXPECT_EQ(rows[0]["Battery (V)"], "0.00");
+    EXPECT_EQ(rows[0]["Trouble codes"], "13 86");
+    EXPECT_EQ(rows[0]["Failed frames"], "2");
+    EXPECT_EQ(rows[1]["Time (s)"], "12.345");
+    EXPECT_EQ(rows[1]["Failed frames"], "0");
+    EXPECT_TRUE(reports.empty());
+}
+
+TEST_F(ExportTest, AnMslHasATitleNamesUnitsAndTabSeparatedRows)
+{
+    TwoCycles(*Open(folder / "a.msl", MslFormat()));
+    const std::vector<std::string> lines = Lines(folder / "a.msl");
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "\"Kestrane 9.9: COM1, started 2026-12-23T05:26:40.123+01:00\"");
+    const std::vector<std::string> names = Split(lines[1], '\t');
+    const std::vector<std::string> units = Split(lines[2], '\t');
+    EXPECT_EQ(names[0], "Time");
+    EXPECT_EQ(units[0], "s");
+    EXPECT_EQ(names[2], "Engine speed");
+    EXPECT_EQ(units[2], "rpm");
+    EXPECT_EQ(names.back(), "Failed frames");
+    ASSERT_EQ(units.size(), names.size());
+    const std::vector<std::string> row = Split(lines[3], '\t');
+    ASSERT_EQ(row.size(), names.size());
+    EXPECT_EQ(row[0], "0.454");
+    EXPECT_EQ(row[row.size() - 2], "2");  // codes set, as a number a viewer can plot
+}
+
+TEST(CsvRecord, QuotesOnlyTheFieldsThatNeedIt)
+{
+    EXPECT_EQ(CsvRecord({"Time (s)", "a,b", "say \"hi\"", "two\nlines", ""}),
+              "Time (s),\"a,b\",\"say \"\"hi\"\"\",\"two\nlines\",\r\n");
+}
+
+TEST(FormatNumber, UnpaddedWithADotAndNoNegativeZero)
+{
+    const struct {
+        double value;
+        int decimals;
+        const char* text;
+    } cases[] = {{13.9, 2, "13.90"}, {761, 0, "761"}, {-0.0, 0, "0"}, {-0.001, 2, "0.00"}, {-0.5, 2, "-0.50"}, {-40, 0, "-40"}};
+    for (const auto& c : cases) EXPECT_EQ(FormatNumber(c.value, c.decimals), c.text) << c.value;
+}
+
+TEST(SetTroubleCodes, EveryCodeSetOnceInOrderWithoutTheUnnumberedFaults)
+{
+    DataBlocks blocks = StartBlocks();
+    EXPECT_TRUE(SetTroubleCodes(blocks).empty());
+    blocks.Msg0Data[56] = 0x01;  // 99
+    blocks.Msg1Data[2] = 0x80;   // 28
+    blocks.Msg0Data[3] = 0x02;   // 55
+    blocks.Msg2Data[3] = 0x02;   // 55, new
+    blocks.Msg2Data[34] = 0x01;  // the MIL short: no number
+    EXPECT_EQ(SetTroubleCodes(blocks), (std::vector<int>{28, 55, 99}));
+}
+
+TEST_F(ExportTest, AFullDiskStopsTheExportWithOneReport)
+{
+    std::string error;
+    {
+        auto file = ExportFile::Create("/dev/full", [this](const std::string& line) { Report(line); }, &error);
+        ASSERT_TRUE(file) << error;
+        for (int i = 0; i < 100; ++i) file->Append(std::string(1000, 'x'));
+    }
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "<export error: /dev/full: No space left on device, export stopped>");
+}
+
+TEST_F(ExportTest, AFileThatCannotBeMadeSaysWhy)
+{
+    std::string error;
+    EXPECT_FALSE(ExportFile::Create((folder / "no-such-folder" / "a.csv").string(), {}, &error));
+    EXPECT_EQ(error, "No such file or directory");
+}
+
+}  // namespace
