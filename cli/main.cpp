@@ -18,7 +18,6 @@
 #include "platform/replay/replay_clock.h"
 #include "platform/replay/replay_port.h"
 #include "record/archive_path.h"
-#include "record/archive_reader.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_file_system.h"
 #include "session/session.h"
@@ -61,7 +60,7 @@ struct Options {
     bool noRecord = false;
     std::string sessionsArchive;
     std::string replay;
-    std::string session = "last";
+    std::string session;  // empty: the last
     double speed = 1;
     bool fast = false;
     std::string csv, msl;
@@ -104,8 +103,9 @@ void DefineOptions(CLI::App& app, Options& o)
         ->expected(0, 1)
         ->type_name("[FILE]");
     app.add_option("--replay", o.replay,
-                   "replay a recorded session through the decoder, the panel, the panes and the logs")
-        ->type_name("ARCHIVE");
+                   "replay a recorded session (or a classic comm log) through the decoder, the panel, the panes "
+                   "and the logs")
+        ->type_name("ARCHIVE|COMMLOG");
     app.add_option("--session", o.session, "the session to replay: its id, or last (the default)")->type_name("ID");
     app.add_option("--speed", o.speed, "replay speed, 0.1 to 100 (1 is real time)")
         ->check(CLI::Range(0.1, 100.0))
@@ -161,7 +161,7 @@ std::string ProblemWithOptions(const CLI::App& app, const Options& o)
                                    "--custom", "--monitor", "--raw", "--log-delay"}) {
             if (app.count(option) > 0) return std::string(option) + " does not go with --replay: the recording says";
         }
-        if (o.session != "last" && o.session.find_first_not_of("0123456789") != std::string::npos) {
+        if (!o.session.empty() && o.session != "last" && o.session.find_first_not_of("0123456789") != std::string::npos) {
             return "--session wants a session id or last";
         }
     }
@@ -302,7 +302,7 @@ int main(int argc, char** argv)
     if (!o.replay.empty()) {
         auto recording = std::make_shared<Recording>();
         std::string error;
-        if (!ReadRecording(o.replay, o.session, recording.get(), &error)) {
+        if (!ReadReplaySource(o.replay, o.session, recording.get(), &error)) {
             std::fprintf(stderr, "kestrane-log: cannot replay %s: %s\n", o.replay.c_str(), error.c_str());
             return kExitConnectFailed;
         }

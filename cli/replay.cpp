@@ -1,9 +1,13 @@
 #include "cli/replay.h"
 
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "platform/replay/recording.h"
+#include "protocol/interp.h"
+#include "record/archive_reader.h"
+#include "record/comm_log_reader.h"
 #include "view/command_parsers.h"
 #include "view/larkspin_view.h"
 #include "view/view_globals.h"
@@ -16,7 +20,31 @@ void ApplyMonitorList(CLarkspinView& view, const std::string& list)
     if (const auto texts = MonitorTexts(list)) view.ApplyMonitorAddressTexts(*texts);
 }
 
+// An SQLite database opens with these 16 bytes.
+bool IsArchive(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    char head[16] = {};
+    file.read(head, sizeof head);
+    return file && std::string(head, sizeof head) == std::string("SQLite format 3\0", 16);
+}
+
 }  // namespace
+
+bool ReadReplaySource(const std::string& path, const std::string& session, Recording* recording, std::string* error)
+{
+    if (!std::ifstream(path)) {
+        *error = "cannot open it";
+        return false;
+    }
+    if (IsArchive(path)) return ReadRecording(path, session.empty() ? "last" : session, recording, error);
+    if (!session.empty()) {
+        *error = "a comm log holds one session: --session goes with an archive";
+        return false;
+    }
+    const CommLogTiming timing{CLarkspinView::kFrameGapMs, static_cast<int>(CInterp::kCycleStalledAfterMs)};
+    return ReadCommLog(path, timing, recording, error);
+}
 
 void ApplyRecordedSettings(CLarkspinView& view, const std::string& settings, bool displayComm)
 {

@@ -4,6 +4,11 @@
 #include <string>
 
 class CLarkspinView;
+struct Recording;
+
+// What --replay names: a session of an archive (an id or "last"; empty for
+// the default), or a classic comm log. False with *error when it cannot be read.
+bool ReadReplaySource(const std::string& path, const std::string& session, Recording* recording, std::string* error);
 
 // "display_comm=1 filtered=0 log_delay_s=2 monitor=0,1,..." as the session
 // recorded them; the comm display also stays on when asked for.

@@ -12,7 +12,6 @@
 namespace {
 
 constexpr int kPauseBeforeRequestMs = 5;
-constexpr int64_t kCycleStalledAfterMs = 1000;
 // Dispatch asks for the cycle-boundary choice; it is made only for a frame
 // that passed its checks, so a failed frame never uses up a user request.
 constexpr int32_t kCycleBoundary = -2;

@@ -19,6 +19,10 @@ class InterpHost;
 
 class CInterp {
 public:
+    // Once the tool has spoken, a second without a request written or a good
+    // frame restarts the cycle.
+    static constexpr int64_t kCycleStalledAfterMs = 1000;
+
     CInterp(Clock& clock, InterpHost& host);
     virtual ~CInterp() = default;
     CInterp(const CInterp&) = delete;

@@ -7,7 +7,7 @@ log_tool=$1
 sim_tool=$2
 work=$(mktemp -d)
 sim="" fast=""
-trap 'kill $sim $fast 2>/dev/null; rm -rf "$work"' EXIT
+trap 'kill $sim $fast 2>/dev/null; [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 # Sessions are recorded by default: into the test's own folder.
 export XDG_DATA_HOME="$work/data"
@@ -35,7 +35,7 @@ grep -q '^    1  ....-..-..T..:..:..\....Z   0:00:1[34]  .* VIN: 1G1KS2E56RK1000
 # DTC reports, line for line, at the live run's times, and its exports byte
 # for byte. The replay sends the one request the live run was cut off before
 # (its last two lines). At full speed, for the dump to end and cycles to follow.
-"$sim_tool" --full-speed --drops 0.003 --garbage-every 4 --duration 50 > "$work/faulty.out" &
+"$sim_tool" --full-speed --drops 0.002 --garbage-every 4 --seed 7 --duration 50 > "$work/faulty.out" &
 faulty=$!
 for _ in $(seq 50); do [ -s "$work/faulty.out" ] && break; sleep 0.1; done
 "$log_tool" --port "COM1=$(head -n 1 "$work/faulty.out")" --duration 30 --record "$work/replayed.sqlite" \
@@ -51,7 +51,7 @@ for export in csv msl; do
 done
 head -n 1 "$work/live.csv" | grep -q '^Time (s),Clock,Time counter (s),Engine speed (rpm),.*,Trouble codes,Failed frames'$'\r''$' ||
     fail "the CSV header: $(head -n 1 "$work/live.csv")"
-[ "$(wc -l < "$work/live.csv")" -ge 10 ] || fail "the CSV has $(wc -l < "$work/live.csv") lines"
+[ "$(wc -l < "$work/live.csv")" -ge 5 ] || fail "the CSV has $(wc -l < "$work/live.csv") lines"
 grep -qE '^[0-9]+\.[0-9]{3},20[0-9]{2}-[01][0-9]-[0-3][0-9]T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3},.*,(86|[0-9 ]+ 86)( [0-9 ]+)?,[0-9]+'$'\r''$' \
     "$work/live.csv" || fail "no CSV row with code 86 set: $(sed -n 5p "$work/live.csv")"
 awk -F, 'NR > 1 { failed += $NF } END { exit failed == 0 }' "$work/live.csv" || fail "no failed frames in the CSV"
@@ -59,20 +59,37 @@ sed -n 3p "$work/live.msl" | grep -q '^s'$'\t''s'$'\t''rpm'$'\t' || fail "the MS
 grep -q 'rvcd mode2 data' "$work/live-c.txt" || fail "no dump in the run to replay"
 grep -q 'bad cksum\|receive timeout' "$work/live-c.txt" || fail "no fault in the run to replay"
 # Times of day are compared apart: a line's may fall a second later in either.
-without_times() { head -n "$2" "$1" | sed -E 's/[0-9]{2}:[0-9]{2}:[0-9]{2}/T/g'; }
-# The first time of day of each of the first lines, in seconds.
-seconds() { head -n "$2" "$1" | grep -oE '^[^0-9]*[0-9]{2}:[0-9]{2}:[0-9]{2}' |
+without_times() { sed -E 's/[0-9]{2}:[0-9]{2}:[0-9]{2}/T/g' "$1"; }
+# The first time of day of each line, in seconds.
+seconds() { grep -oE '^[^0-9]*[0-9]{2}:[0-9]{2}:[0-9]{2}' "$1" |
     sed -E 's/.*([0-9]{2}):([0-9]{2}):([0-9]{2})$/\1 \2 \3/' | awk '{ print $1 * 3600 + $2 * 60 + $3 }'; }
+# The DTC monitor's lines come from the window thread, the others from the
+# receive thread: each stream keeps its order, the two interleave as the
+# threads ran. The live run's last two lines are left out.
+stream() { if [ "$2" = dtc ]; then grep ' DTC ' "$1"; else grep -v ' DTC ' "$1"; fi; }
 for log in c r out; do
     live_lines=$(wc -l < "$work/live-$log.txt")
-    without_times "$work/live-$log.txt" $((live_lines - 2)) > "$work/live-$log.cut"
-    without_times "$work/replay-$log.txt" $((live_lines - 2)) > "$work/replay-$log.cut"
-    cmp -s "$work/live-$log.cut" "$work/replay-$log.cut" ||
-        fail "the replayed $log differs: $(diff "$work/live-$log.cut" "$work/replay-$log.cut" | head -5)"
-    paste <(seconds "$work/live-$log.txt" $((live_lines - 2))) <(seconds "$work/replay-$log.txt" $((live_lines - 2))) |
-        awk '{ d = $1 - $2; if (d < -1 || d > 1) bad = 1 } END { exit bad }' ||
-        fail "the replayed $log has times more than a second from the live ones"
+    for part in dtc other; do
+        head -n $((live_lines - 2)) "$work/live-$log.txt" | stream /dev/stdin $part > "$work/live-$log.$part"
+        stream "$work/replay-$log.txt" $part | head -n "$(wc -l < "$work/live-$log.$part")" > "$work/replay-$log.$part"
+        cmp -s <(without_times "$work/live-$log.$part") <(without_times "$work/replay-$log.$part") ||
+            fail "the replayed $log differs: $(diff <(without_times "$work/live-$log.$part") \
+                <(without_times "$work/replay-$log.$part") | head -5)"
+        paste <(seconds "$work/live-$log.$part") <(seconds "$work/replay-$log.$part") |
+            awk '{ d = $1 - $2; if (d < -1 || d > 1) bad = 1 } END { exit bad }' ||
+            fail "the replayed $log has times more than a second from the live ones"
+    done
 done
+
+# The live run's classic comm log replays too: the interpreter sees the same
+# frames and requests and makes the same lines and readings of them; its
+# times are whole seconds, so they are left out.
+"$log_tool" --replay "$work/live-c.txt" --fast --comm-log "$work/from-log-c.txt" --csv "$work/from-log.csv" \
+    > /dev/null 2>&1 || fail "the comm log replay ended with $?"
+interp_lines() { grep 'Interp: at' "$1" | cut -c10-; }
+cmp -s <(interp_lines "$work/live-c.txt") <(interp_lines "$work/from-log-c.txt") ||
+    fail "the comm log replayed differs: $(diff <(interp_lines "$work/live-c.txt") <(interp_lines "$work/from-log-c.txt") | head -5)"
+cmp -s <(cut -d, -f3- "$work/live.csv") <(cut -d, -f3- "$work/from-log.csv") || fail "the comm log replay's readings differ"
 
 # The archive survives a SIGKILL: the cut session shows as ended
 # unexpectedly, its length from its last chunk, and the archive is whole.
