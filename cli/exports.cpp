@@ -5,9 +5,8 @@
 #include "panes/main_frame_panes.h"
 #include "res/resources.h"
 
-std::vector<std::unique_ptr<CycleExport>> OpenExports(const std::vector<ExportRequest>& requests,
-                                                      MainFramePanes& panes, ConsoleOutput& console,
-                                                      std::string* error)
+std::vector<std::unique_ptr<CycleExport>> OpenExports(const std::vector<ExportRequest>& requests, MainFramePanes& panes,
+                                                      ConsoleOutput& console, std::string* error)
 {
     CListDisp& commErr = *panes.m_pCommErrPane;
     const auto report = [&commErr, &console](const std::string& line) {

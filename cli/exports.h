@@ -18,8 +18,7 @@ struct ExportRequest {
 // The exports, their files created or emptied; empty with the reason when
 // one cannot be made. A failure while writing goes to the Comm err pane and
 // to standard error; the panes must outlive the exports.
-std::vector<std::unique_ptr<CycleExport>> OpenExports(const std::vector<ExportRequest>& requests,
-                                                      MainFramePanes& panes, ConsoleOutput& console,
-                                                      std::string* error);
+std::vector<std::unique_ptr<CycleExport>> OpenExports(const std::vector<ExportRequest>& requests, MainFramePanes& panes,
+                                                      ConsoleOutput& console, std::string* error);
 // A file that got no row is the silent failure users dread: say so.
 void ReportEmptyExports(const std::vector<std::unique_ptr<CycleExport>>& exports, ConsoleOutput& console);

@@ -161,7 +161,8 @@ std::string ProblemWithOptions(const CLI::App& app, const Options& o)
                                    "--custom", "--monitor", "--raw", "--log-delay"}) {
             if (app.count(option) > 0) return std::string(option) + " does not go with --replay: the recording says";
         }
-        if (!o.session.empty() && o.session != "last" && o.session.find_first_not_of("0123456789") != std::string::npos) {
+        if (!o.session.empty() && o.session != "last" &&
+            o.session.find_first_not_of("0123456789") != std::string::npos) {
             return "--session wants a session id or last";
         }
     }

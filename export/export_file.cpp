@@ -33,8 +33,7 @@ struct ExportFile::Queue {
     }
 };
 
-std::unique_ptr<ExportFile> ExportFile::Create(const std::string& path, ReportFailure reportFailure,
-                                               std::string* error)
+std::unique_ptr<ExportFile> ExportFile::Create(const std::string& path, ReportFailure reportFailure, std::string* error)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
@@ -101,5 +100,6 @@ void ExportFile::WriteQueued(const std::shared_ptr<Queue>& queue, std::FILE* fil
     }
     const bool failed = queue->failed;
     lock.unlock();
-    if (std::fclose(file) != 0 && !failed) queue->Report("<export error: " + queue->path + ": " + std::strerror(errno) + ">");
+    if (std::fclose(file) != 0 && !failed)
+        queue->Report("<export error: " + queue->path + ": " + std::strerror(errno) + ">");
 }

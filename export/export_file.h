@@ -17,8 +17,7 @@ public:
     using ReportFailure = std::function<void(const std::string& line)>;
 
     // Creates or empties the file; null with the reason when it cannot.
-    static std::unique_ptr<ExportFile> Create(const std::string& path, ReportFailure reportFailure,
-                                              std::string* error);
+    static std::unique_ptr<ExportFile> Create(const std::string& path, ReportFailure reportFailure, std::string* error);
     // Writes what is queued and closes the file.
     ~ExportFile();
     ExportFile(const ExportFile&) = delete;

@@ -15,7 +15,7 @@ public:
     virtual std::string Date() = 0;       // "MM/DD/YY", local
     virtual int64_t MonotonicMs() = 0;
     virtual int64_t MonotonicUs() = 0;
-    virtual int64_t EpochMs() = 0;            // since 1970, UTC
-    virtual int UtcOffsetMinutes() = 0;       // local time minus UTC, now
+    virtual int64_t EpochMs() = 0;       // since 1970, UTC
+    virtual int UtcOffsetMinutes() = 0;  // local time minus UTC, now
     virtual void SleepMs(int ms) = 0;
 };

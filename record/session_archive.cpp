@@ -127,12 +127,13 @@ void SessionArchive::Push(int64_t atUs, ArchiveItem item)
         // A stamp taken on the window thread may queue just after a later one
         // from the receive thread: such an item takes the later time. Reads
         // and cycles keep their own, which a replay and the exports share.
-        const bool keepsStamp = (item.kind == ArchiveItem::Kind::kChunk && item.read) ||
-                                item.kind == ArchiveItem::Kind::kCycle;
+        const bool keepsStamp =
+            (item.kind == ArchiveItem::Kind::kChunk && item.read) || item.kind == ArchiveItem::Kind::kCycle;
         const int64_t tUs = atUs - m_queue->connectedAtUs;
         item.tUs = item.endUs = keepsStamp ? tUs : std::max(tUs, m_queue->lastTUs);
         m_queue->lastTUs = std::max(m_queue->lastTUs, item.tUs);
-        if (item.kind == ArchiveItem::Kind::kSessionEnd) item.utc = UtcText(m_queue->connectedEpochMs + item.tUs / 1000);
+        if (item.kind == ArchiveItem::Kind::kSessionEnd)
+            item.utc = UtcText(m_queue->connectedEpochMs + item.tUs / 1000);
         m_queue->bytes += item.Bytes();
         if (m_queue->bytes > kQueueLimitBytes) {
             // The disk has stalled for long: stop rather than grow without end.

@@ -27,8 +27,9 @@ CLarkspinView::CLarkspinView(const ViewServices& services)
     g_lineHeight = 18;
     m_lastRunLogTime = m_services.clock.CalendarSeconds();
     m_pInterp = std::make_unique<CInterp>(m_services.clock, *this);
-    m_pDtcMonitor = std::make_unique<CDtcMonitor>(
-        m_services.clock, m_hRunLog, [this](const std::string& line) { m_services.recorder.Event(RecordTime(), "dtc", line); });
+    m_pDtcMonitor = std::make_unique<CDtcMonitor>(m_services.clock, m_hRunLog, [this](const std::string& line) {
+        m_services.recorder.Event(RecordTime(), "dtc", line);
+    });
     m_lastDtcCheck = m_services.clock.CalendarSeconds();
     m_lastByteMs = m_services.clock.MonotonicMs();
 }

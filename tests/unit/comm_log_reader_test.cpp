@@ -51,12 +51,12 @@ TEST(CommLogReader, FramesSpreadOverTheirSecondAndGivenUpFramesBeforeTheirQuietS
         "10:00:03 Interp: at not a frame  F4,5G,\r\n",
         &recording);
     EXPECT_EQ(entries, (std::vector<std::string>{
-                           "0 read 5",            // four frames in the first second, a quarter apart
+                           "0 read 5",  // four frames in the first second, a quarter apart
                            "250000 read 5",
-                           "449000 read 3",       // the held bytes the gap before they were given up ...
-                           "500000 deadline",     // ... at the moment they were
+                           "449000 read 3",    // the held bytes the gap before they were given up ...
+                           "500000 deadline",  // ... at the moment they were
                            "750000 read 4",
-                           "2000000 deadline",    // a second after the last read, and not before its line
+                           "2000000 deadline",  // a second after the last read, and not before its line
                        }));
     EXPECT_EQ(recording.startEpochSeconds, kLastWrite - 2);
 }

@@ -40,7 +40,8 @@ protected:
     std::unique_ptr<CycleExport> Open(const fs::path& path, std::unique_ptr<TableFormat> format)
     {
         std::string error;
-        auto file = ExportFile::Create(path.string(), [this](const std::string& line) { Report(line); }, &error);
+        auto file = ExportFile::Create(
+            path.string(), [this](const std::string& line) { Report(line); }, &error);
         EXPECT_TRUE(file) << error;
         return std::make_unique<CycleExport>(std::move(file), std::move(format), "9.9");
     }
@@ -150,7 +151,8 @@ TEST(FormatNumber, UnpaddedWithADotAndNoNegativeZero)
         double value;
         int decimals;
         const char* text;
-    } cases[] = {{13.9, 2, "13.90"}, {761, 0, "761"}, {-0.0, 0, "0"}, {-0.001, 2, "0.00"}, {-0.5, 2, "-0.50"}, {-40, 0, "-40"}};
+    } cases[] = {{13.9, 2, "13.90"},  {761, 0, "761"},    {-0.0, 0, "0"},
+                 {-0.001, 2, "0.00"}, {-0.5, 2, "-0.50"}, {-40, 0, "-40"}};
     for (const auto& c : cases) EXPECT_EQ(FormatNumber(c.value, c.decimals), c.text) << c.value;
 }
 
@@ -170,7 +172,8 @@ TEST_F(ExportTest, AFullDiskStopsTheExportWithOneReport)
 {
     std::string error;
     {
-        auto file = ExportFile::Create("/dev/full", [this](const std::string& line) { Report(line); }, &error);
+        auto file = ExportFile::Create(
+            "/dev/full", [this](const std::string& line) { Report(line); }, &error);
         ASSERT_TRUE(file) << error;
         for (int i = 0; i < 100; ++i) file->Append(std::string(1000, 'x'));
     }
