@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "protocol/line_limit.h"
 #include "sim/pty_host.h"
 
 extern char** environ;
@@ -210,12 +211,9 @@ int main(int argc, char** argv)
     const uintmax_t emptyArchive = EmptyArchiveBytes(argv[1]);
     const auto [firstPaint, desktopKiB] = MeasureDesktop(argv[2]);
 
-    // Bytes of one cycle: each request's echo and its answer.
-    const int cycleBytes = (5 + 64) + (5 + 50) + (5 + 57) + (5 + 49) + (20 + 12) + (5 + 42) + (4 + 4);
-    const double byteSeconds = 10.0 / 8192;
-    const int exchanges = 7;
-    const double lineLimit = 1.0 / (cycleBytes * byteSeconds + exchanges * (0.005 + lineTiming.latencyMs / 1000));
-    const double pauseLimit = 1.0 / (exchanges * 0.005);
+    const int cycleBytes = kCycleBytes;
+    const double lineLimit = CyclesPerSecondLimit(lineTiming.latencyMs);
+    const double pauseLimit = 1000.0 / (kCycleRequests * kPauseBeforeRequestMs);
 
     std::printf("%-44s %12s   %s\n", "figure", "measured", "beside");
     std::printf("%-44s %12.2f   %.2f line-rate limit (%d bytes at 8192 baud, 7 x (5 ms pause + %.0f ms latency))\n",

@@ -24,6 +24,7 @@
 #include "sim/in_process_controller.h"
 #include "view/command_parsers.h"
 #include "view/larkspin_view.h"
+#include "view/link_statistics.h"
 #include "view/text_grid.h"
 #include "view/view_globals.h"
 
@@ -64,6 +65,7 @@ struct Options {
     double speed = 1;
     bool fast = false;
     std::string csv, msl;
+    std::optional<double> statsEvery;
 };
 
 void DefineOptions(CLI::App& app, Options& o)
@@ -115,6 +117,10 @@ void DefineOptions(CLI::App& app, Options& o)
         ->type_name("FILE");
     app.add_option("--msl", o.msl, "the same rows as a tab-separated log for MegaLogViewer-type viewers")
         ->type_name("FILE");
+    app.add_option("--stats", o.statsEvery,
+                   "print the link's figures on standard error every S seconds (always once at the end)")
+        ->check(CLI::PositiveNumber)
+        ->type_name("S");
     app.footer(
         "Exit status: 0 done, 1 the connect failed, 2 bad options, 3 the device was lost and not back at the end, "
         "4 a log or an export could not be opened. SIGUSR1 puts a marker into the recording.");
@@ -224,11 +230,29 @@ bool OpenLog(HeadlessViewWindow& window, CLarkspinView& view, bool commLog, cons
     return view.RunLogOpen();
 }
 
+// The link's figures, a line each, on standard error.
+void PrintLinkSummary(const LinkStatistics& statistics, Clock& clock, ConsoleOutput& console)
+{
+    const std::string summary = LinkSummary(statistics.Figures(clock.MonotonicUs()));
+    for (size_t start = 0; start <= summary.size();) {
+        const size_t end = std::min(summary.find('\n', start), summary.size());
+        console.WriteError("kestrane-log: link: " + summary.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+// What the run loop reports on besides the panel.
+struct RunReports {
+    const LinkStatistics& statistics;
+    Clock& clock;
+};
+
 // Connects, raises the requests, paints the panel once a second until the
 // run ends, and says how it ended.
 int Run(const Options& o, ConsoleOutput& console, HeadlessViewWindow& window, ReportingFileSystem& files,
         const PortRegistry& ports, CLarkspinView& view,
-        const std::optional<std::array<std::string, kMonitorSlots>>& monitorTexts, const Replay* replay)
+        const std::optional<std::array<std::string, kMonitorSlots>>& monitorTexts, const Replay* replay,
+        const RunReports& reports)
 {
     g_portIndex = o.com - 1;
     g_logDelaySec = o.logDelay;
@@ -254,8 +278,15 @@ int Run(const Options& o, ConsoleOutput& console, HeadlessViewWindow& window, Re
 
     // A paint a second keeps the DTC monitor on the panel's cadence.
     double remaining = o.duration.value_or(std::numeric_limits<double>::infinity());
+    double sinceStats = 0;
     while (!g_stopRequested && remaining > 0 && !(replay && replay->progress->finished)) {
+        const double before = remaining;
         WaitOneSecondOrStop(remaining, view, replay);
+        sinceStats += before - remaining;
+        if (o.statsEvery && sinceStats >= *o.statsEvery - 1e-6) {
+            PrintLinkSummary(reports.statistics, reports.clock, console);
+            sinceStats = 0;
+        }
         TextGrid grid;
         view.OnDraw(grid);
         if (o.panel) {
@@ -343,7 +374,9 @@ int main(int argc, char** argv)
     const std::unique_ptr<SessionArchive> archive =
         o.noRecord || replay ? nullptr
                              : OpenArchive(o.record.empty() ? DefaultArchivePath() : o.record, ports, frame, console);
+    LinkStatistics statistics;
     RecorderSet recorders;
+    recorders.Add(statistics);
     if (archive) recorders.Add(*archive);
     for (const auto& cycleExport : exports) recorders.Add(*cycleExport);
 
@@ -360,9 +393,11 @@ int main(int argc, char** argv)
                                                     replay->progress);
             });
         }
-        status = Run(o, console, window, files, ports, session.View(), monitorTexts, replay ? &*replay : nullptr);
+        status = Run(o, console, window, files, ports, session.View(), monitorTexts, replay ? &*replay : nullptr,
+                     RunReports{statistics, clock});
     }
     // The session is closed: every cycle has been told.
+    if (status != kExitConnectFailed && status != kExitLogNotOpened) PrintLinkSummary(statistics, clock, console);
     ReportEmptyExports(exports, console);
     return status;
 }

@@ -23,6 +23,7 @@ public:
     void Request(int64_t, const std::string&, const std::string&) override {}
     // Counts the frames that failed, for the next row.
     void Event(int64_t atUs, const std::string& kind, const std::string& detail) override;
+    void FrameAccepted(int64_t, const std::string&) override {}
     void CycleCompleted(int64_t atUs, const LiveData& data, bool filtered) override;
 
     int64_t Rows() const { return m_rows; }

@@ -8,10 +8,10 @@
 #include "panes/main_frame_panes.h"
 #include "platform/clock.h"
 #include "protocol/interp_host.h"
+#include "protocol/line_limit.h"
 
 namespace {
 
-constexpr int kPauseBeforeRequestMs = 5;
 // Dispatch asks for the cycle-boundary choice; it is made only for a frame
 // that passed its checks, so a failed frame never uses up a user request.
 constexpr int32_t kCycleBoundary = -2;
@@ -38,11 +38,13 @@ int CInterp::Interpret(const uint8_t* bytes, int count)
     const bool mode8InFlight = Mode8RequestInFlight();
 
     m_text = timeOfDay + " Interp: at ";
+    const size_t whatStarts = m_text.size();
     const bool checksPassed = CheckFrame(bytes, count);
     Step step = Dispatch(bytes, count, now, checksPassed);
+    const bool error = !checksPassed || step.error;
+    if (!error) m_host.FrameAccepted(m_text.substr(whatStarts));
     AppendHex(bytes, count);
 
-    const bool error = !checksPassed || step.error;
     if (!error) m_goodFrameMs = m_clock.MonotonicMs();
     if (error) {
         step.nextCode = mode8InFlight ? kNoRequest : kCodeMode8;

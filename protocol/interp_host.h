@@ -26,6 +26,9 @@ public:
     // A frame given up: kind "failed check", "receive timeout" or "cycle
     // stalled", and the interpreter's text for it.
     virtual void FrameFailed(const char* kind, const std::string& text) = 0;
+    // A frame passed its checks; what the interpreter made of it, as its
+    // line says ("rvcd result0", "read echo cmnd0101").
+    virtual void FrameAccepted(const std::string& what) = 0;
     // The last reply of a polling cycle has been stored.
     virtual void CycleCompleted() = 0;
 };

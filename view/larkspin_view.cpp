@@ -54,6 +54,8 @@ void CLarkspinView::FrameFailed(const char* kind, const std::string& text)
     m_services.recorder.Event(RecordTime(), kind, text);
 }
 
+void CLarkspinView::FrameAccepted(const std::string& what) { m_services.recorder.FrameAccepted(m_lastReadUs, what); }
+
 // Stamped with the read that completed it, so that a replay, which hands out
 // that read at its recorded time, stamps the cycle alike.
 void CLarkspinView::CycleCompleted()

@@ -100,6 +100,7 @@ public:
     bool DisplayComm() const override;
     void ResetDtcMonitor() override;
     void FrameFailed(const char* kind, const std::string& text) override;
+    void FrameAccepted(const std::string& what) override REQUIRES(g_receiveThread);
     void CycleCompleted() override REQUIRES(g_receiveThread);
     // The DTC monitor's pass, at most once in 5 s: from every paint, and
     // from the front-end's own timer so that a hidden window misses nothing.

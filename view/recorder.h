@@ -37,6 +37,8 @@ public:
     // "device lost", "failed check", "receive timeout", "cycle stalled",
     // "dtc" (the monitor's line), "marker".
     virtual void Event(int64_t atUs, const std::string& kind, const std::string& detail) = 0;
+    // A frame passed its checks: what the interpreter made of it.
+    virtual void FrameAccepted(int64_t atUs, const std::string& what) = 0;
     // A polling cycle completed with the read stamped atUs: the data as it
     // stands and whether the speeds are shown filtered.
     virtual void CycleCompleted(int64_t atUs, const LiveData& data, bool filtered) = 0;
@@ -51,6 +53,7 @@ public:
     void BytesWritten(int64_t, const uint8_t*, size_t) override {}
     void Request(int64_t, const std::string&, const std::string&) override {}
     void Event(int64_t, const std::string&, const std::string&) override {}
+    void FrameAccepted(int64_t, const std::string&) override {}
     void CycleCompleted(int64_t, const LiveData&, bool) override {}
 };
 
@@ -84,6 +87,10 @@ public:
     void Event(int64_t atUs, const std::string& kind, const std::string& detail) override
     {
         for (Recorder* r : m_recorders) r->Event(atUs, kind, detail);
+    }
+    void FrameAccepted(int64_t atUs, const std::string& what) override
+    {
+        for (Recorder* r : m_recorders) r->FrameAccepted(atUs, what);
     }
     void CycleCompleted(int64_t atUs, const LiveData& data, bool filtered) override
     {

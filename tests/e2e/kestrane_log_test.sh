@@ -27,6 +27,8 @@ grep -q '^XMIT: ..:..:..: F4,57,1,0,B4,'$'\r''$' "$work/c.txt" || fail "comm log
 grep -q '^RCV: ..:..:..: F4,92, 1,' "$work/c.txt" || fail "comm log received frames"
 grep -q '^VIN: 1G1KS2E56RK100042 KESTRANE SIM 1.0;$' "$work/out.txt" || fail "panel on standard output"
 grep -q '^DTC Code: ..:..:.. Logged DTC 86 LOW RATIO$' "$work/out.txt" || fail "DTC line on standard output"
+grep -qE '^kestrane-log: link: cycles per second [12]\.[0-9]{2}, [0-9]+ % of the 2\.30 the line allows$' "$work/err.txt" ||
+    fail "no link summary at the end: $(cat "$work/err.txt")"
 "$log_tool" --sessions > "$work/sessions.txt" || fail "--sessions failed"
 grep -q '^    1  ....-..-..T..:..:..\....Z   0:00:1[34]  .* VIN: 1G1KS2E56RK100042 KESTRANE SIM 1.0;$' "$work/sessions.txt" ||
     fail "the session was not recorded by default: $(cat "$work/sessions.txt")"

@@ -1,0 +1,138 @@
+#include "view/link_statistics.h"
+
+#include <algorithm>
+
+#include "common/text_format.h"
+#include "protocol/line_limit.h"
+
+namespace {
+
+constexpr double kSecondUs = 1e6;
+
+// How many of the sorted stamps fall after since.
+int64_t CountAfter(const std::deque<int64_t>& stamps, int64_t since)
+{
+    return stamps.end() - std::upper_bound(stamps.begin(), stamps.end(), since);
+}
+
+// "rvcd result0 120, rcvd result1 119", or "none".
+std::string Counts(const std::map<std::string, int64_t>& counts)
+{
+    std::string text;
+    for (const auto& [name, count] : counts) {
+        if (!text.empty()) text += ", ";
+        text += name + " " + std::to_string(count);
+    }
+    return text.empty() ? "none" : text;
+}
+
+}  // namespace
+
+void LinkStatistics::Connected(const Start& start, const std::string&, const std::string&)
+{
+    MutexLock lock(m_lock);
+    if (!m_connected) m_firstConnectUs = start.atUs;
+    m_connected = true;
+    ++m_connects;
+}
+
+void LinkStatistics::BytesRead(int64_t, const uint8_t*, size_t count)
+{
+    MutexLock lock(m_lock);
+    m_totals.bytesIn += count;
+}
+
+void LinkStatistics::BytesWritten(int64_t, const uint8_t*, size_t count)
+{
+    MutexLock lock(m_lock);
+    m_totals.bytesOut += count;
+}
+
+void LinkStatistics::Event(int64_t atUs, const std::string& kind, const std::string& detail)
+{
+    MutexLock lock(m_lock);
+    if (kind == "failed check") {
+        for (const char* reason : {"too short", "bad length", "bad cksum"}) {
+            if (detail.find(reason) != std::string::npos) ++m_totals.failedChecksByReason[reason];
+        }
+    } else if (kind == "receive timeout") {
+        ++m_totals.receiveTimeouts;
+    } else if (kind == "cycle stalled") {
+        ++m_totals.stalledCycles;
+    } else if (kind == "device lost") {
+        ++m_totals.devicesLost;
+    } else {
+        return;
+    }
+    m_failedSinceGood = true;
+    m_failureTimes.push_back(atUs);
+    Prune(atUs);
+}
+
+void LinkStatistics::FrameAccepted(int64_t atUs, const std::string& what)
+{
+    MutexLock lock(m_lock);
+    ++m_totals.framesByKind[what];
+    if (m_failedSinceGood && m_lastGoodUs >= 0) {
+        ++m_totals.recoveries;
+        m_totals.longestOutageSeconds = std::max(m_totals.longestOutageSeconds, (atUs - m_lastGoodUs) / kSecondUs);
+    }
+    m_failedSinceGood = false;
+    m_lastGoodUs = atUs;
+}
+
+void LinkStatistics::CycleCompleted(int64_t atUs, const LiveData&, bool)
+{
+    MutexLock lock(m_lock);
+    ++m_totals.cycles;
+    m_cycleTimes.push_back(atUs);
+    Prune(atUs);
+}
+
+void LinkStatistics::Prune(int64_t nowUs)
+{
+    while (!m_cycleTimes.empty() && m_cycleTimes.front() <= nowUs - kRateWindowUs) m_cycleTimes.pop_front();
+    while (!m_failureTimes.empty() && m_failureTimes.front() <= nowUs - kFailureWindowUs) m_failureTimes.pop_front();
+}
+
+LinkFigures LinkStatistics::Figures(int64_t nowUs) const
+{
+    MutexLock lock(m_lock);
+    LinkFigures figures = m_totals;
+    figures.limitPerSecond = CyclesPerSecondLimit();
+    if (!m_connected) return figures;
+    figures.connectedSeconds = (nowUs - m_firstConnectUs) / kSecondUs;
+    const double window = std::min(figures.connectedSeconds, kRateWindowUs / kSecondUs);
+    if (window > 0) figures.cyclesPerSecond = CountAfter(m_cycleTimes, nowUs - kRateWindowUs) / window;
+    figures.failedLastMinute = CountAfter(m_failureTimes, nowUs - kFailureWindowUs);
+    if (m_lastGoodUs >= 0) figures.lastGoodFrameAgeSeconds = (nowUs - m_lastGoodUs) / kSecondUs;
+    figures.reconnects = std::max<int64_t>(m_connects - 1, 0);
+    return figures;
+}
+
+std::string LinkSummary(const LinkFigures& f)
+{
+    std::string text =
+        Format("connected %.0f s, %lld polling cycles\n", f.connectedSeconds, static_cast<long long>(f.cycles));
+    text += Format("cycles per second %.2f, %.0f %% of the %.2f the line allows\n", f.cyclesPerSecond,
+                   f.limitPerSecond > 0 ? 100 * f.cyclesPerSecond / f.limitPerSecond : 0.0, f.limitPerSecond);
+    text += "good frames: " + Counts(f.framesByKind) + "\n";
+    text += "failed checks: " + Counts(f.failedChecksByReason) + "\n";
+    text += Format("receive time-outs %lld, stalled cycles %lld, devices lost %lld\n",
+                   static_cast<long long>(f.receiveTimeouts), static_cast<long long>(f.stalledCycles),
+                   static_cast<long long>(f.devicesLost));
+    text += Format("recoveries %lld, the longest without a good frame %.2f s, reconnects %lld\n",
+                   static_cast<long long>(f.recoveries), f.longestOutageSeconds, static_cast<long long>(f.reconnects));
+    text += Format("bytes in %llu, out %llu", static_cast<unsigned long long>(f.bytesIn),
+                   static_cast<unsigned long long>(f.bytesOut));
+    return text;
+}
+
+std::string LinkStatusLine(const LinkFigures& f)
+{
+    std::string line = Format("%.1f cycles/s (%.0f %%)  failed %lld/min", f.cyclesPerSecond,
+                              f.limitPerSecond > 0 ? 100 * f.cyclesPerSecond / f.limitPerSecond : 0.0,
+                              static_cast<long long>(f.failedLastMinute));
+    if (f.lastGoodFrameAgeSeconds >= 0) line += Format("  last good %.1f s", f.lastGoodFrameAgeSeconds);
+    return line;
+}
