@@ -24,6 +24,7 @@ CLarkspinApp::~CLarkspinApp()
 bool CLarkspinApp::InitInstance(const StartOptions& options, std::string* problem)
 {
     QApplication::setApplicationName(QString::fromStdString(StringTable().at(kStrAppTitle)));
+    QApplication::setOrganizationName(QString::fromStdString(StringTable().at(kStrAppTitle)));
     QApplication::setApplicationVersion(QString::fromLatin1(VersionInfo().productVersion));
     for (const std::string& binding : options.portBindings) {
         if (!m_ports.BindFromText(binding)) {
@@ -35,16 +36,23 @@ bool CLarkspinApp::InitInstance(const StartOptions& options, std::string* proble
         auto controller = InProcessController::Create(SimOptions{});
         m_ports.BindDevice("COM1", [controller](uint32_t* error) { return controller->OpenPort(error); });
     }
-    if (!options.archivePath.empty()) m_archive = OpenArchive(options.archivePath);
+    m_recorders.Add(m_statistics);
+    if (!options.archivePath.empty()) {
+        m_archivePath = options.archivePath;
+        m_archive = OpenArchive(options.archivePath);
+        m_recordSwitch = std::make_unique<RecorderSwitch>(*m_archive);
+        m_recorders.Add(*m_recordSwitch);
+    }
     if (!m_document.OnNewDocument()) return false;
     const QString caption =
         m_document.Title() + " - " + QString::fromStdString(DocumentTemplateField(kWindowTitleField));
     const FrameServices services{m_clock,
                                  m_files,
                                  m_ports,
-                                 m_archive.get(),
+                                 &m_recorders,
                                  [this] { OnAppAbout(); },
-                                 [this] { return m_ports.WhyLastOpenFailed(); }};
+                                 [this] { return m_ports.WhyLastOpenFailed(); },
+                                 DatalogServices{m_statistics, m_recordSwitch.get(), m_archivePath}};
     m_frame = std::make_unique<CMainFrame>(services, caption);
     m_accelerators = std::make_unique<AcceleratorFilter>(*m_frame);
     qApp->installEventFilter(m_accelerators.get());

@@ -1,6 +1,7 @@
 #pragma once
-// CLarkspinApp: start-up and the About command. No settings file is read
-// or written; each connection is recorded into the session archive.
+// CLarkspinApp: start-up and the About command. Each connection is told to
+// the link statistics and, while "Record Sessions" is on, recorded into the
+// session archive.
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_file_system.h"
 #include "record/session_archive.h"
+#include "view/link_statistics.h"
+#include "view/recorder.h"
 
 class AcceleratorFilter;
 class CMainFrame;
@@ -39,7 +42,11 @@ private:
     PosixFileSystem m_files;
     PortRegistry m_ports;
     CLarkspinDoc m_document;
-    std::unique_ptr<SessionArchive> m_archive;  // outlives the frame and its session
+    std::string m_archivePath;
+    std::unique_ptr<SessionArchive> m_archive;  // these outlive the frame and its session
+    std::unique_ptr<RecorderSwitch> m_recordSwitch;
+    LinkStatistics m_statistics;
+    RecorderSet m_recorders;
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<AcceleratorFilter> m_accelerators;
 };

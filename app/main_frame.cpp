@@ -8,6 +8,7 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include "app/datalog_menu.h"
 #include "app/lock_indicators.h"
 #include "app/pane_widget.h"
 #include "app/view_widget.h"
@@ -22,6 +23,8 @@ CMainFrame::CMainFrame(const FrameServices& services, const QString& caption)
     OnCreateClient(services);
     BuildMenuBar();
     BuildStatusBar();
+    // After the menus and the status bar of the resources: the frame's own.
+    m_datalog = new DatalogMenu(*this, services.clock, services.datalog);
 }
 
 // The splitter's children go in the order they were made: the live view,

@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <string>
 
 #include "panes/main_frame_panes.h"
 #include "res/resource_ids.h"
@@ -16,11 +17,21 @@ class Clock;
 class FileSystem;
 class PaneWidget;
 class PortOpener;
+class DatalogMenu;
+class LinkStatistics;
 class Recorder;
+class RecorderSwitch;
 class QAction;
 class QLabel;
 class QSplitter;
 class ViewWidget;
+
+// What the frame's own "Datalog" menu and status bar need.
+struct DatalogServices {
+    const LinkStatistics& statistics;
+    RecorderSwitch* recordSwitch;  // none: the run records nothing
+    std::string archivePath;
+};
 
 struct FrameServices {
     Clock& clock;
@@ -29,6 +40,7 @@ struct FrameServices {
     Recorder* recorder;                             // none: not recorded
     std::function<void()> about;                    // the application's About command
     std::function<std::string()> whyConnectFailed;  // for a person; empty when no reason is known
+    DatalogServices datalog;
 };
 
 class CMainFrame : public QMainWindow, public MainFramePanes {
@@ -44,6 +56,7 @@ public:
     ViewWidget& LiveView() { return *m_view; }
     QSplitter& Splitter() { return *m_wndSplitter; }
     QAction* Action(int commandId) const;
+    DatalogMenu& Datalog() const { return *m_datalog; }
     // Tall enough for the splitter's rows at their ideal heights.
     int InitialHeight() const;
 
@@ -76,4 +89,5 @@ private:
     std::array<PaneWidget*, 4> m_paneWidgets{};  // rows 1 to 4
     std::map<int, QAction*> m_actions;
     std::array<QLabel*, 3> m_indicators{};
+    DatalogMenu* m_datalog = nullptr;
 };

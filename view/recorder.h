@@ -6,6 +6,7 @@
 // The session stamps every call once, from its own clock (live or replayed),
 // so that every recording of one session and a replay of it agree on each
 // moment to the microsecond.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -99,4 +100,53 @@ public:
 
 private:
     std::vector<Recorder*> m_recorders;  // set up before the session starts
+};
+
+// A recording the user can turn on and off: a change takes effect at the
+// next connection, so that a session is recorded whole or not at all.
+class RecorderSwitch : public Recorder {
+public:
+    explicit RecorderSwitch(Recorder& target, bool on = true) : m_target(target), m_on(on) {}
+
+    void SetOn(bool on) { m_on = on; }
+    bool On() const { return m_on; }
+
+    void Connected(const Start& start, const std::string& port, const std::string& settings) override
+    {
+        m_recording = m_on.load();
+        if (m_recording) m_target.Connected(start, port, settings);
+    }
+    void Disconnected(int64_t atUs) override
+    {
+        if (m_recording) m_target.Disconnected(atUs);
+    }
+    void BytesRead(int64_t atUs, const uint8_t* bytes, size_t count) override
+    {
+        if (m_recording) m_target.BytesRead(atUs, bytes, count);
+    }
+    void BytesWritten(int64_t atUs, const uint8_t* bytes, size_t count) override
+    {
+        if (m_recording) m_target.BytesWritten(atUs, bytes, count);
+    }
+    void Request(int64_t atUs, const std::string& kind, const std::string& value) override
+    {
+        if (m_recording) m_target.Request(atUs, kind, value);
+    }
+    void Event(int64_t atUs, const std::string& kind, const std::string& detail) override
+    {
+        if (m_recording) m_target.Event(atUs, kind, detail);
+    }
+    void FrameAccepted(int64_t atUs, const std::string& what) override
+    {
+        if (m_recording) m_target.FrameAccepted(atUs, what);
+    }
+    void CycleCompleted(int64_t atUs, const LiveData& data, bool filtered) override
+    {
+        if (m_recording) m_target.CycleCompleted(atUs, data, filtered);
+    }
+
+private:
+    Recorder& m_target;
+    std::atomic<bool> m_on;
+    std::atomic<bool> m_recording{false};  // this connection's choice
 };

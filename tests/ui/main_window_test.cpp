@@ -20,6 +20,14 @@
 #include <QtTest>
 #include <functional>
 
+#include <sqlite3.h>
+
+#include <QFile>
+#include <QInputDialog>
+#include <QRegularExpression>
+#include <QSettings>
+
+#include "app/datalog_menu.h"
 #include "app/larkspin_app.h"
 #include "app/main_frame.h"
 #include "app/painter_draw_context.h"
@@ -99,7 +107,7 @@ private slots:
         QStringList titles;
         for (QAction* a : bar) titles << a->text();
         QCOMPARE(titles, (QStringList{"&File", "&Help", "&Settings...", "Send Command", "Log_Utility...", "Log_Run...",
-                                      "Action"}));
+                                      "Action", "&Datalog"}));
         QCOMPARE(bar[2]->data().toInt(), kCmdSettings);  // commands on the bar stay on the bar
         QVERIFY(bar[2]->menu() == nullptr);
         QStringList action;
@@ -353,6 +361,59 @@ private slots:
         QScrollBar* rcvdScroll = static_cast<PaneWidget*>(Frame()->Splitter().widget(4))->verticalScrollBar();
         QVERIFY(rcvdScroll->maximum() > 0);
         QCOMPARE(rcvdScroll->value(), rcvdScroll->maximum());
+    }
+
+    // The switch is kept between runs; a marker lands in the recording with
+    // its note; the status bar and the statistics window show the link.
+    void datalogMenuRecordsMarksAndShowsTheLink()
+    {
+        const QString archive = QString(KESTRANE_UI_ARTEFACTS) + "/datalog.sqlite";
+        QFile::remove(archive);
+        m_app = std::make_unique<CLarkspinApp>();
+        std::string problem;
+        QVERIFY(m_app->InitInstance({{}, true, archive.toStdString()}, &problem));
+        auto* record = Frame()->findChild<QAction*>("recordSessions");
+        QVERIFY(record && record->isEnabled() && record->isChecked());
+        QCOMPARE(Frame()->findChild<QAction*>("archivePath")->text(), "Archive: " + archive);
+        record->setChecked(false);
+        QCOMPARE(QSettings().value(DatalogMenu::kRecordSetting).toBool(), false);
+        record->setChecked(true);
+
+        auto* marker = Frame()->findChild<QAction*>("addMarker");
+        QCOMPARE(marker->shortcut(), QKeySequence("Ctrl+M"));
+        Frame()->RunCommand(kCmdConnect);
+        auto* status = Frame()->statusBar()->findChild<QLabel*>("linkStatus");
+        QVERIFY(
+            WaitFor([status] { return status->text().contains(QRegularExpression("^[12]\\.[0-9] cycles/s")); }, 5000));
+        QVERIFY(status->text().contains("failed 0/min  last good 0."));
+        OnNextDialog([](QWidget* dialog) {
+            auto* input = static_cast<QInputDialog*>(dialog);
+            input->setTextValue("stumble at 3000 rpm");
+            input->accept();
+        });
+        QTest::keySequence(Frame(), QKeySequence("Ctrl+M"));
+        QTRY_COMPARE(Frame()->statusBar()->currentMessage(), QString("Marker added"));
+
+        Frame()->Datalog().ShowLinkStatistics();
+        auto* text = Frame()->Datalog().LinkStatisticsWindow()->findChild<QLabel*>("linkStatisticsText");
+        QVERIFY(text->text().contains(QRegularExpression("polling cycles\ncycles per second")));
+        QVERIFY(Frame()->grab().save(QString(KESTRANE_UI_ARTEFACTS) + "/kestrane-link-status.png"));
+        QVERIFY(Frame()->Datalog().LinkStatisticsWindow()->grab().save(QString(KESTRANE_UI_ARTEFACTS) +
+                                                                       "/kestrane-link-statistics.png"));
+        Frame()->RunCommand(kCmdDisconnect);
+        QTRY_VERIFY(status->text().isEmpty());
+        m_app.reset();  // the archive commits as it closes
+
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open_v2(archive.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* row = nullptr;
+        sqlite3_prepare_v2(db, "SELECT detail FROM events WHERE kind = 'marker'", -1, &row, nullptr);
+        QCOMPARE(sqlite3_step(row), SQLITE_ROW);
+        QCOMPARE(QString(reinterpret_cast<const char*>(sqlite3_column_text(row, 0))), QString("stumble at 3000 rpm"));
+        sqlite3_finalize(row);
+        sqlite3_close(db);
+        m_app = std::make_unique<CLarkspinApp>();  // for cleanup
+        QVERIFY(m_app->InitInstance({{}, true, {}}, &problem));
     }
 
 private:

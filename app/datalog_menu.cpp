@@ -1,0 +1,127 @@
+#include "app/datalog_menu.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QFontDatabase>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenuBar>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/main_frame.h"
+#include "app/view_widget.h"
+#include "link/link_globals.h"
+#include "platform/clock.h"
+#include "view/link_statistics.h"
+#include "view/recorder.h"
+
+namespace {
+
+constexpr int kMarkerNoteLength = 80;
+// No good frame for a while: the status bar's figures say so in this colour.
+const char* const kWarningStyle = "QLabel { color: #b00000; font-weight: bold; }";
+
+}  // namespace
+
+DatalogMenu::DatalogMenu(CMainFrame& frame, Clock& clock, const DatalogServices& services)
+    : QObject(&frame), m_frame(frame), m_clock(clock), m_services(services)
+{
+    BuildMenu();
+    m_status = new QLabel(frame.statusBar());
+    m_status->setObjectName("linkStatus");
+    frame.statusBar()->addPermanentWidget(m_status);
+    auto* refresh = new QTimer(this);
+    connect(refresh, &QTimer::timeout, this, &DatalogMenu::RefreshStatus);
+    refresh->start(kStatusRefreshMs);
+}
+
+void DatalogMenu::BuildMenu()
+{
+    m_menu = m_frame.menuBar()->addMenu("&Datalog");
+    QAction* record = m_menu->addAction("Record Sessions");
+    record->setObjectName("recordSessions");
+    record->setCheckable(true);
+    RecorderSwitch* recordSwitch = m_services.recordSwitch;
+    if (recordSwitch) {
+        const bool on = QSettings().value(kRecordSetting, true).toBool();
+        recordSwitch->SetOn(on);
+        record->setChecked(on);
+        record->setStatusTip("Record each connection into the session archive (from the next connection)");
+        connect(record, &QAction::toggled, this, [recordSwitch](bool checked) {
+            recordSwitch->SetOn(checked);
+            QSettings().setValue(kRecordSetting, checked);
+        });
+    } else {
+        record->setEnabled(false);
+        record->setStatusTip("Started with --no-record");
+    }
+    QAction* where = m_menu->addAction(recordSwitch ? "Archive: " + QString::fromStdString(m_services.archivePath)
+                                                    : "Not recording this run");
+    where->setObjectName("archivePath");
+    where->setEnabled(false);
+    m_menu->addSeparator();
+
+    m_marker = m_menu->addAction("Add &Marker...");
+    m_marker->setObjectName("addMarker");
+    m_marker->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    m_marker->setStatusTip("Marks this moment, with an optional note, in the session's recordings");
+    connect(m_marker, &QAction::triggered, this, &DatalogMenu::AddMarker);
+    QAction* statistics = m_menu->addAction("Link &Statistics...");
+    statistics->setObjectName("linkStatistics");
+    statistics->setStatusTip("Shows how well the link is doing since the connection opened");
+    connect(statistics, &QAction::triggered, this, &DatalogMenu::ShowLinkStatistics);
+    connect(m_menu, &QMenu::aboutToShow, this, [this] { m_marker->setEnabled(g_connected == 1); });
+}
+
+void DatalogMenu::AddMarker()
+{
+    if (g_connected != 1) return;
+    bool accepted = false;
+    const QString note = QInputDialog::getText(&m_frame, "Add Marker", "Note (may stay empty):", QLineEdit::Normal,
+                                               QString(), &accepted);
+    if (!accepted) return;
+    m_frame.LiveView().View().AddMarker(note.left(kMarkerNoteLength).toStdString());
+    m_frame.statusBar()->showMessage("Marker added", 3000);
+}
+
+void DatalogMenu::ShowLinkStatistics()
+{
+    if (!m_statisticsWindow) {
+        m_statisticsWindow = new QDialog(&m_frame);
+        m_statisticsWindow->setObjectName("linkStatisticsWindow");
+        m_statisticsWindow->setWindowTitle("Link Statistics");
+        m_statisticsText = new QLabel(m_statisticsWindow);
+        m_statisticsText->setObjectName("linkStatisticsText");
+        m_statisticsText->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        m_statisticsText->setWordWrap(true);
+        m_statisticsText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        auto* layout = new QVBoxLayout(m_statisticsWindow);
+        layout->addWidget(m_statisticsText);
+        m_statisticsWindow->resize(640, 260);
+    }
+    m_statisticsWindow->show();
+    m_statisticsWindow->raise();
+    RefreshStatus();
+}
+
+// While connected: the figures of the last seconds, in a warning colour when
+// no good frame came for two seconds. Blank otherwise.
+void DatalogMenu::RefreshStatus()
+{
+    const LinkFigures figures = m_services.statistics.Figures(m_clock.MonotonicUs());
+    if (m_statisticsText && m_statisticsWindow->isVisible()) {
+        m_statisticsText->setText(QString::fromStdString(LinkSummary(figures)));
+    }
+    if (g_connected != 1) {
+        m_status->clear();
+        return;
+    }
+    const bool stale =
+        figures.lastGoodFrameAgeSeconds > LinkStatistics::kStaleAfterSeconds ||
+        (figures.lastGoodFrameAgeSeconds < 0 && figures.connectedSeconds > LinkStatistics::kStaleAfterSeconds);
+    m_status->setText(QString::fromStdString(LinkStatusLine(figures)));
+    m_status->setStyleSheet(stale ? kWarningStyle : "");
+}

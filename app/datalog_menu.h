@@ -1,0 +1,40 @@
+#pragma once
+// The desktop's own menu, after the menus of the resources: the switch for
+// recording sessions (kept between runs) and where they go, markers, and
+// the link's figures, in the status bar and in a window of their own.
+#include <QObject>
+
+#include "app/main_frame.h"
+
+class Clock;
+class QAction;
+class QDialog;
+class QLabel;
+class QMenu;
+
+class DatalogMenu : public QObject {
+public:
+    static constexpr const char* kRecordSetting = "datalog/recordSessions";
+    static constexpr int kStatusRefreshMs = 500;
+
+    DatalogMenu(CMainFrame& frame, Clock& clock, const DatalogServices& services);
+
+    QMenu* Menu() const { return m_menu; }
+    // Asks for a note and marks the moment in the recordings.
+    void AddMarker();
+    void ShowLinkStatistics();
+    QDialog* LinkStatisticsWindow() const { return m_statisticsWindow; }
+
+private:
+    void BuildMenu();
+    void RefreshStatus();
+
+    CMainFrame& m_frame;
+    Clock& m_clock;
+    DatalogServices m_services;
+    QMenu* m_menu = nullptr;
+    QAction* m_marker = nullptr;
+    QLabel* m_status = nullptr;
+    QDialog* m_statisticsWindow = nullptr;
+    QLabel* m_statisticsText = nullptr;
+};
