@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/chart_dock.h"
 #include "app/main_frame.h"
 #include "app/view_widget.h"
 #include "link/link_globals.h"
@@ -29,6 +30,13 @@ const char* const kWarningStyle = "QLabel { color: #b00000; font-weight: bold; }
 DatalogMenu::DatalogMenu(CMainFrame& frame, Clock& clock, const DatalogServices& services)
     : QObject(&frame), m_frame(frame), m_clock(clock), m_services(services)
 {
+    // Hidden and floating at first, so the window stays as it was until the
+    // user asks for charts; then where the user left it.
+    m_charts = new ChartDock(services.charts, clock, &frame);
+    frame.addDockWidget(Qt::RightDockWidgetArea, m_charts);
+    m_charts->setFloating(true);
+    m_charts->hide();
+    frame.restoreState(QSettings().value(kLayoutSetting).toByteArray());
     BuildMenu();
     m_status = new QLabel(frame.statusBar());
     m_status->setObjectName("linkStatus");
@@ -64,6 +72,11 @@ void DatalogMenu::BuildMenu()
     where->setEnabled(false);
     m_menu->addSeparator();
 
+    QAction* charts = m_charts->toggleViewAction();
+    charts->setText("&Charts");
+    charts->setObjectName("showCharts");
+    charts->setStatusTip("Shows the strip charts of the readings");
+    m_menu->addAction(charts);
     m_marker = m_menu->addAction("Add &Marker...");
     m_marker->setObjectName("addMarker");
     m_marker->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
@@ -75,6 +88,8 @@ void DatalogMenu::BuildMenu()
     connect(statistics, &QAction::triggered, this, &DatalogMenu::ShowLinkStatistics);
     connect(m_menu, &QMenu::aboutToShow, this, [this] { m_marker->setEnabled(g_connected == 1); });
 }
+
+void DatalogMenu::SaveLayout() const { QSettings().setValue(kLayoutSetting, m_frame.saveState()); }
 
 void DatalogMenu::AddMarker()
 {

@@ -6,6 +6,7 @@
 
 #include "app/main_frame.h"
 
+class ChartDock;
 class Clock;
 class QAction;
 class QDialog;
@@ -15,6 +16,7 @@ class QMenu;
 class DatalogMenu : public QObject {
 public:
     static constexpr const char* kRecordSetting = "datalog/recordSessions";
+    static constexpr const char* kLayoutSetting = "datalog/windowLayout";
     static constexpr int kStatusRefreshMs = 500;
 
     DatalogMenu(CMainFrame& frame, Clock& clock, const DatalogServices& services);
@@ -24,6 +26,9 @@ public:
     void AddMarker();
     void ShowLinkStatistics();
     QDialog* LinkStatisticsWindow() const { return m_statisticsWindow; }
+    ChartDock& Charts() const { return *m_charts; }
+    // Where the chart area was, for the next run.
+    void SaveLayout() const;
 
 private:
     void BuildMenu();
@@ -35,6 +40,7 @@ private:
     QMenu* m_menu = nullptr;
     QAction* m_marker = nullptr;
     QLabel* m_status = nullptr;
+    ChartDock* m_charts = nullptr;
     QDialog* m_statisticsWindow = nullptr;
     QLabel* m_statisticsText = nullptr;
 };

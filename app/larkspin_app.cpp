@@ -37,6 +37,7 @@ bool CLarkspinApp::InitInstance(const StartOptions& options, std::string* proble
         m_ports.BindDevice("COM1", [controller](uint32_t* error) { return controller->OpenPort(error); });
     }
     m_recorders.Add(m_statistics);
+    m_recorders.Add(m_chartHistory);
     if (!options.archivePath.empty()) {
         m_archivePath = options.archivePath;
         m_archive = OpenArchive(options.archivePath);
@@ -52,7 +53,7 @@ bool CLarkspinApp::InitInstance(const StartOptions& options, std::string* proble
                                  &m_recorders,
                                  [this] { OnAppAbout(); },
                                  [this] { return m_ports.WhyLastOpenFailed(); },
-                                 DatalogServices{m_statistics, m_recordSwitch.get(), m_archivePath}};
+                                 DatalogServices{m_statistics, m_chartHistory, m_recordSwitch.get(), m_archivePath}};
     m_frame = std::make_unique<CMainFrame>(services, caption);
     m_accelerators = std::make_unique<AcceleratorFilter>(*m_frame);
     qApp->installEventFilter(m_accelerators.get());

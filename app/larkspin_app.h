@@ -11,6 +11,7 @@
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_file_system.h"
 #include "record/session_archive.h"
+#include "view/chart_history.h"
 #include "view/link_statistics.h"
 #include "view/recorder.h"
 
@@ -46,6 +47,7 @@ private:
     std::unique_ptr<SessionArchive> m_archive;  // these outlive the frame and its session
     std::unique_ptr<RecorderSwitch> m_recordSwitch;
     LinkStatistics m_statistics;
+    ChartHistory m_chartHistory;
     RecorderSet m_recorders;
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<AcceleratorFilter> m_accelerators;

@@ -190,6 +190,7 @@ void CMainFrame::MoveActivePane(int step)
 // The port, then the comm log and the run log, close before the window goes.
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    m_datalog->SaveLayout();
     m_view->View().OnDestroy();
     event->accept();
 }

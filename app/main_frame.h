@@ -17,6 +17,7 @@ class Clock;
 class FileSystem;
 class PaneWidget;
 class PortOpener;
+class ChartHistory;
 class DatalogMenu;
 class LinkStatistics;
 class Recorder;
@@ -29,6 +30,7 @@ class ViewWidget;
 // What the frame's own "Datalog" menu and status bar need.
 struct DatalogServices {
     const LinkStatistics& statistics;
+    const ChartHistory& charts;
     RecorderSwitch* recordSwitch;  // none: the run records nothing
     std::string archivePath;
 };

@@ -27,7 +27,9 @@
 #include <QRegularExpression>
 #include <QSettings>
 
+#include "app/chart_dock.h"
 #include "app/datalog_menu.h"
+#include "app/strip_chart.h"
 #include "app/larkspin_app.h"
 #include "app/main_frame.h"
 #include "app/painter_draw_context.h"
@@ -414,6 +416,41 @@ private slots:
         sqlite3_close(db);
         m_app = std::make_unique<CLarkspinApp>();  // for cleanup
         QVERIFY(m_app->InitInstance({{}, true, {}}, &problem));
+    }
+
+    // The charts draw the drive as it comes; readings come and go, and the
+    // choice is kept; paused, the view stands while the drive goes on.
+    void chartsFollowTheDriveTakeAndDropReadingsAndPause()
+    {
+        QSettings().remove(ChartDock::kReadingsSetting);
+        QSettings().remove(DatalogMenu::kLayoutSetting);
+        m_app = std::make_unique<CLarkspinApp>();
+        std::string problem;
+        QVERIFY(m_app->InitInstance({{}, true, {}}, &problem));
+        ChartDock& charts = Frame()->Datalog().Charts();
+        QVERIFY(!charts.isVisible());  // the window stays as it was until asked
+        Frame()->findChild<QAction*>("showCharts")->trigger();
+        QVERIFY(QTest::qWaitForWindowExposed(&charts));
+        QCOMPARE(charts.ShownColumns(), ChartDock::DefaultColumns());
+
+        charts.ShowReading("battery_v", true);
+        charts.ShowReading("knock_count", false);
+        QStringList expected = ChartDock::DefaultColumns();
+        expected.removeAll("knock_count");
+        expected << "battery_v";
+        QCOMPARE(charts.ShownColumns(), expected);
+        QCOMPARE(QSettings().value(ChartDock::kReadingsSetting).toStringList(), expected);
+
+        Frame()->RunCommand(kCmdConnect);
+        QVERIFY(WaitFor([this] { return m_app->MainFrame()->Datalog().Charts().Chart().ViewEnd() > 3; }, 6000));
+        charts.findChild<QAction*>("chartsPause")->trigger();
+        const double frozen = charts.Chart().ViewEnd();
+        QTest::qWait(600);
+        QCOMPARE(charts.Chart().ViewEnd(), frozen);
+        QVERIFY(charts.grab().save(QString(KESTRANE_UI_ARTEFACTS) + "/kestrane-charts.png"));
+        charts.findChild<QAction*>("chartsPause")->trigger();
+        QVERIFY(WaitFor([&] { return charts.Chart().ViewEnd() > frozen + 0.3; }, 2000));
+        Frame()->RunCommand(kCmdDisconnect);
     }
 
 private:

@@ -1,0 +1,33 @@
+#pragma once
+// The chart area: a dock that floats or sits beside the panel, holding the
+// strip charts with a pause switch and the choice of readings. The choice
+// is kept between runs; the frame keeps where the dock was.
+#include <QDockWidget>
+#include <QStringList>
+
+class ChartHistory;
+class Clock;
+class QAction;
+class QMenu;
+class StripChart;
+
+class ChartDock : public QDockWidget {
+public:
+    static constexpr const char* kReadingsSetting = "charts/readings";
+
+    ChartDock(const ChartHistory& history, Clock& clock, QWidget* parent);
+
+    StripChart& Chart() const { return *m_chart; }
+    // Adds or removes the reading by its column name, and keeps the choice.
+    void ShowReading(const QString& column, bool shown);
+    QStringList ShownColumns() const;
+    // RPM, coolant, throttle, both O2, both block learns, spark, knock count, MPH.
+    static QStringList DefaultColumns();
+
+private:
+    void ApplyColumns(const QStringList& columns);
+
+    StripChart* m_chart = nullptr;
+    QMenu* m_readingsMenu = nullptr;
+    QAction* m_pause = nullptr;
+};

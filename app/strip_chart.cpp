@@ -1,0 +1,225 @@
+#include "app/strip_chart.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+#include "data/readings.h"
+#include "platform/clock.h"
+#include "view/chart_history.h"
+
+namespace {
+
+constexpr double kZoomStep = 1.25;
+constexpr double kShortestSpan = 2;
+constexpr double kLongestSpan = 24 * 3600;
+constexpr int kLabelMargin = 4;
+
+QColor EventColour(ChartEvent::Kind kind)
+{
+    switch (kind) {
+        case ChartEvent::Kind::kDtc: return QColor(200, 0, 0);
+        case ChartEvent::Kind::kMarker: return QColor(0, 90, 220);
+        case ChartEvent::Kind::kFailedFrame: return QColor(230, 140, 0);
+        case ChartEvent::Kind::kTimeout: return QColor(140, 0, 170);
+        case ChartEvent::Kind::kDeviceLost: return Qt::black;
+    }
+    return Qt::gray;
+}
+
+// "12:34" or "1:02:03"
+QString TimeText(double seconds)
+{
+    const auto whole = static_cast<long long>(std::floor(std::max(seconds, 0.0)));
+    if (whole >= 3600) {
+        return QString::asprintf("%lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
+    }
+    return QString::asprintf("%lld:%02lld", whole / 60, whole % 60);
+}
+
+QString ValueText(size_t reading, double value)
+{
+    const Reading& r = Readings()[reading];
+    return QString::number(value, 'f', r.decimals) + (*r.unit ? QString(" ") + r.unit : QString());
+}
+
+}  // namespace
+
+StripChart::StripChart(const ChartHistory& history, Clock& clock, QWidget* parent)
+    : QWidget(parent), m_history(history), m_clock(clock)
+{
+    setMouseTracking(true);
+    setMinimumSize(320, 200);
+    auto* refresh = new QTimer(this);
+    connect(refresh, &QTimer::timeout, this, [this] {
+        if (!m_paused) update();
+    });
+    refresh->start(kRefreshMs);
+}
+
+void StripChart::SetReadings(const std::vector<size_t>& readings)
+{
+    m_readings = readings;
+    update();
+}
+
+void StripChart::SetPaused(bool paused)
+{
+    if (paused && !m_paused) m_pausedEnd = ViewEnd();
+    m_paused = paused;
+    update();
+}
+
+double StripChart::ViewEnd() const { return m_paused ? m_pausedEnd : m_history.SecondsAt(m_clock.MonotonicUs()); }
+
+double StripChart::TimeAt(int x) const
+{
+    const double end = ViewEnd();
+    return end - m_span + m_span * x / std::max(width(), 1);
+}
+
+void StripChart::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    const double to = ViewEnd();
+    const double from = to - m_span;
+    const int chartsHeight = height() - kAxisHeight;
+    const int charts = static_cast<int>(m_readings.size());
+    for (int i = 0; i < charts; ++i) {
+        const QRect band(0, chartsHeight * i / charts, width(), chartsHeight / charts);
+        PaintChart(painter, m_readings[static_cast<size_t>(i)], band, from, to);
+    }
+    PaintAxis(painter, QRect(0, chartsHeight, width(), kAxisHeight), from, to);
+    PaintCursor(painter, from, to);
+}
+
+// The reading's lowest and highest value in each pixel column, joined to
+// the column before; the scale fits what is in view.
+void StripChart::PaintChart(QPainter& painter, size_t reading, const QRect& band, double from, double to) const
+{
+    const std::vector<ColumnExtremes> columns = m_history.Extremes(reading, from, to, band.width());
+    float low = 0, high = 0;
+    bool any = false;
+    for (const ColumnExtremes& c : columns) {
+        if (c.empty) continue;
+        low = any ? std::min(low, c.low) : c.low;
+        high = any ? std::max(high, c.high) : c.high;
+        any = true;
+    }
+    const float shownLow = low, shownHigh = high;
+    if (high - low < 1e-6f) {  // a flat line sits in the middle
+        low -= 1;
+        high += 1;
+    }
+    const QRect plot = band.adjusted(0, 18, 0, -4);
+    const auto y = [&](float value) { return plot.bottom() - (value - low) / (high - low) * plot.height(); };
+    painter.setPen(QColor(225, 225, 225));
+    painter.drawLine(band.bottomLeft(), band.bottomRight());
+    painter.setPen(QPen(QColor(20, 90, 40), 1));
+    // Each column's span, and a line from the column before to this one's
+    // nearer end, so single samples read as a line.
+    int previousX = -1;
+    for (int x = 0; x < static_cast<int>(columns.size()); ++x) {
+        const ColumnExtremes& c = columns[static_cast<size_t>(x)];
+        if (c.empty) continue;
+        painter.drawLine(QPointF(x, y(c.low)), QPointF(x, y(c.high)));
+        if (previousX >= 0) {
+            const ColumnExtremes& p = columns[static_cast<size_t>(previousX)];
+            const float from = p.high < c.low ? p.high : (p.low > c.high ? p.low : (c.low + c.high) / 2);
+            const float to = p.high < c.low ? c.low : (p.low > c.high ? c.high : (c.low + c.high) / 2);
+            painter.drawLine(QPointF(previousX, y(from)), QPointF(x, y(to)));
+        }
+        previousX = x;
+    }
+    const Reading& r = Readings()[reading];
+    QString label = QString::fromLatin1(r.name);
+    if (*r.unit) label += QString(" (%1)").arg(r.unit);
+    if (any) {
+        label +=
+            "  " + QString::number(shownHigh, 'f', r.decimals) + " / " + QString::number(shownLow, 'f', r.decimals);
+    }
+    painter.setPen(Qt::black);
+    painter.drawText(band.adjusted(kLabelMargin, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, label);
+}
+
+void StripChart::PaintAxis(QPainter& painter, const QRect& axis, double from, double to) const
+{
+    painter.setPen(Qt::black);
+    painter.drawLine(axis.topLeft(), axis.topRight());
+    // About one label per 100 pixels, on a round number of seconds.
+    const double rough = m_span * 100 / std::max(axis.width(), 1);
+    double step = 1;
+    for (const double candidate : {1, 2, 5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600, 7200}) {
+        step = candidate;
+        if (candidate >= rough) break;
+    }
+    for (double t = std::max(std::ceil(from / step) * step, 0.0); t < to; t += step) {
+        const int x = static_cast<int>((t - from) / m_span * axis.width());
+        painter.drawLine(x, axis.top(), x, axis.top() + 4);
+        painter.drawText(QRect(x - 40, axis.top() + 12, 80, 14), Qt::AlignHCenter, TimeText(t));
+    }
+    for (const ChartEvent& event : m_history.Events(from, to)) {
+        const int x = static_cast<int>((event.seconds - from) / m_span * axis.width());
+        painter.setPen(QPen(EventColour(event.kind), 2));
+        painter.drawLine(x, axis.top() + 1, x, axis.top() + 10);
+    }
+}
+
+void StripChart::PaintCursor(QPainter& painter, double from, double to) const
+{
+    if (m_cursorX < 0 || m_readings.empty()) return;
+    const double t = from + (to - from) * m_cursorX / std::max(width(), 1);
+    painter.setPen(QPen(QColor(0, 0, 0, 120), 1, Qt::DashLine));
+    painter.drawLine(m_cursorX, 0, m_cursorX, height() - kAxisHeight);
+    const int chartsHeight = height() - kAxisHeight;
+    const int charts = static_cast<int>(m_readings.size());
+    const bool leftOfCursor = m_cursorX > width() / 2;
+    for (int i = 0; i < charts; ++i) {
+        double value = 0;
+        if (!m_history.ValueAt(m_readings[static_cast<size_t>(i)], t, &value)) continue;
+        const QRect text(leftOfCursor ? m_cursorX - 206 : m_cursorX + 6, chartsHeight * i / charts + 2, 200, 16);
+        painter.setPen(Qt::black);
+        painter.drawText(text, leftOfCursor ? Qt::AlignRight : Qt::AlignLeft,
+                         ValueText(m_readings[static_cast<size_t>(i)], value));
+    }
+    painter.drawText(QRect(m_cursorX - 40, chartsHeight - 16, 80, 14), Qt::AlignHCenter, TimeText(t));
+}
+
+// Zooms about the pointer's time; live, the right edge stays now.
+void StripChart::wheelEvent(QWheelEvent* event)
+{
+    const double pointer = TimeAt(static_cast<int>(event->position().x()));
+    const double end = ViewEnd();
+    const double span =
+        std::clamp(event->angleDelta().y() > 0 ? m_span / kZoomStep : m_span * kZoomStep, kShortestSpan, kLongestSpan);
+    if (m_paused) m_pausedEnd = pointer + (end - pointer) * span / m_span;
+    m_span = span;
+    update();
+    event->accept();
+}
+
+void StripChart::mousePressEvent(QMouseEvent* event)
+{
+    m_dragX = static_cast<int>(event->position().x());
+    m_dragEnd = ViewEnd();
+}
+
+void StripChart::mouseMoveEvent(QMouseEvent* event)
+{
+    m_cursorX = static_cast<int>(event->position().x());
+    if (event->buttons() & Qt::LeftButton && m_dragX >= 0) {
+        if (!m_paused) SetPaused(true);
+        m_pausedEnd = m_dragEnd - (m_cursorX - m_dragX) * m_span / std::max(width(), 1);
+    }
+    update();
+}
+
+void StripChart::leaveEvent(QEvent*)
+{
+    m_cursorX = -1;
+    update();
+}

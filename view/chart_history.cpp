@@ -1,0 +1,111 @@
+#include "view/chart_history.h"
+
+#include <algorithm>
+
+#include "data/readings.h"
+
+namespace {
+
+constexpr double kSecondUs = 1e6;
+
+bool EventKind(const std::string& kind, ChartEvent::Kind* chartKind)
+{
+    if (kind == "dtc")
+        *chartKind = ChartEvent::Kind::kDtc;
+    else if (kind == "marker")
+        *chartKind = ChartEvent::Kind::kMarker;
+    else if (kind == "failed check")
+        *chartKind = ChartEvent::Kind::kFailedFrame;
+    else if (kind == "receive timeout" || kind == "cycle stalled")
+        *chartKind = ChartEvent::Kind::kTimeout;
+    else if (kind == "device lost")
+        *chartKind = ChartEvent::Kind::kDeviceLost;
+    else
+        return false;
+    return true;
+}
+
+}  // namespace
+
+void ChartHistory::Connected(const Start& start, const std::string&, const std::string&)
+{
+    MutexLock lock(m_lock);
+    if (m_started) return;
+    m_started = true;
+    m_startUs = start.atUs;
+    m_values.assign(Readings().size(), {});
+}
+
+void ChartHistory::Event(int64_t atUs, const std::string& kind, const std::string& detail)
+{
+    ChartEvent::Kind chartKind;
+    if (!EventKind(kind, &chartKind)) return;
+    MutexLock lock(m_lock);
+    if (!m_started) return;
+    m_events.push_back({chartKind, (atUs - m_startUs) / kSecondUs, detail});
+}
+
+void ChartHistory::CycleCompleted(int64_t atUs, const LiveData& data, bool filtered)
+{
+    const std::span<const Reading> readings = Readings();
+    MutexLock lock(m_lock);
+    if (!m_started) return;
+    m_times.push_back((atUs - m_startUs) / kSecondUs);
+    for (size_t i = 0; i < readings.size(); ++i) {
+        m_values[i].push_back(static_cast<float>(readings[i].value(data.blocks, filtered)));
+    }
+}
+
+double ChartHistory::SecondsAt(int64_t nowUs) const
+{
+    MutexLock lock(m_lock);
+    return m_started ? (nowUs - m_startUs) / kSecondUs : 0;
+}
+
+double ChartHistory::LastCycleSeconds() const
+{
+    MutexLock lock(m_lock);
+    return m_times.empty() ? -1 : m_times.back();
+}
+
+std::vector<ColumnExtremes> ChartHistory::Extremes(size_t reading, double from, double to, int columns) const
+{
+    std::vector<ColumnExtremes> extremes(static_cast<size_t>(std::max(columns, 0)));
+    MutexLock lock(m_lock);
+    if (reading >= m_values.size() || to <= from || columns <= 0) return extremes;
+    const std::vector<float>& values = m_values[reading];
+    const double perColumn = (to - from) / columns;
+    auto at = std::lower_bound(m_times.begin(), m_times.end(), from);
+    for (; at != m_times.end() && *at < to; ++at) {
+        const auto column = std::min(static_cast<size_t>((*at - from) / perColumn), extremes.size() - 1);
+        const float value = values[static_cast<size_t>(at - m_times.begin())];
+        ColumnExtremes& e = extremes[column];
+        if (e.empty) {
+            e = {false, value, value};
+        } else {
+            e.low = std::min(e.low, value);
+            e.high = std::max(e.high, value);
+        }
+    }
+    return extremes;
+}
+
+bool ChartHistory::ValueAt(size_t reading, double seconds, double* value) const
+{
+    MutexLock lock(m_lock);
+    if (reading >= m_values.size()) return false;
+    const auto after = std::upper_bound(m_times.begin(), m_times.end(), seconds);
+    if (after == m_times.begin()) return false;
+    *value = m_values[reading][static_cast<size_t>(after - m_times.begin() - 1)];
+    return true;
+}
+
+std::vector<ChartEvent> ChartHistory::Events(double from, double to) const
+{
+    MutexLock lock(m_lock);
+    const auto first = std::lower_bound(m_events.begin(), m_events.end(), from,
+                                        [](const ChartEvent& e, double t) { return e.seconds < t; });
+    std::vector<ChartEvent> events;
+    for (auto e = first; e != m_events.end() && e->seconds < to; ++e) events.push_back(*e);
+    return events;
+}

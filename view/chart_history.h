@@ -1,0 +1,58 @@
+#pragma once
+// What the strip charts draw: every reading of each completed cycle at its
+// time, and the events that go on the time axis (codes set and cleared,
+// markers, failed frames, time-outs, a lost device). Fed on the receive
+// thread as another recording of the session, read on the window thread.
+// For a chart of any length, a reading comes out as the lowest and highest
+// value in each pixel column, so drawing costs the width, not the drive.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/thread_safety.h"
+#include "view/recorder.h"
+
+struct ChartEvent {
+    enum class Kind { kDtc, kMarker, kFailedFrame, kTimeout, kDeviceLost };
+    Kind kind;
+    double seconds;  // since the first connection
+    std::string text;
+};
+
+// The lowest and highest value in one pixel column; empty when no cycle fell in it.
+struct ColumnExtremes {
+    bool empty = true;
+    float low = 0;
+    float high = 0;
+};
+
+class ChartHistory : public Recorder {
+public:
+    void Connected(const Start& start, const std::string& port, const std::string& settings) override;
+    void Disconnected(int64_t) override {}
+    void BytesRead(int64_t, const uint8_t*, size_t) override {}
+    void BytesWritten(int64_t, const uint8_t*, size_t) override {}
+    void Request(int64_t, const std::string&, const std::string&) override {}
+    void Event(int64_t atUs, const std::string& kind, const std::string& detail) override;
+    void FrameAccepted(int64_t, const std::string&) override {}
+    void CycleCompleted(int64_t atUs, const LiveData& data, bool filtered) override;
+
+    // Seconds since the first connection at the session clock's nowUs;
+    // 0 before it.
+    double SecondsAt(int64_t nowUs) const;
+    // The time of the last cycle; -1 when there is none.
+    double LastCycleSeconds() const;
+    // The reading (its place in Readings()) over [from, to) in columns.
+    std::vector<ColumnExtremes> Extremes(size_t reading, double from, double to, int columns) const;
+    // The reading's value in the last cycle at or before the time; false when none.
+    bool ValueAt(size_t reading, double seconds, double* value) const;
+    std::vector<ChartEvent> Events(double from, double to) const;
+
+private:
+    mutable Mutex m_lock;
+    bool m_started GUARDED_BY(m_lock) = false;
+    int64_t m_startUs GUARDED_BY(m_lock) = 0;
+    std::vector<double> m_times GUARDED_BY(m_lock);               // ascending
+    std::vector<std::vector<float>> m_values GUARDED_BY(m_lock);  // by reading, then cycle
+    std::vector<ChartEvent> m_events GUARDED_BY(m_lock);          // ascending
+};
