@@ -1,0 +1,98 @@
+// chart_bench: a full repaint of the strip charts, 1000 pixels wide with ten
+// charts, over a two-minute drive and over a two-hour one, offscreen. Each
+// pixel column's lowest and highest value is drawn, so the two should cost
+// about the same; the aim is under 16 ms, one frame at 60 Hz.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "app/chart_dock.h"
+#include "app/strip_chart.h"
+#include "data/readings.h"
+#include "platform/clock.h"
+#include "view/chart_history.h"
+
+namespace {
+
+// A clock that stands at the end of the drive.
+class FixedClock : public Clock {
+public:
+    explicit FixedClock(int64_t us) : m_us(us) {}
+    int64_t CalendarSeconds() override { return 0; }
+    std::string TimeOfDay() override { return "00:00:00"; }
+    std::string Date() override { return "01/01/26"; }
+    int64_t MonotonicMs() override { return m_us / 1000; }
+    int64_t MonotonicUs() override { return m_us; }
+    int64_t EpochMs() override { return 0; }
+    int UtcOffsetMinutes() override { return 0; }
+    void SleepMs(int) override {}
+
+private:
+    int64_t m_us;
+};
+
+// A drive of the given length at 2.2 cycles a second, every reading moving.
+void FillDrive(ChartHistory& history, double seconds)
+{
+    history.Connected({0, 0, 0}, "COM1", "");
+    const int cycles = static_cast<int>(seconds * 2.2);
+    for (int i = 0; i < cycles; ++i) {
+        LiveData data{StartBlocks(), {}, {}};
+        for (size_t b = 0; b < data.blocks.Msg0Data.size(); ++b) {
+            data.blocks.Msg0Data[b] = static_cast<uint8_t>(128 + 100 * std::sin(i * 0.01 + b));
+        }
+        history.CycleCompleted(static_cast<int64_t>(i / 2.2 * 1e6), data, false);
+    }
+}
+
+double MedianRepaintMs(double driveSeconds)
+{
+    ChartHistory history;
+    FillDrive(history, driveSeconds);
+    FixedClock clock(static_cast<int64_t>(driveSeconds * 1e6));
+    StripChart chart(history, clock);
+    std::vector<size_t> readings;
+    for (const QString& column : ChartDock::DefaultColumns()) {
+        for (size_t i = 0; i < Readings().size(); ++i) {
+            if (column == QString::fromLatin1(Readings()[i].column)) readings.push_back(i);
+        }
+    }
+    chart.SetReadings(readings);
+    chart.resize(1000, 800);
+    // The whole drive in view: the worst case for the long one.
+    while (chart.Span() < driveSeconds) {
+        QWheelEvent zoomOut(QPointF(999, 400), QPointF(999, 400), {}, QPoint(0, -120), Qt::NoButton, {},
+                            Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&chart, &zoomOut);
+    }
+    QImage image(chart.size(), QImage::Format_RGB32);
+    std::vector<double> times;
+    for (int run = 0; run < 30; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        chart.render(&image);
+        times.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication qt(argc, argv);
+    const double shortDrive = MedianRepaintMs(120);
+    const double longDrive = MedianRepaintMs(2 * 3600);
+    std::printf("%-44s %10.2f ms   16 ms aim (1000 px, 10 charts, 2 minutes in view)\n",
+                "chart repaint, 2-minute drive", shortDrive);
+    std::printf("%-44s %10.2f ms   %.2f ms for 2 minutes (2 hours in view, %d cycles)\n", "chart repaint, 2-hour drive",
+                longDrive, shortDrive, static_cast<int>(2 * 3600 * 2.2));
+    return 0;
+}

@@ -1,0 +1,82 @@
+// What the strip charts are drawn from: each pixel column's lowest and
+// highest value, the value under the cursor, and the ticks of the events.
+#include <gtest/gtest.h>
+
+#include "data/readings.h"
+#include "view/chart_history.h"
+
+namespace {
+
+constexpr int64_t kSecond = 1'000'000;
+
+size_t ReadingNamed(const std::string& column)
+{
+    for (size_t i = 0; i < Readings().size(); ++i) {
+        if (column == Readings()[i].column) return i;
+    }
+    return Readings().size();
+}
+
+// Ten cycles a second apart, engine speed 0, 100, ..., 900 rpm (unfiltered).
+void TenCycles(ChartHistory& history)
+{
+    history.Connected({5 * kSecond, 0, 0}, "COM1", "");
+    for (int i = 0; i < 10; ++i) {
+        LiveData data{StartBlocks(), {}, {}};
+        data.blocks.Msg0Data[21] = static_cast<uint8_t>(i * 4);  // 25 rpm a count
+        history.CycleCompleted(5 * kSecond + i * kSecond, data, false);
+    }
+}
+
+TEST(ChartHistory, EachColumnHoldsTheLowestAndHighestOfItsCycles)
+{
+    ChartHistory history;
+    TenCycles(history);
+    const size_t rpm = ReadingNamed("engine_speed_rpm");
+    const std::vector<ColumnExtremes> columns = history.Extremes(rpm, 0, 10, 5);
+    ASSERT_EQ(columns.size(), 5u);
+    for (int c = 0; c < 5; ++c) {
+        EXPECT_FALSE(columns[c].empty);
+        EXPECT_EQ(columns[c].low, 200 * c) << c;
+        EXPECT_EQ(columns[c].high, 200 * c + 100) << c;
+    }
+    // More columns than cycles: some stay empty; none before the first.
+    const std::vector<ColumnExtremes> fine = history.Extremes(rpm, -10, 10, 40);
+    EXPECT_TRUE(fine[0].empty);
+    EXPECT_FALSE(fine[20].empty);
+    EXPECT_TRUE(fine[21].empty);
+    EXPECT_EQ(history.LastCycleSeconds(), 9);
+    EXPECT_DOUBLE_EQ(history.SecondsAt(20 * kSecond), 15);
+}
+
+TEST(ChartHistory, TheCursorReadsTheLastCycleAtOrBeforeItsTime)
+{
+    ChartHistory history;
+    TenCycles(history);
+    const size_t rpm = ReadingNamed("engine_speed_rpm");
+    double value = -1;
+    EXPECT_FALSE(history.ValueAt(rpm, -0.5, &value));
+    ASSERT_TRUE(history.ValueAt(rpm, 3.7, &value));
+    EXPECT_EQ(value, 300);
+    ASSERT_TRUE(history.ValueAt(rpm, 100, &value));
+    EXPECT_EQ(value, 900);
+}
+
+TEST(ChartHistory, OnlyTheEventsOfTheAxisInTheirWindow)
+{
+    ChartHistory history;
+    history.Connected({0, 0, 0}, "COM1", "");
+    history.Event(1 * kSecond, "dtc", "12:00:01 Logged DTC 86 LOW RATIO");
+    history.Event(2 * kSecond, "settings", "");  // not an event of the axis
+    history.Event(3 * kSecond, "marker", "stumble");
+    history.Event(4 * kSecond, "cycle stalled", "");
+    history.Event(9 * kSecond, "device lost", "");
+    const std::vector<ChartEvent> events = history.Events(0.5, 5);
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].kind, ChartEvent::Kind::kDtc);
+    EXPECT_EQ(events[1].kind, ChartEvent::Kind::kMarker);
+    EXPECT_EQ(events[1].text, "stumble");
+    EXPECT_EQ(events[2].kind, ChartEvent::Kind::kTimeout);
+}
+
+}  // namespace
