@@ -11,7 +11,7 @@
 #include "cli/exports.h"
 #include "cli/headless_frame.h"
 #include "cli/recording.h"
-#include "cli/replay.h"
+#include "record/replay_source.h"
 #include "link/link_globals.h"
 #include "platform/posix/port_registry.h"
 #include "protocol/frame.h"
@@ -389,8 +389,9 @@ int main(int argc, char** argv)
             ports.BindDevice("COM1", [&, apply = [&view, &o](const std::string& kind, const std::string& value) {
                                  ApplyRecordedRequest(view, kind, value, o.displayComm);
                              }](uint32_t*) {
-                return std::make_unique<ReplayPort>(replay->recording, *replayClock, o.fast ? 0 : o.speed, apply,
-                                                    replay->progress);
+                auto pace = std::make_shared<ReplayPace>();
+                pace->speed = o.fast ? 0 : o.speed;
+                return std::make_unique<ReplayPort>(replay->recording, *replayClock, pace, apply, replay->progress);
             });
         }
         status = Run(o, console, window, files, ports, session.View(), monitorTexts, replay ? &*replay : nullptr,

@@ -9,11 +9,12 @@ namespace {
 constexpr auto kLongestWait = std::chrono::milliseconds(20);
 }  // namespace
 
-ReplayPort::ReplayPort(std::shared_ptr<const Recording> recording, ReplayClock& clock, double speed, ApplyRequest apply,
+ReplayPort::ReplayPort(std::shared_ptr<const Recording> recording, ReplayClock& clock,
+                       std::shared_ptr<const ReplayPace> pace, ApplyRequest apply,
                        std::shared_ptr<ReplayProgress> progress)
     : m_recording(std::move(recording)),
       m_clock(clock),
-      m_speed(speed),
+      m_pace(std::move(pace)),
       m_apply(std::move(apply)),
       m_progress(std::move(progress))
 {
@@ -28,13 +29,23 @@ bool ReplayPort::GetState(CommState* state)
 
 bool ReplayPort::Due(int64_t tUs)
 {
-    if (m_speed <= 0) return true;
+    const double speed = m_pace->speed;
+    if (m_pace->paused) {
+        m_started = false;
+        std::this_thread::sleep_for(kLongestWait);
+        return false;
+    }
+    if (speed <= 0) {
+        m_started = false;
+        return true;
+    }
     const auto now = std::chrono::steady_clock::now();
-    if (!m_started) {
-        m_realStart = now - std::chrono::microseconds(static_cast<int64_t>(tUs / m_speed));
+    if (!m_started || speed != m_anchoredSpeed) {
+        m_realStart = now - std::chrono::microseconds(static_cast<int64_t>(tUs / speed));
+        m_anchoredSpeed = speed;
         m_started = true;
     }
-    const auto due = m_realStart + std::chrono::microseconds(static_cast<int64_t>(tUs / m_speed));
+    const auto due = m_realStart + std::chrono::microseconds(static_cast<int64_t>(tUs / speed));
     if (due <= now) return true;
     std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(due - now, kLongestWait));
     return std::chrono::steady_clock::now() >= due;

@@ -17,13 +17,18 @@ struct ReplayProgress {
     std::atomic<bool> finished{false};
 };
 
+// How fast a replay goes, changed from any thread while it plays.
+struct ReplayPace {
+    std::atomic<double> speed{1};  // 1 is real time, 0 as fast as the receive thread takes it
+    std::atomic<bool> paused{false};
+};
+
 class ReplayPort : public CommPort {
 public:
     using ApplyRequest = std::function<void(const std::string& kind, const std::string& value)>;
 
-    // speed: 1 is real time, 0 as fast as the receive thread takes it.
-    ReplayPort(std::shared_ptr<const Recording> recording, ReplayClock& clock, double speed, ApplyRequest apply,
-               std::shared_ptr<ReplayProgress> progress);
+    ReplayPort(std::shared_ptr<const Recording> recording, ReplayClock& clock, std::shared_ptr<const ReplayPace> pace,
+               ApplyRequest apply, std::shared_ptr<ReplayProgress> progress);
 
     bool GetState(CommState* state) override;
     bool SetState(const CommState&) override { return true; }
@@ -38,18 +43,22 @@ public:
     uint32_t LastError() const override { return m_lastError; }
 
 private:
-    // False while the entry's moment has not yet come at the replay's speed.
+    // False while the entry's moment has not yet come at the replay's speed,
+    // or while the replay is paused.
     bool Due(int64_t tUs);
 
     std::shared_ptr<const Recording> m_recording;
     ReplayClock& m_clock;
-    double m_speed;
+    std::shared_ptr<const ReplayPace> m_pace;
     ApplyRequest m_apply;
     std::shared_ptr<ReplayProgress> m_progress;
     size_t m_next = 0;                    // the next entry to act on
     const ReplayEntry* m_read = nullptr;  // a read handed out, not yet taken whole
     size_t m_readOffset = 0;
+    // The real moment the recording's start would have been at this speed;
+    // set afresh when the speed changes or a pause ends.
     std::chrono::steady_clock::time_point m_realStart;
+    double m_anchoredSpeed = 0;
     bool m_started = false;
     uint32_t m_lastError = 0;
 };

@@ -49,9 +49,29 @@ protected:
     ReplayClock clock{*recording};
     std::vector<std::string> applied;
     std::shared_ptr<ReplayProgress> progress = std::make_shared<ReplayProgress>();
-    ReplayPort port{recording, clock, 0,
+    std::shared_ptr<ReplayPace> pace = FastPace();
+    ReplayPort port{recording, clock, pace,
                     [this](const std::string& kind, const std::string&) { applied.push_back(kind); }, progress};
+
+    static std::shared_ptr<ReplayPace> FastPace()
+    {
+        auto pace = std::make_shared<ReplayPace>();
+        pace->speed = 0;
+        return pace;
+    }
 };
+
+TEST_F(ReplayPortTest, APausedReplayHandsOutNothingUntilItPlaysAgain)
+{
+    pace->paused = true;
+    for (int poll = 0; poll < 3; ++poll) EXPECT_EQ(Next().inQueue, 0u);
+    EXPECT_TRUE(applied.empty());
+    EXPECT_FALSE(progress->finished);
+    pace->paused = false;
+    const int64_t startMs = clock.MonotonicMs();
+    EXPECT_EQ(Next().inQueue, 5u);  // the first read, where it would have been
+    EXPECT_EQ(clock.MonotonicMs() - startMs, 1);
+}
 
 TEST_F(ReplayPortTest, HandsOutTheRecordingInItsOrderAtItsTimes)
 {
@@ -98,8 +118,10 @@ TEST(ReplayPort, ADeviceLostLiveIsLostInTheReplayAsTheLivePortSaidIt)
     auto recording = std::make_shared<Recording>();
     recording->entries = {Entry(ReplayEntry::Kind::kDeviceLost, 500)};
     ReplayClock clock(*recording);
+    auto pace = std::make_shared<ReplayPace>();
+    pace->speed = 0;
     ReplayPort port(
-        recording, clock, 0, [](const std::string&, const std::string&) {}, std::make_shared<ReplayProgress>());
+        recording, clock, pace, [](const std::string&, const std::string&) {}, std::make_shared<ReplayProgress>());
     uint32_t errors = 0;
     CommStatus status;
     EXPECT_FALSE(port.ClearError(&errors, &status));

@@ -1,4 +1,4 @@
-#include "cli/replay.h"
+#include "record/replay_source.h"
 
 #include <cstdlib>
 #include <fstream>

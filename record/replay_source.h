@@ -1,5 +1,6 @@
 #pragma once
-// kestrane-log's replay: the recorded settings and requests applied to the
+// What a replay plays and how it plays it: a session of an archive or a
+// classic comm log, and the recorded settings and requests applied to the
 // view as the live session had them.
 #include <string>
 
