@@ -2,6 +2,12 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QMessageBox>
 #include <QFontDatabase>
 #include <QInputDialog>
 #include <QLabel>
@@ -13,6 +19,10 @@
 
 #include "app/chart_dock.h"
 #include "app/main_frame.h"
+#include "app/replay_controls.h"
+#include "platform/replay/recording.h"
+#include "record/archive_listing.h"
+#include "record/replay_source.h"
 #include "app/view_widget.h"
 #include "link/link_globals.h"
 #include "platform/clock.h"
@@ -36,7 +46,10 @@ DatalogMenu::DatalogMenu(CMainFrame& frame, Clock& clock, const DatalogServices&
     frame.addDockWidget(Qt::RightDockWidgetArea, m_charts);
     m_charts->setFloating(true);
     m_charts->hide();
+    m_replay = new ReplayControls(frame, ReplayServices{services.sessionClock, services.liveClock, services.ports,
+                                                        services.recordSwitch, services.statistics, services.charts});
     frame.restoreState(QSettings().value(kLayoutSetting).toByteArray());
+    m_replay->hide();  // whatever the last run left
     BuildMenu();
     m_status = new QLabel(frame.statusBar());
     m_status->setObjectName("linkStatus");
@@ -72,6 +85,15 @@ void DatalogMenu::BuildMenu()
     where->setEnabled(false);
     m_menu->addSeparator();
 
+    QAction* openRecording = m_menu->addAction("Open &Recording...");
+    openRecording->setObjectName("openRecording");
+    openRecording->setStatusTip("Plays a recorded session through the panel, the panes and the charts");
+    connect(openRecording, &QAction::triggered, this, &DatalogMenu::OpenRecording);
+    QAction* openCommLog = m_menu->addAction("Open Comm &Log...");
+    openCommLog->setObjectName("openCommLog");
+    openCommLog->setStatusTip("Plays a classic comm log through the panel, the panes and the charts");
+    connect(openCommLog, &QAction::triggered, this, &DatalogMenu::OpenCommLog);
+    m_menu->addSeparator();
     QAction* charts = m_charts->toggleViewAction();
     charts->setText("&Charts");
     charts->setObjectName("showCharts");
@@ -86,7 +108,63 @@ void DatalogMenu::BuildMenu()
     statistics->setObjectName("linkStatistics");
     statistics->setStatusTip("Shows how well the link is doing since the connection opened");
     connect(statistics, &QAction::triggered, this, &DatalogMenu::ShowLinkStatistics);
-    connect(m_menu, &QMenu::aboutToShow, this, [this] { m_marker->setEnabled(g_connected == 1); });
+    connect(m_menu, &QMenu::aboutToShow, this,
+            [this] { m_marker->setEnabled(g_connected == 1 && !m_replay->Replaying()); });
+}
+
+// The sessions of the archive, newest first, as kestrane-log --sessions lists them.
+void DatalogMenu::OpenRecording()
+{
+    std::vector<SessionSummary> sessions;
+    std::string error;
+    if (!ListSessions(m_services.archivePath, &sessions, &error)) {
+        QMessageBox::warning(&m_frame, "Open Recording",
+                             QString::fromStdString("Cannot read " + m_services.archivePath + ": " + error));
+        return;
+    }
+    QDialog picker(&m_frame);
+    picker.setObjectName("sessionPicker");
+    picker.setWindowTitle("Open Recording");
+    auto* list = new QListWidget(&picker);
+    list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    for (auto s = sessions.rbegin(); s != sessions.rend(); ++s) {
+        auto* item = new QListWidgetItem(QString::fromStdString(SessionLine(*s)), list);
+        item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(s->id));
+    }
+    list->setCurrentRow(0);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Open | QDialogButtonBox::Cancel, &picker);
+    connect(buttons, &QDialogButtonBox::accepted, &picker, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &picker, &QDialog::reject);
+    connect(list, &QListWidget::itemDoubleClicked, &picker, &QDialog::accept);
+    auto* layout = new QVBoxLayout(&picker);
+    auto* heading = new QLabel(QString::fromStdString(SessionHeading()), &picker);
+    heading->setFont(list->font());
+    layout->addWidget(heading);
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    picker.resize(820, 360);
+    if (picker.exec() != QDialog::Accepted || !list->currentItem()) return;
+    const std::string id = std::to_string(list->currentItem()->data(Qt::UserRole).toLongLong());
+    auto recording = std::make_shared<Recording>();
+    if (!ReadReplaySource(m_services.archivePath, id, recording.get(), &error)) {
+        QMessageBox::warning(&m_frame, "Open Recording",
+                             QString::fromStdString("Cannot replay session " + id + ": " + error));
+        return;
+    }
+    m_replay->Start(recording, QString::fromStdString("session " + id));
+}
+
+void DatalogMenu::OpenCommLog()
+{
+    const QString path = QFileDialog::getOpenFileName(&m_frame, "Open Comm Log", QDir::homePath());
+    if (path.isEmpty()) return;
+    auto recording = std::make_shared<Recording>();
+    std::string error;
+    if (!ReadReplaySource(path.toStdString(), "", recording.get(), &error)) {
+        QMessageBox::warning(&m_frame, "Open Comm Log", "Cannot replay " + path + ": " + QString::fromStdString(error));
+        return;
+    }
+    m_replay->Start(recording, QFileInfo(path).fileName());
 }
 
 void DatalogMenu::SaveLayout() const { QSettings().setValue(kLayoutSetting, m_frame.saveState()); }

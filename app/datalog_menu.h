@@ -7,6 +7,7 @@
 #include "app/main_frame.h"
 
 class ChartDock;
+class ReplayControls;
 class Clock;
 class QAction;
 class QDialog;
@@ -27,6 +28,10 @@ public:
     void ShowLinkStatistics();
     QDialog* LinkStatisticsWindow() const { return m_statisticsWindow; }
     ChartDock& Charts() const { return *m_charts; }
+    ReplayControls& Replay() const { return *m_replay; }
+    // Pick a session of the archive, or a classic comm log, and play it.
+    void OpenRecording();
+    void OpenCommLog();
     // Where the chart area was, for the next run.
     void SaveLayout() const;
 
@@ -41,6 +46,7 @@ private:
     QAction* m_marker = nullptr;
     QLabel* m_status = nullptr;
     ChartDock* m_charts = nullptr;
+    ReplayControls* m_replay = nullptr;
     QDialog* m_statisticsWindow = nullptr;
     QLabel* m_statisticsText = nullptr;
 };

@@ -4,6 +4,7 @@
 
 #include "app/accelerator_filter.h"
 #include "app/main_frame.h"
+#include "record/archive_path.h"
 #include "app/template_dialog.h"
 #include "panes/main_frame_panes.h"
 #include "res/resources.h"
@@ -47,13 +48,16 @@ bool CLarkspinApp::InitInstance(const StartOptions& options, std::string* proble
     if (!m_document.OnNewDocument()) return false;
     const QString caption =
         m_document.Title() + " - " + QString::fromStdString(DocumentTemplateField(kWindowTitleField));
-    const FrameServices services{m_clock,
-                                 m_files,
-                                 m_ports,
-                                 &m_recorders,
-                                 [this] { OnAppAbout(); },
-                                 [this] { return m_ports.WhyLastOpenFailed(); },
-                                 DatalogServices{m_statistics, m_chartHistory, m_recordSwitch.get(), m_archivePath}};
+    const FrameServices services{
+        m_sessionClock,
+        m_files,
+        m_sessionPorts,
+        &m_recorders,
+        [this] { OnAppAbout(); },
+        [this] { return m_ports.WhyLastOpenFailed(); },
+        DatalogServices{m_statistics, m_chartHistory, m_recordSwitch.get(),
+                        options.archivePath.empty() ? DefaultArchivePath() : options.archivePath, m_sessionClock,
+                        m_clock, m_sessionPorts}};
     m_frame = std::make_unique<CMainFrame>(services, caption);
     m_accelerators = std::make_unique<AcceleratorFilter>(*m_frame);
     qApp->installEventFilter(m_accelerators.get());

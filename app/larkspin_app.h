@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "app/larkspin_doc.h"
+#include "app/replayable_ports.h"
+#include "platform/replay/switchable_clock.h"
 #include "platform/posix/port_registry.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_file_system.h"
@@ -40,8 +42,10 @@ private:
     std::unique_ptr<SessionArchive> OpenArchive(const std::string& path);
 
     PosixClock m_clock;
+    SwitchableClock m_sessionClock{m_clock};  // live, or a replay's
     PosixFileSystem m_files;
     PortRegistry m_ports;
+    ReplayablePorts m_sessionPorts{m_ports};
     CLarkspinDoc m_document;
     std::string m_archivePath;
     std::unique_ptr<SessionArchive> m_archive;  // these outlive the frame and its session

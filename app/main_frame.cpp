@@ -10,6 +10,7 @@
 
 #include "app/datalog_menu.h"
 #include "app/lock_indicators.h"
+#include "app/replay_controls.h"
 #include "app/pane_widget.h"
 #include "app/view_widget.h"
 #include "link/link_globals.h"
@@ -173,8 +174,10 @@ void CMainFrame::OnInitMenuPopup(int position)
 {
     if (position != kActionPopupPosition) return;
     const bool connected = g_connected == 1;
-    Action(kCmdConnect)->setEnabled(!connected);
-    Action(kCmdDisconnect)->setEnabled(connected);
+    // A recording playing is closed from its own tool bar.
+    const bool replaying = m_datalog && m_datalog->Replay().Replaying();
+    Action(kCmdConnect)->setEnabled(!connected && !replaying);
+    Action(kCmdDisconnect)->setEnabled(connected && !replaying);
 }
 
 void CMainFrame::MoveActivePane(int step)

@@ -22,6 +22,8 @@ class DatalogMenu;
 class LinkStatistics;
 class Recorder;
 class RecorderSwitch;
+class ReplayablePorts;
+class SwitchableClock;
 class QAction;
 class QLabel;
 class QSplitter;
@@ -29,10 +31,14 @@ class ViewWidget;
 
 // What the frame's own "Datalog" menu and status bar need.
 struct DatalogServices {
-    const LinkStatistics& statistics;
-    const ChartHistory& charts;
+    LinkStatistics& statistics;
+    ChartHistory& charts;
     RecorderSwitch* recordSwitch;  // none: the run records nothing
-    std::string archivePath;
+    std::string archivePath;       // where recordings are kept and looked for
+    // For replays: the session's clock and ports, and the live clock.
+    SwitchableClock& sessionClock;
+    Clock& liveClock;
+    ReplayablePorts& ports;
 };
 
 struct FrameServices {

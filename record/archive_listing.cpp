@@ -69,18 +69,23 @@ bool ListSessions(const std::string& path, std::vector<SessionSummary>* sessions
     return ok;
 }
 
+std::string SessionHeading() { return "   id  started (UTC)             length   cycles  failed  identification"; }
+
+std::string SessionLine(const SessionSummary& s)
+{
+    char line[160];
+    std::snprintf(line, sizeof line, "%5lld  %-24s  %8s  %6lld  %6lld  ", static_cast<long long>(s.id),
+                  s.startedUtc.c_str(), Length(s.lengthSeconds).c_str(), static_cast<long long>(s.cycles),
+                  static_cast<long long>(s.failedFrames));
+    std::string text = line + s.identification;
+    if (s.recording) text += "  (recording)";
+    if (s.endedUnexpectedly) text += "  (ended unexpectedly)";
+    return text;
+}
+
 std::string SessionTable(const std::vector<SessionSummary>& sessions)
 {
-    std::string table = "   id  started (UTC)             length   cycles  failed  identification\n";
-    for (const SessionSummary& s : sessions) {
-        char line[160];
-        std::snprintf(line, sizeof line, "%5lld  %-24s  %8s  %6lld  %6lld  ", static_cast<long long>(s.id),
-                      s.startedUtc.c_str(), Length(s.lengthSeconds).c_str(), static_cast<long long>(s.cycles),
-                      static_cast<long long>(s.failedFrames));
-        table += line + s.identification;
-        if (s.recording) table += "  (recording)";
-        if (s.endedUnexpectedly) table += "  (ended unexpectedly)";
-        table += "\n";
-    }
+    std::string table = SessionHeading() + "\n";
+    for (const SessionSummary& s : sessions) table += SessionLine(s) + "\n";
     return table;
 }

@@ -19,5 +19,8 @@ struct SessionSummary {
 // Reads the sessions, oldest first; false with *error set when the archive
 // cannot be read.
 bool ListSessions(const std::string& path, std::vector<SessionSummary>* sessions, std::string* error);
+// The table's heading, and one session's line under it.
+std::string SessionHeading();
+std::string SessionLine(const SessionSummary& session);
 // A table for a terminal, a header line and a line a session.
 std::string SessionTable(const std::vector<SessionSummary>& sessions);

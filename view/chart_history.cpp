@@ -109,3 +109,12 @@ std::vector<ChartEvent> ChartHistory::Events(double from, double to) const
     for (auto e = first; e != m_events.end() && e->seconds < to; ++e) events.push_back(*e);
     return events;
 }
+
+void ChartHistory::Clear()
+{
+    MutexLock lock(m_lock);
+    m_started = false;
+    m_times.clear();
+    m_values.clear();
+    m_events.clear();
+}

@@ -47,6 +47,8 @@ public:
     // The reading's value in the last cycle at or before the time; false when none.
     bool ValueAt(size_t reading, double seconds, double* value) const;
     std::vector<ChartEvent> Events(double from, double to) const;
+    // Forgets the drive: a replay starts on a time line of its own.
+    void Clear();
 
 private:
     mutable Mutex m_lock;

@@ -95,6 +95,18 @@ void LinkStatistics::Prune(int64_t nowUs)
     while (!m_failureTimes.empty() && m_failureTimes.front() <= nowUs - kFailureWindowUs) m_failureTimes.pop_front();
 }
 
+void LinkStatistics::Reset()
+{
+    MutexLock lock(m_lock);
+    m_connected = false;
+    m_connects = 0;
+    m_cycleTimes.clear();
+    m_failureTimes.clear();
+    m_lastGoodUs = -1;
+    m_failedSinceGood = false;
+    m_totals = LinkFigures{};
+}
+
 LinkFigures LinkStatistics::Figures(int64_t nowUs) const
 {
     MutexLock lock(m_lock);

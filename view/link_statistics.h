@@ -47,6 +47,8 @@ public:
     void FrameAccepted(int64_t atUs, const std::string& what) override;
     void CycleCompleted(int64_t atUs, const LiveData&, bool) override;
 
+    // Forgets everything: a replay starts on a clock of its own.
+    void Reset();
     // The figures at nowUs on the session's clock.
     LinkFigures Figures(int64_t nowUs) const;
 

@@ -110,10 +110,12 @@ public:
 
     void SetOn(bool on) { m_on = on; }
     bool On() const { return m_on; }
+    // While a replay plays: nothing is recorded, whatever the switch says.
+    void Suspend(bool suspended) { m_suspended = suspended; }
 
     void Connected(const Start& start, const std::string& port, const std::string& settings) override
     {
-        m_recording = m_on.load();
+        m_recording = m_on && !m_suspended;
         if (m_recording) m_target.Connected(start, port, settings);
     }
     void Disconnected(int64_t atUs) override
@@ -148,5 +150,6 @@ public:
 private:
     Recorder& m_target;
     std::atomic<bool> m_on;
+    std::atomic<bool> m_suspended{false};
     std::atomic<bool> m_recording{false};  // this connection's choice
 };

@@ -21,6 +21,7 @@ public:
 
     // Microseconds since the recorded connection opened.
     void MoveTo(int64_t tUs) { m_nowUs = tUs; }
+    int64_t NowUs() const { return m_nowUs; }
 
 private:
     std::string LocalText(const char* format);

@@ -67,12 +67,12 @@ seconds() { grep -oE '^[^0-9]*[0-9]{2}:[0-9]{2}:[0-9]{2}' "$1" |
     sed -E 's/.*([0-9]{2}):([0-9]{2}):([0-9]{2})$/\1 \2 \3/' | awk '{ print $1 * 3600 + $2 * 60 + $3 }'; }
 # The DTC monitor's lines come from the window thread, the others from the
 # receive thread: each stream keeps its order, the two interleave as the
-# threads ran. The live run's last two lines are left out.
+# threads ran. Each live stream's last two lines are left out: the run was
+# cut off there.
 stream() { if [ "$2" = dtc ]; then grep ' DTC ' "$1"; else grep -v ' DTC ' "$1"; fi; }
 for log in c r out; do
-    live_lines=$(wc -l < "$work/live-$log.txt")
     for part in dtc other; do
-        head -n $((live_lines - 2)) "$work/live-$log.txt" | stream /dev/stdin $part > "$work/live-$log.$part"
+        stream "$work/live-$log.txt" $part | head -n -2 > "$work/live-$log.$part"
         stream "$work/replay-$log.txt" $part | head -n "$(wc -l < "$work/live-$log.$part")" > "$work/replay-$log.$part"
         cmp -s <(without_times "$work/live-$log.$part") <(without_times "$work/replay-$log.$part") ||
             fail "the replayed $log differs: $(diff <(without_times "$work/live-$log.$part") \

@@ -29,7 +29,9 @@
 
 #include "app/chart_dock.h"
 #include "app/datalog_menu.h"
+#include "app/replay_controls.h"
 #include "app/strip_chart.h"
+#include "record/archive_listing.h"
 #include "app/larkspin_app.h"
 #include "app/main_frame.h"
 #include "app/painter_draw_context.h"
@@ -399,7 +401,10 @@ private slots:
         Frame()->Datalog().ShowLinkStatistics();
         auto* text = Frame()->Datalog().LinkStatisticsWindow()->findChild<QLabel*>("linkStatisticsText");
         QVERIFY(text->text().contains(QRegularExpression("polling cycles\ncycles per second")));
-        QVERIFY(Frame()->grab().save(QString(KESTRANE_UI_ARTEFACTS) + "/kestrane-link-status.png"));
+        QPixmap picture(Frame()->size());
+        picture.fill(Qt::white);  // what the window was erased to
+        Frame()->render(&picture);
+        QVERIFY(picture.save(QString(KESTRANE_UI_ARTEFACTS) + "/kestrane-link-status.png"));
         QVERIFY(Frame()->Datalog().LinkStatisticsWindow()->grab().save(QString(KESTRANE_UI_ARTEFACTS) +
                                                                        "/kestrane-link-statistics.png"));
         Frame()->RunCommand(kCmdDisconnect);
@@ -451,6 +456,71 @@ private slots:
         charts.findChild<QAction*>("chartsPause")->trigger();
         QVERIFY(WaitFor([&] { return charts.Chart().ViewEnd() > frozen + 0.3; }, 2000));
         Frame()->RunCommand(kCmdDisconnect);
+    }
+
+    // A recorded session plays through the same panes and charts, pauses,
+    // changes speed, records nothing, and closes back to live.
+    void aRecordingPlaysPausesAndReturnsToLive()
+    {
+        const QString archive = QString(KESTRANE_UI_ARTEFACTS) + "/replayed.sqlite";
+        QFile::remove(archive);
+        m_app = std::make_unique<CLarkspinApp>();
+        std::string problem;
+        QVERIFY(m_app->InitInstance({{}, true, archive.toStdString()}, &problem));
+        Frame()->findChild<QAction*>("recordSessions")->setChecked(true);
+        Frame()->RunCommand(kCmdConnect);
+        QTest::qWait(3000);
+        Frame()->RunCommand(kCmdDisconnect);
+        QTest::qWait(1500);  // the archive's writer commits once a second
+
+        OnNextDialog([](QWidget* picker) {
+            QCOMPARE(picker->objectName(), QString("sessionPicker"));
+            static_cast<QDialog*>(picker)->accept();
+        });
+        Frame()->findChild<QAction*>("openRecording")->trigger();
+        ReplayControls& replay = Frame()->Datalog().Replay();
+        QVERIFY(replay.Replaying());
+        QVERIFY(replay.isVisible());
+        Frame()->OnInitMenuPopup(6);
+        QVERIFY(!Frame()->Action(kCmdConnect)->isEnabled());
+        QVERIFY(!Frame()->Action(kCmdDisconnect)->isEnabled());
+        QVERIFY(WaitFor([&] { return replay.Position() > 1; }, 4000));
+        // The figures start afresh with the replay: these are the recording's.
+        auto* status = Frame()->statusBar()->findChild<QLabel*>("linkStatus");
+        QVERIFY(
+            WaitFor([status] { return status->text().contains(QRegularExpression("^[12]\\.[0-9] cycles/s")); }, 3000));
+        QVERIFY(Frame()->Datalog().Charts().Chart().ViewEnd() > 1);
+        QPixmap picture(Frame()->size());
+        picture.fill(Qt::white);  // what the window was erased to
+        Frame()->render(&picture);
+        QVERIFY(picture.save(QString(KESTRANE_UI_ARTEFACTS) + "/kestrane-replay.png"));
+
+        replay.SetPaused(true);
+        QTest::qWait(100);
+        const double paused = replay.Position();
+        QTest::qWait(600);
+        QCOMPARE(replay.Position(), paused);
+        replay.SetSpeed(16);
+        replay.SetPaused(false);
+        QVERIFY(WaitFor([&] { return replay.Finished(); }, 4000));
+        QVERIFY(replay.Position() > 2.5);
+
+        Frame()->findChild<QAction*>("replayClose")->trigger();
+        QVERIFY(!replay.Replaying());
+        QCOMPARE(g_connected.load(), 0);
+        Frame()->OnInitMenuPopup(6);
+        QVERIFY(Frame()->Action(kCmdConnect)->isEnabled());
+        Frame()->RunCommand(kCmdConnect);  // live again, on the simulator
+        QCOMPARE(g_connected.load(), 1);
+        Frame()->RunCommand(kCmdDisconnect);
+        m_app.reset();
+
+        std::vector<SessionSummary> sessions;
+        std::string error;
+        QVERIFY(ListSessions(archive.toStdString(), &sessions, &error));
+        QCOMPARE(sessions.size(), size_t{2});      // the two live ones; the replay recorded nothing
+        m_app = std::make_unique<CLarkspinApp>();  // for cleanup
+        QVERIFY(m_app->InitInstance({{}, true, {}}, &problem));
     }
 
 private:

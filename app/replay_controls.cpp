@@ -1,0 +1,149 @@
+#include "app/replay_controls.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <QTimer>
+#include <cmath>
+
+#include "app/main_frame.h"
+#include "app/replayable_ports.h"
+#include "app/view_widget.h"
+#include "link/link_globals.h"
+#include "panes/list_disp.h"
+#include "platform/replay/recording.h"
+#include "platform/replay/replay_clock.h"
+#include "platform/replay/replay_port.h"
+#include "platform/replay/switchable_clock.h"
+#include "record/replay_source.h"
+#include "view/chart_history.h"
+#include "view/link_statistics.h"
+#include "view/recorder.h"
+#include "view/view_globals.h"
+
+namespace {
+
+constexpr int kPositionRefreshMs = 250;
+
+QString MinutesSeconds(double seconds)
+{
+    const auto whole = static_cast<long long>(std::floor(std::max(seconds, 0.0)));
+    return QString::asprintf("%lld:%02lld", whole / 60, whole % 60);
+}
+
+}  // namespace
+
+ReplayControls::ReplayControls(CMainFrame& frame, const ReplayServices& services)
+    : QToolBar("Replay", &frame), m_frame(frame), m_services(services)
+{
+    setObjectName("replayControls");
+    m_play = addAction("Pause");
+    m_play->setObjectName("replayPlay");
+    m_play->setCheckable(true);
+    connect(m_play, &QAction::toggled, this, [this](bool paused) { SetPaused(paused); });
+    m_speed = new QComboBox(this);
+    m_speed->setObjectName("replaySpeed");
+    for (const double speed : kSpeeds) m_speed->addItem(QString::number(speed) + "x", speed);
+    m_speed->setCurrentIndex(2);
+    connect(m_speed, &QComboBox::currentIndexChanged, this,
+            [this](int index) { SetSpeed(m_speed->itemData(index).toDouble()); });
+    addWidget(m_speed);
+    m_position = new QLabel(this);
+    m_position->setObjectName("replayPosition");
+    m_position->setMinimumWidth(220);
+    addWidget(m_position);
+    QAction* close = addAction("Close Recording");
+    close->setObjectName("replayClose");
+    connect(close, &QAction::triggered, this, &ReplayControls::Close);
+    frame.addToolBar(Qt::BottomToolBarArea, this);
+    hide();
+    auto* refresh = new QTimer(this);
+    connect(refresh, &QTimer::timeout, this, &ReplayControls::ShowPosition);
+    refresh->start(kPositionRefreshMs);
+}
+
+ReplayControls::~ReplayControls() = default;
+
+void ReplayControls::Start(std::shared_ptr<const Recording> recording, const QString& title)
+{
+    if (Replaying()) Close();
+    CLarkspinView& view = m_frame.LiveView().View();
+    if (g_connected == 1) view.OnDisconnect();
+    m_live = {view.m_showFiltered, view.m_displayComm, g_logDelaySec, view.MonitorAddressTexts()};
+
+    m_recording = std::move(recording);
+    m_lengthSeconds = m_recording->entries.empty() ? 0 : m_recording->entries.back().tUs / 1e6;
+    m_clock = std::make_unique<ReplayClock>(*m_recording);
+    m_pace = std::make_shared<ReplayPace>();
+    m_pace->speed = m_speed->currentData().toDouble();
+    m_pace->paused = m_play->isChecked();
+    m_progress = std::make_shared<ReplayProgress>();
+    m_services.statistics.Reset();
+    m_services.charts.Clear();
+    for (CListDisp* pane : {m_frame.m_pDtcPane, m_frame.m_pCommErrPane, m_frame.m_pXmitPane, m_frame.m_pRcvdPane}) {
+        pane->ClearLines();
+    }
+    if (m_services.recordSwitch) m_services.recordSwitch->Suspend(true);
+    m_services.sessionClock.Use(*m_clock);
+    m_services.ports.Replay([this, &view] {
+        auto apply = [&view](const std::string& kind, const std::string& value) {
+            ApplyRecordedRequest(view, kind, value, false);
+        };
+        return std::make_unique<ReplayPort>(m_recording, *m_clock, m_pace, apply, m_progress);
+    });
+    ApplyRecordedSettings(view, m_recording->settings, false);
+    view.OnConnect();
+    m_frame.statusBar()->showMessage("Replaying " + title, 5000);
+    show();
+    ShowPosition();
+}
+
+// Back to live: the port and the clock of the machine, the view's switches
+// as they were, recording as the switch says.
+void ReplayControls::Close()
+{
+    if (!Replaying()) return;
+    CLarkspinView& view = m_frame.LiveView().View();
+    view.OnDisconnect();
+    m_services.ports.Live();
+    m_services.sessionClock.Use(m_services.liveClock);
+    if (m_services.recordSwitch) m_services.recordSwitch->Suspend(false);
+    view.m_showFiltered = m_live.showFiltered;
+    view.m_displayComm = m_live.displayComm;
+    g_logDelaySec = m_live.logDelay;
+    view.ApplyMonitorAddressTexts(m_live.monitor);
+    view.m_dtcPassesRecorded = false;  // the monitor runs on its own clock again
+    m_services.statistics.Reset();
+    m_services.charts.Clear();
+    m_recording.reset();
+    m_clock.reset();
+    hide();
+}
+
+void ReplayControls::SetPaused(bool paused)
+{
+    if (m_pace) m_pace->paused = paused;
+    m_play->setText(paused ? "Play" : "Pause");
+    if (m_play->isChecked() != paused) m_play->setChecked(paused);
+}
+
+void ReplayControls::SetSpeed(double speed)
+{
+    if (m_pace) m_pace->speed = speed;
+    const int index = m_speed->findData(speed);
+    if (index >= 0 && index != m_speed->currentIndex()) m_speed->setCurrentIndex(index);
+}
+
+bool ReplayControls::Finished() const { return m_progress && m_progress->finished; }
+
+double ReplayControls::Position() const { return m_clock ? m_clock->NowUs() / 1e6 : 0; }
+
+void ReplayControls::ShowPosition()
+{
+    if (!Replaying()) return;
+    QString text = MinutesSeconds(Position()) + " / " + MinutesSeconds(m_lengthSeconds);
+    if (Finished()) text += "  (ended)";
+    m_position->setText(text);
+}

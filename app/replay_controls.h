@@ -1,0 +1,75 @@
+#pragma once
+// A recording played in the desktop: the live session's own view, panes,
+// DTC monitor and charts, with the replay's port and clock behind it, and a
+// tool bar to play, pause, change the speed and close. While it plays,
+// nothing is recorded and Connect is not offered; closing returns to live.
+#include <QToolBar>
+#include <array>
+#include <memory>
+#include <string>
+
+#include "view/larkspin_view.h"
+
+class ChartHistory;
+class CMainFrame;
+class Clock;
+class LinkStatistics;
+class QAction;
+class QComboBox;
+class QLabel;
+class RecorderSwitch;
+class ReplayablePorts;
+class ReplayClock;
+class SwitchableClock;
+struct Recording;
+struct ReplayPace;
+struct ReplayProgress;
+
+struct ReplayServices {
+    SwitchableClock& sessionClock;
+    Clock& liveClock;
+    ReplayablePorts& ports;
+    RecorderSwitch* recordSwitch;  // none: not recording anyway
+    LinkStatistics& statistics;
+    ChartHistory& charts;
+};
+
+class ReplayControls : public QToolBar {
+public:
+    static constexpr std::array<double, 7> kSpeeds = {0.25, 0.5, 1, 2, 4, 8, 16};
+
+    ReplayControls(CMainFrame& frame, const ReplayServices& services);
+    ~ReplayControls() override;
+
+    // Ends a live connection, then plays the recording from its start.
+    void Start(std::shared_ptr<const Recording> recording, const QString& title);
+    void Close();
+    bool Replaying() const { return m_recording != nullptr; }
+    void SetPaused(bool paused);
+    void SetSpeed(double speed);
+    bool Finished() const;
+    // The recorded time reached, in seconds since the recorded start.
+    double Position() const;
+
+private:
+    void ShowPosition();
+    // The view's switches as they were live, put back at the close.
+    struct LiveSettings {
+        int32_t showFiltered = 1;
+        int32_t displayComm = 0;
+        int32_t logDelay = 0;
+        std::array<std::string, kMonitorSlots> monitor;
+    };
+
+    CMainFrame& m_frame;
+    ReplayServices m_services;
+    std::shared_ptr<const Recording> m_recording;
+    std::unique_ptr<ReplayClock> m_clock;
+    std::shared_ptr<ReplayPace> m_pace;
+    std::shared_ptr<ReplayProgress> m_progress;
+    LiveSettings m_live;
+    double m_lengthSeconds = 0;
+    QAction* m_play = nullptr;
+    QComboBox* m_speed = nullptr;
+    QLabel* m_position = nullptr;
+};
