@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QSlider>
 #include <QMainWindow>
 #include <QStatusBar>
 #include <QTimer>
@@ -25,7 +26,8 @@
 
 namespace {
 
-constexpr int kPositionRefreshMs = 250;
+constexpr int kPositionRefreshMs = 100;
+constexpr int kSliderStepsPerSecond = 10;
 
 QString MinutesSeconds(double seconds)
 {
@@ -50,6 +52,12 @@ ReplayControls::ReplayControls(CMainFrame& frame, const ReplayServices& services
     connect(m_speed, &QComboBox::currentIndexChanged, this,
             [this](int index) { SetSpeed(m_speed->itemData(index).toDouble()); });
     addWidget(m_speed);
+    m_slider = new QSlider(Qt::Horizontal, this);
+    m_slider->setObjectName("replaySlider");
+    m_slider->setMinimumWidth(240);
+    connect(m_slider, &QSlider::sliderReleased, this,
+            [this] { SeekTo(static_cast<double>(m_slider->value()) / kSliderStepsPerSecond); });
+    addWidget(m_slider);
     m_position = new QLabel(this);
     m_position->setObjectName("replayPosition");
     m_position->setMinimumWidth(220);
@@ -75,29 +83,60 @@ void ReplayControls::Start(std::shared_ptr<const Recording> recording, const QSt
 
     m_recording = std::move(recording);
     m_lengthSeconds = m_recording->entries.empty() ? 0 : m_recording->entries.back().tUs / 1e6;
-    m_clock = std::make_unique<ReplayClock>(*m_recording);
+    m_slider->setRange(0, static_cast<int>(std::ceil(m_lengthSeconds * kSliderStepsPerSecond)));
     m_pace = std::make_shared<ReplayPace>();
     m_pace->speed = m_speed->currentData().toDouble();
     m_pace->paused = m_play->isChecked();
-    m_progress = std::make_shared<ReplayProgress>();
-    m_services.statistics.Reset();
-    m_services.charts.Clear();
-    for (CListDisp* pane : {m_frame.m_pDtcPane, m_frame.m_pCommErrPane, m_frame.m_pXmitPane, m_frame.m_pRcvdPane}) {
-        pane->ClearLines();
-    }
     if (m_services.recordSwitch) m_services.recordSwitch->Suspend(true);
-    m_services.sessionClock.Use(*m_clock);
     m_services.ports.Replay([this, &view] {
         auto apply = [&view](const std::string& kind, const std::string& value) {
             ApplyRecordedRequest(view, kind, value, false);
         };
         return std::make_unique<ReplayPort>(m_recording, *m_clock, m_pace, apply, m_progress);
     });
-    ApplyRecordedSettings(view, m_recording->settings, false);
-    view.OnConnect();
+    BeginRun();
     m_frame.statusBar()->showMessage("Replaying " + title, 5000);
     show();
     ShowPosition();
+}
+
+void ReplayControls::BeginRun()
+{
+    CLarkspinView& view = m_frame.LiveView().View();
+    if (g_connected == 1) view.OnDisconnect();
+    // The session's clock moves to the new run's before the old one goes:
+    // the status bar and the charts read it at any moment.
+    auto clock = std::make_unique<ReplayClock>(*m_recording);
+    m_services.sessionClock.Use(*clock);
+    m_clock = std::move(clock);
+    m_progress = std::make_shared<ReplayProgress>();
+    m_services.statistics.Reset();
+    m_services.charts.Clear();
+    view.ResetDtcMonitor();  // its history, and the DTC pane
+    view.m_dtcPassesRecorded = false;
+    for (CListDisp* pane : {m_frame.m_pCommErrPane, m_frame.m_pXmitPane, m_frame.m_pRcvdPane}) pane->ClearLines();
+    ApplyRecordedSettings(view, m_recording->settings, false);
+    view.OnConnect();
+}
+
+void ReplayControls::SeekTo(double seconds)
+{
+    if (!Replaying()) return;
+    if (seconds < Position()) BeginRun();
+    m_pace->holdAtUs = static_cast<int64_t>(seconds * 1e6);
+    m_pace->speed = 0;
+    m_pace->paused = false;
+    m_seeking = true;
+}
+
+// At the moment sought (or the end): the chosen speed, playing or paused.
+void ReplayControls::EndSeekWhenThere()
+{
+    if (!m_seeking || !(m_progress->held || Finished())) return;
+    m_seeking = false;
+    m_pace->paused = m_play->isChecked();
+    m_pace->speed = m_speed->currentData().toDouble();
+    m_pace->holdAtUs = -1;
 }
 
 // Back to live: the port and the clock of the machine, the view's switches
@@ -124,14 +163,14 @@ void ReplayControls::Close()
 
 void ReplayControls::SetPaused(bool paused)
 {
-    if (m_pace) m_pace->paused = paused;
+    if (m_pace && !m_seeking) m_pace->paused = paused;
     m_play->setText(paused ? "Play" : "Pause");
     if (m_play->isChecked() != paused) m_play->setChecked(paused);
 }
 
 void ReplayControls::SetSpeed(double speed)
 {
-    if (m_pace) m_pace->speed = speed;
+    if (m_pace && !m_seeking) m_pace->speed = speed;
     const int index = m_speed->findData(speed);
     if (index >= 0 && index != m_speed->currentIndex()) m_speed->setCurrentIndex(index);
 }
@@ -143,6 +182,11 @@ double ReplayControls::Position() const { return m_clock ? m_clock->NowUs() / 1e
 void ReplayControls::ShowPosition()
 {
     if (!Replaying()) return;
+    EndSeekWhenThere();
+    if (!m_slider->isSliderDown()) {
+        const QSignalBlocker quiet(m_slider);
+        m_slider->setValue(static_cast<int>(Position() * kSliderStepsPerSecond));
+    }
     QString text = MinutesSeconds(Position()) + " / " + MinutesSeconds(m_lengthSeconds);
     if (Finished()) text += "  (ended)";
     m_position->setText(text);

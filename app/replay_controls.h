@@ -17,6 +17,7 @@ class LinkStatistics;
 class QAction;
 class QComboBox;
 class QLabel;
+class QSlider;
 class RecorderSwitch;
 class ReplayablePorts;
 class ReplayClock;
@@ -50,9 +51,17 @@ public:
     bool Finished() const;
     // The recorded time reached, in seconds since the recorded start.
     double Position() const;
+    // Goes to the moment: ahead, fast from here; back, fast from the start,
+    // so that every pane shows what it showed then. Playing or paused as before.
+    void SeekTo(double seconds);
+    bool Seeking() const { return m_seeking; }
 
 private:
+    // One run of the recording from its start: a fresh clock, panes, DTC
+    // monitor, figures and charts, then connected to the replay port.
+    void BeginRun();
     void ShowPosition();
+    void EndSeekWhenThere();
     // The view's switches as they were live, put back at the close.
     struct LiveSettings {
         int32_t showFiltered = 1;
@@ -69,7 +78,9 @@ private:
     std::shared_ptr<ReplayProgress> m_progress;
     LiveSettings m_live;
     double m_lengthSeconds = 0;
+    bool m_seeking = false;
     QAction* m_play = nullptr;
     QComboBox* m_speed = nullptr;
     QLabel* m_position = nullptr;
+    QSlider* m_slider = nullptr;
 };

@@ -30,7 +30,9 @@ bool ReplayPort::GetState(CommState* state)
 bool ReplayPort::Due(int64_t tUs)
 {
     const double speed = m_pace->speed;
-    if (m_pace->paused) {
+    const int64_t hold = m_pace->holdAtUs;
+    m_progress->held = hold >= 0 && tUs > hold;
+    if (m_pace->paused || m_progress->held) {
         m_started = false;
         std::this_thread::sleep_for(kLongestWait);
         return false;

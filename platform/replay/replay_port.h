@@ -15,12 +15,16 @@
 
 struct ReplayProgress {
     std::atomic<bool> finished{false};
+    std::atomic<bool> held{false};  // standing at the pace's hold
 };
 
 // How fast a replay goes, changed from any thread while it plays.
 struct ReplayPace {
     std::atomic<double> speed{1};  // 1 is real time, 0 as fast as the receive thread takes it
     std::atomic<bool> paused{false};
+    // Nothing recorded after this moment is handed out (microseconds since
+    // the recorded start; negative: no hold). A seek runs fast up to it.
+    std::atomic<int64_t> holdAtUs{-1};
 };
 
 class ReplayPort : public CommPort {

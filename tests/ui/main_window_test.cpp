@@ -505,6 +505,16 @@ private slots:
         QVERIFY(WaitFor([&] { return replay.Finished(); }, 4000));
         QVERIFY(replay.Position() > 2.5);
 
+        // Back to a second in, paused: the run is made again up to there.
+        replay.SetPaused(true);
+        replay.SeekTo(1.0);
+        QVERIFY(WaitFor([&] { return !replay.Seeking(); }, 4000));
+        QVERIFY(replay.Position() > 0.5 && replay.Position() <= 1.0);
+        QVERIFY(Frame()->Datalog().Charts().Chart().ViewEnd() <= 1.0);
+        const double there = replay.Position();
+        QTest::qWait(400);
+        QCOMPARE(replay.Position(), there);
+
         Frame()->findChild<QAction*>("replayClose")->trigger();
         QVERIFY(!replay.Replaying());
         QCOMPARE(g_connected.load(), 0);
