@@ -3,7 +3,11 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QPainter>
 #include <QSlider>
+#include <QStyle>
+#include <algorithm>
+#include <optional>
 #include <QMainWindow>
 #include <QStatusBar>
 #include <QTimer>
@@ -37,6 +41,39 @@ QString MinutesSeconds(double seconds)
 
 }  // namespace
 
+// The time slider, with the recording's trouble-code changes (red) and
+// markers (blue) as ticks under its groove.
+class MarkedSlider : public QSlider {
+public:
+    explicit MarkedSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) { setMinimumHeight(24); }
+
+    void SetMarks(const std::vector<ReplayMark>& marks, double lengthSeconds)
+    {
+        m_marks = marks;
+        m_lengthSeconds = lengthSeconds;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QSlider::paintEvent(event);
+        if (m_lengthSeconds <= 0) return;
+        QPainter painter(this);
+        const int handle = style()->pixelMetric(QStyle::PM_SliderLength, nullptr, this);
+        const int span = width() - handle;
+        for (const ReplayMark& mark : m_marks) {
+            const int x = handle / 2 + static_cast<int>(mark.tUs / 1e6 / m_lengthSeconds * span);
+            painter.setPen(QPen(mark.kind == ReplayMark::Kind::kDtc ? QColor(200, 0, 0) : QColor(0, 90, 220), 2));
+            painter.drawLine(x, height() - 6, x, height());
+        }
+    }
+
+private:
+    std::vector<ReplayMark> m_marks;
+    double m_lengthSeconds = 0;
+};
+
 ReplayControls::ReplayControls(CMainFrame& frame, const ReplayServices& services)
     : QToolBar("Replay", &frame), m_frame(frame), m_services(services)
 {
@@ -52,7 +89,19 @@ ReplayControls::ReplayControls(CMainFrame& frame, const ReplayServices& services
     connect(m_speed, &QComboBox::currentIndexChanged, this,
             [this](int index) { SetSpeed(m_speed->itemData(index).toDouble()); });
     addWidget(m_speed);
-    m_slider = new QSlider(Qt::Horizontal, this);
+    QAction* previous = addAction("< Event");
+    previous->setObjectName("replayPreviousMark");
+    previous->setToolTip("Back to the previous trouble-code change or marker");
+    connect(previous, &QAction::triggered, this, [this] { JumpToMark(-1); });
+    QAction* step = addAction("Step");
+    step->setObjectName("replayStep");
+    step->setToolTip("Pause, then on to the end of the next polling cycle");
+    connect(step, &QAction::triggered, this, &ReplayControls::StepToNextCycle);
+    QAction* next = addAction("Event >");
+    next->setObjectName("replayNextMark");
+    next->setToolTip("On to the next trouble-code change or marker");
+    connect(next, &QAction::triggered, this, [this] { JumpToMark(1); });
+    m_slider = new MarkedSlider(this);
     m_slider->setObjectName("replaySlider");
     m_slider->setMinimumWidth(240);
     connect(m_slider, &QSlider::sliderReleased, this,
@@ -84,6 +133,7 @@ void ReplayControls::Start(std::shared_ptr<const Recording> recording, const QSt
     m_recording = std::move(recording);
     m_lengthSeconds = m_recording->entries.empty() ? 0 : m_recording->entries.back().tUs / 1e6;
     m_slider->setRange(0, static_cast<int>(std::ceil(m_lengthSeconds * kSliderStepsPerSecond)));
+    m_slider->SetMarks(m_recording->marks, m_lengthSeconds);
     m_pace = std::make_shared<ReplayPace>();
     m_pace->speed = m_speed->currentData().toDouble();
     m_pace->paused = m_play->isChecked();
@@ -119,14 +169,49 @@ void ReplayControls::BeginRun()
     view.OnConnect();
 }
 
-void ReplayControls::SeekTo(double seconds)
+void ReplayControls::SeekTo(double seconds) { SeekToUs(std::llround(seconds * 1e6)); }
+
+// Held at a recorded moment exactly, so that the read stamped there is handed out.
+void ReplayControls::SeekToUs(int64_t tUs)
 {
     if (!Replaying()) return;
-    if (seconds < Position()) BeginRun();
-    m_pace->holdAtUs = static_cast<int64_t>(seconds * 1e6);
+    if (tUs < m_clock->NowUs()) BeginRun();
+    m_pace->holdAtUs = tUs;
+    m_progress->held = false;  // until the port stands at this hold
     m_pace->speed = 0;
     m_pace->paused = false;
     m_seeking = true;
+}
+
+void ReplayControls::StepToNextCycle()
+{
+    if (!Replaying() || m_seeking) return;
+    SetPaused(true);
+    const int64_t nowUs = m_clock->NowUs();
+    const std::vector<int64_t>& ends = m_recording->cycleEndsUs;
+    const auto next = std::upper_bound(ends.begin(), ends.end(), nowUs);
+    if (next != ends.end()) SeekToUs(*next);
+}
+
+// A jump stands at the last recorded moment up to the mark: marks that near
+// are passed over, so that a second press goes on (back, within half a
+// second: to the one before).
+void ReplayControls::JumpToMark(int direction)
+{
+    if (!Replaying() || m_seeking) return;
+    constexpr int64_t kAheadUs = 100'000;
+    constexpr int64_t kBackUs = 500'000;
+    const int64_t nowUs = m_clock->NowUs();
+    const std::vector<ReplayMark>& marks = m_recording->marks;
+    std::optional<int64_t> target;
+    for (const ReplayMark& mark : marks) {
+        if (direction > 0 && mark.tUs > nowUs + kAheadUs) {
+            target = mark.tUs;
+            break;
+        }
+        if (direction < 0 && mark.tUs < nowUs - kBackUs) target = mark.tUs;
+    }
+    if (target) SeekToUs(*target);
 }
 
 // At the moment sought (or the end): the chosen speed, playing or paused.

@@ -17,7 +17,7 @@ class LinkStatistics;
 class QAction;
 class QComboBox;
 class QLabel;
-class QSlider;
+class MarkedSlider;
 class RecorderSwitch;
 class ReplayablePorts;
 class ReplayClock;
@@ -55,11 +55,16 @@ public:
     // so that every pane shows what it showed then. Playing or paused as before.
     void SeekTo(double seconds);
     bool Seeking() const { return m_seeking; }
+    // Paused, on to the end of the next completed cycle.
+    void StepToNextCycle();
+    // To the next (direction 1) or previous (-1) trouble-code change or marker.
+    void JumpToMark(int direction);
 
 private:
     // One run of the recording from its start: a fresh clock, panes, DTC
     // monitor, figures and charts, then connected to the replay port.
     void BeginRun();
+    void SeekToUs(int64_t tUs);
     void ShowPosition();
     void EndSeekWhenThere();
     // The view's switches as they were live, put back at the close.
@@ -82,5 +87,5 @@ private:
     QAction* m_play = nullptr;
     QComboBox* m_speed = nullptr;
     QLabel* m_position = nullptr;
-    QSlider* m_slider = nullptr;
+    MarkedSlider* m_slider = nullptr;
 };

@@ -77,6 +77,33 @@ ReplayEntry EntryFrom(sqlite3_stmt* row)
     return entry;
 }
 
+bool ReadMarks(sqlite3* db, sqlite3_int64 session, Recording* recording)
+{
+    Statement marks = Prepare(db,
+                              "SELECT t_us, kind, detail FROM events WHERE session_id = ?1 "
+                              "AND kind IN ('dtc', 'marker') ORDER BY seq");
+    if (!marks) return false;
+    sqlite3_bind_int64(marks.get(), 1, session);
+    int step = SQLITE_DONE;
+    while ((step = sqlite3_step(marks.get())) == SQLITE_ROW) {
+        const ReplayMark::Kind kind =
+            Text(marks.get(), 1) == "dtc" ? ReplayMark::Kind::kDtc : ReplayMark::Kind::kMarker;
+        recording->marks.push_back({kind, sqlite3_column_int64(marks.get(), 0), Text(marks.get(), 2)});
+    }
+    return step == SQLITE_DONE;
+}
+
+bool ReadCycleEnds(sqlite3* db, sqlite3_int64 session, Recording* recording)
+{
+    Statement cycles = Prepare(db, "SELECT t_us FROM cycles WHERE session_id = ?1 ORDER BY seq");
+    if (!cycles) return false;
+    sqlite3_bind_int64(cycles.get(), 1, session);
+    int step = SQLITE_DONE;
+    while ((step = sqlite3_step(cycles.get())) == SQLITE_ROW)
+        recording->cycleEndsUs.push_back(sqlite3_column_int64(cycles.get(), 0));
+    return step == SQLITE_DONE;
+}
+
 }  // namespace
 
 bool ReadRecording(const std::string& path, const std::string& session, Recording* recording, std::string* error)
@@ -127,7 +154,7 @@ bool ReadRecording(const std::string& path, const std::string& session, Recordin
         }
         recording->entries.push_back(std::move(entry));
     }
-    if (step != SQLITE_DONE) {
+    if (step != SQLITE_DONE || !ReadMarks(db.get(), id, recording) || !ReadCycleEnds(db.get(), id, recording)) {
         *error = sqlite3_errmsg(db.get());
         return false;
     }

@@ -17,10 +17,21 @@ struct ReplayEntry {
     std::string request, value;  // kRequest
 };
 
+// A moment to jump to: a trouble code set or cleared, or a marker.
+struct ReplayMark {
+    enum class Kind { kDtc, kMarker };
+    Kind kind = Kind::kMarker;
+    int64_t tUs = 0;
+    std::string text;
+};
+
 struct Recording {
     int64_t startEpochSeconds = 0;  // UTC
     int startMicros = 0;
     int utcOffsetMinutes = 0;
     std::string settings;  // "port=COM1 baud=8192 display_comm=0 ..."
     std::vector<ReplayEntry> entries;
+    // For moving about in it; empty where the source does not say (a comm log).
+    std::vector<ReplayMark> marks;     // in their order
+    std::vector<int64_t> cycleEndsUs;  // each completed cycle's last read
 };

@@ -35,8 +35,9 @@ grep -q '^    1  ....-..-..T..:..:..\....Z   0:00:1[34]  .* VIN: 1G1KS2E56RK1000
 
 # A recording replayed gives the live run's frames, requests, readings and
 # DTC reports, line for line, at the live run's times, and its exports byte
-# for byte. The replay sends the one request the live run was cut off before
-# (its last two lines). At full speed, for the dump to end and cycles to follow.
+# for byte. The replay sends the one request the live run was cut off before,
+# whose write the closing port may have refused. At full speed, for the dump
+# to end and cycles to follow.
 "$sim_tool" --full-speed --drops 0.002 --garbage-every 4 --seed 7 --duration 50 > "$work/faulty.out" &
 faulty=$!
 for _ in $(seq 50); do [ -s "$work/faulty.out" ] && break; sleep 0.1; done
@@ -67,12 +68,16 @@ seconds() { grep -oE '^[^0-9]*[0-9]{2}:[0-9]{2}:[0-9]{2}' "$1" |
     sed -E 's/.*([0-9]{2}):([0-9]{2}):([0-9]{2})$/\1 \2 \3/' | awk '{ print $1 * 3600 + $2 * 60 + $3 }'; }
 # The DTC monitor's lines come from the window thread, the others from the
 # receive thread: each stream keeps its order, the two interleave as the
-# threads ran. Each live stream's last two lines are left out: the run was
-# cut off there.
-stream() { if [ "$2" = dtc ]; then grep ' DTC ' "$1"; else grep -v ' DTC ' "$1"; fi; }
+# threads ran. The replay may go on further than the live run; the receive
+# thread's last five lines live are left out, as the closing port cut the
+# last exchange short there.
+# The link's figures at the end are each run's own.
+stream() {
+    if [ "$2" = dtc ]; then grep ' DTC ' "$1"; else grep -v ' DTC \|^kestrane-log: link: ' "$1" | head -n -5; fi
+}
 for log in c r out; do
     for part in dtc other; do
-        stream "$work/live-$log.txt" $part | head -n -2 > "$work/live-$log.$part"
+        stream "$work/live-$log.txt" $part > "$work/live-$log.$part"
         stream "$work/replay-$log.txt" $part | head -n "$(wc -l < "$work/live-$log.$part")" > "$work/replay-$log.$part"
         cmp -s <(without_times "$work/live-$log.$part") <(without_times "$work/replay-$log.$part") ||
             fail "the replayed $log differs: $(diff <(without_times "$work/live-$log.$part") \

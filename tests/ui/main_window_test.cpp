@@ -469,7 +469,9 @@ private slots:
         QVERIFY(m_app->InitInstance({{}, true, archive.toStdString()}, &problem));
         Frame()->findChild<QAction*>("recordSessions")->setChecked(true);
         Frame()->RunCommand(kCmdConnect);
-        QTest::qWait(3000);
+        QTest::qWait(1800);
+        Frame()->LiveView().View().AddMarker("halfway");
+        QTest::qWait(1500);
         Frame()->RunCommand(kCmdDisconnect);
         QTest::qWait(1500);  // the archive's writer commits once a second
 
@@ -514,6 +516,17 @@ private slots:
         const double there = replay.Position();
         QTest::qWait(400);
         QCOMPARE(replay.Position(), there);
+
+        // A step ends a cycle further on; the marker is a jump away.
+        replay.StepToNextCycle();
+        QVERIFY(WaitFor([&] { return !replay.Seeking(); }, 4000));
+        QVERIFY(replay.Position() > there && replay.Position() < there + 1);
+        QCOMPARE(Frame()->Datalog().Charts().Chart().ViewEnd(), replay.Position());
+        replay.JumpToMark(1);
+        QVERIFY(WaitFor([&] { return !replay.Seeking(); }, 4000));
+        QVERIFY2(replay.Position() > 1.7 && replay.Position() <= 1.9, QByteArray::number(replay.Position()));
+        replay.JumpToMark(-1);  // none before it: it stays
+        QVERIFY(!replay.Seeking());
 
         Frame()->findChild<QAction*>("replayClose")->trigger();
         QVERIFY(!replay.Replaying());
