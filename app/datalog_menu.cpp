@@ -61,7 +61,8 @@ DatalogMenu::DatalogMenu(CMainFrame& frame, Clock& clock, const DatalogServices&
 
 void DatalogMenu::BuildMenu()
 {
-    m_menu = m_frame.menuBar()->addMenu("&Datalog");
+    // Alt+D is Disconnect's accelerator: the mnemonic is the A.
+    m_menu = m_frame.menuBar()->addMenu("D&atalog");
     QAction* record = m_menu->addAction("Record Sessions");
     record->setObjectName("recordSessions");
     record->setCheckable(true);

@@ -111,7 +111,7 @@ private slots:
         QStringList titles;
         for (QAction* a : bar) titles << a->text();
         QCOMPARE(titles, (QStringList{"&File", "&Help", "&Settings...", "Send Command", "Log_Utility...", "Log_Run...",
-                                      "Action", "&Datalog"}));
+                                      "Action", "D&atalog"}));
         QCOMPARE(bar[2]->data().toInt(), kCmdSettings);  // commands on the bar stay on the bar
         QVERIFY(bar[2]->menu() == nullptr);
         QStringList action;
