@@ -59,6 +59,15 @@ DatalogMenu::DatalogMenu(CMainFrame& frame, Clock& clock, const DatalogServices&
     refresh->start(kStatusRefreshMs);
 }
 
+QAction* DatalogMenu::AddItem(const char* text, const char* name, const char* prompt, void (DatalogMenu::*command)())
+{
+    QAction* item = m_menu->addAction(text);
+    item->setObjectName(name);
+    item->setStatusTip(prompt);
+    connect(item, &QAction::triggered, this, command);
+    return item;
+}
+
 void DatalogMenu::BuildMenu()
 {
     // Alt+D is Disconnect's accelerator: the mnemonic is the A.
@@ -86,29 +95,22 @@ void DatalogMenu::BuildMenu()
     where->setEnabled(false);
     m_menu->addSeparator();
 
-    QAction* openRecording = m_menu->addAction("Open &Recording...");
-    openRecording->setObjectName("openRecording");
-    openRecording->setStatusTip("Plays a recorded session through the panel, the panes and the charts");
-    connect(openRecording, &QAction::triggered, this, &DatalogMenu::OpenRecording);
-    QAction* openCommLog = m_menu->addAction("Open Comm &Log...");
-    openCommLog->setObjectName("openCommLog");
-    openCommLog->setStatusTip("Plays a classic comm log through the panel, the panes and the charts");
-    connect(openCommLog, &QAction::triggered, this, &DatalogMenu::OpenCommLog);
+    AddItem("Open &Recording...", "openRecording",
+            "Plays a recorded session through the panel, the panes and the charts", &DatalogMenu::OpenRecording);
+    AddItem("Open Comm &Log...", "openCommLog", "Plays a classic comm log through the panel, the panes and the charts",
+            &DatalogMenu::OpenCommLog);
     m_menu->addSeparator();
     QAction* charts = m_charts->toggleViewAction();
     charts->setText("&Charts");
     charts->setObjectName("showCharts");
     charts->setStatusTip("Shows the strip charts of the readings");
     m_menu->addAction(charts);
-    m_marker = m_menu->addAction("Add &Marker...");
-    m_marker->setObjectName("addMarker");
+    m_marker =
+        AddItem("Add &Marker...", "addMarker", "Marks this moment, with an optional note, in the session's recordings",
+                &DatalogMenu::AddMarker);
     m_marker->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
-    m_marker->setStatusTip("Marks this moment, with an optional note, in the session's recordings");
-    connect(m_marker, &QAction::triggered, this, &DatalogMenu::AddMarker);
-    QAction* statistics = m_menu->addAction("Link &Statistics...");
-    statistics->setObjectName("linkStatistics");
-    statistics->setStatusTip("Shows how well the link is doing since the connection opened");
-    connect(statistics, &QAction::triggered, this, &DatalogMenu::ShowLinkStatistics);
+    AddItem("Link &Statistics...", "linkStatistics", "Shows how well the link is doing since the connection opened",
+            &DatalogMenu::ShowLinkStatistics);
     connect(m_menu, &QMenu::aboutToShow, this,
             [this] { m_marker->setEnabled(g_connected == 1 && !m_replay->Replaying()); });
 }

@@ -37,6 +37,8 @@ public:
 
 private:
     void BuildMenu();
+    // An item of the menu that runs the command, its prompt in the status bar.
+    QAction* AddItem(const char* text, const char* name, const char* prompt, void (DatalogMenu::*command)());
     void RefreshStatus();
 
     CMainFrame& m_frame;

@@ -1,18 +1,13 @@
 #include "cli/exports.h"
 
 #include "cli/console_output.h"
-#include "panes/list_disp.h"
-#include "panes/main_frame_panes.h"
+#include "cli/recording.h"
 #include "res/resources.h"
 
 std::vector<std::unique_ptr<CycleExport>> OpenExports(const std::vector<ExportRequest>& requests, MainFramePanes& panes,
                                                       ConsoleOutput& console, std::string* error)
 {
-    CListDisp& commErr = *panes.m_pCommErrPane;
-    const auto report = [&commErr, &console](const std::string& line) {
-        commErr.AppendLine(line);
-        console.WriteError("kestrane-log: " + line);
-    };
+    const auto report = ReportToCommErr(panes, console);
     std::vector<std::unique_ptr<CycleExport>> exports;
     for (const ExportRequest& request : requests) {
         std::string why;

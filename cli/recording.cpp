@@ -9,6 +9,17 @@
 #include "record/archive_listing.h"
 #include "res/resources.h"
 
+std::function<void(const std::string& line)> ReportToCommErr(MainFramePanes& panes, ConsoleOutput& console)
+{
+    // The panes themselves, not g_pMainFrame: a failure may come while the
+    // session is being torn down.
+    CListDisp& commErr = *panes.m_pCommErrPane;
+    return [&commErr, &console](const std::string& line) {
+        commErr.AppendLine(line);
+        console.WriteError("kestrane-log: " + line);
+    };
+}
+
 std::unique_ptr<SessionArchive> OpenArchive(const std::string& path, const PortRegistry& ports, MainFramePanes& panes,
                                             ConsoleOutput& console)
 {
@@ -16,13 +27,7 @@ std::unique_ptr<SessionArchive> OpenArchive(const std::string& path, const PortR
     options.path = path;
     options.programVersion = VersionInfo().productVersion;
     options.deviceOf = [&ports](const std::string& port) { return ports.DeviceOf(port); };
-    // The panes themselves, not g_pMainFrame: a failure may come while the
-    // session is being torn down.
-    CListDisp& commErr = *panes.m_pCommErrPane;
-    options.reportFailure = [&commErr, &console](const std::string& line) {
-        commErr.AppendLine(line);
-        console.WriteError("kestrane-log: " + line);
-    };
+    options.reportFailure = ReportToCommErr(panes, console);
     return std::make_unique<SessionArchive>(std::move(options));
 }
 

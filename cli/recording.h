@@ -1,6 +1,7 @@
 #pragma once
 // kestrane-log's side of the session archive: the archive a run records
 // into, and the listing of an archive's sessions.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,9 @@ class ConsoleOutput;
 class PortRegistry;
 struct MainFramePanes;
 
+// A failure of a recording or an export, for a person: one line on the Comm
+// err pane and on standard error. The panes must outlive the reporter.
+std::function<void(const std::string& line)> ReportToCommErr(MainFramePanes& panes, ConsoleOutput& console);
 // The archive at path; a failure to record goes to the Comm err pane and
 // to standard error. The panes must outlive the archive.
 std::unique_ptr<SessionArchive> OpenArchive(const std::string& path, const PortRegistry& ports, MainFramePanes& panes,

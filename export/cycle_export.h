@@ -17,13 +17,8 @@ public:
     CycleExport(std::unique_ptr<ExportFile> file, std::unique_ptr<TableFormat> format, std::string programVersion);
 
     void Connected(const Start& start, const std::string& port, const std::string& settings) override;
-    void Disconnected(int64_t) override {}
-    void BytesRead(int64_t, const uint8_t*, size_t) override {}
-    void BytesWritten(int64_t, const uint8_t*, size_t) override {}
-    void Request(int64_t, const std::string&, const std::string&) override {}
     // Counts the frames that failed, for the next row.
     void Event(int64_t atUs, const std::string& kind, const std::string& detail) override;
-    void FrameAccepted(int64_t, const std::string&) override {}
     void CycleCompleted(int64_t atUs, const LiveData& data, bool filtered) override;
 
     int64_t Rows() const { return m_rows; }

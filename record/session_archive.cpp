@@ -1,6 +1,5 @@
 #include "record/session_archive.h"
 
-#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
@@ -42,7 +41,6 @@ struct SessionArchive::Queue {
     int64_t nextSeq = 0;
     int64_t connectedAtUs = 0;
     int64_t connectedEpochMs = 0;
-    int64_t lastTUs = 0;
 };
 
 namespace {
@@ -124,14 +122,9 @@ void SessionArchive::Push(int64_t atUs, ArchiveItem item)
         std::lock_guard lock(m_queue->lock);
         if (m_queue->failed || m_queue->stop) return;
         item.seq = m_queue->nextSeq++;
-        // A stamp taken on the window thread may queue just after a later one
-        // from the receive thread: such an item takes the later time. Reads
-        // and cycles keep their own, which a replay and the exports share.
-        const bool keepsStamp =
-            (item.kind == ArchiveItem::Kind::kChunk && item.read) || item.kind == ArchiveItem::Kind::kCycle;
-        const int64_t tUs = atUs - m_queue->connectedAtUs;
-        item.tUs = item.endUs = keepsStamp ? tUs : std::max(tUs, m_queue->lastTUs);
-        m_queue->lastTUs = std::max(m_queue->lastTUs, item.tUs);
+        // The stamp as the session took it, which a replay and the exports
+        // share; the session's one order is seq.
+        item.tUs = item.endUs = atUs - m_queue->connectedAtUs;
         if (item.kind == ArchiveItem::Kind::kSessionEnd)
             item.utc = UtcText(m_queue->connectedEpochMs + item.tUs / 1000);
         m_queue->bytes += item.Bytes();
@@ -161,7 +154,6 @@ void SessionArchive::Connected(const Start& start, const std::string& port, cons
     {
         std::lock_guard lock(m_queue->lock);
         m_queue->nextSeq = 0;
-        m_queue->lastTUs = 0;
         m_queue->connectedAtUs = start.atUs;
         m_queue->connectedEpochMs = start.epochMs;
     }
@@ -186,7 +178,6 @@ bool SessionArchive::MergeRead(int64_t atUs, const uint8_t* bytes, size_t count)
     if (last.kind != ArchiveItem::Kind::kChunk || !last.read || now - last.endUs >= kMergeReadsWithinUs) return false;
     last.bytes.insert(last.bytes.end(), bytes, bytes + count);
     last.endUs = now;
-    m_queue->lastTUs = std::max(m_queue->lastTUs, now);
     m_queue->bytes += count;
     return true;
 }

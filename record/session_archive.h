@@ -43,7 +43,6 @@ public:
     void BytesWritten(int64_t atUs, const uint8_t* bytes, size_t count) override;
     void Request(int64_t atUs, const std::string& kind, const std::string& value) override;
     void Event(int64_t atUs, const std::string& kind, const std::string& detail) override;
-    void FrameAccepted(int64_t, const std::string&) override {}  // the chunks hold them
     void CycleCompleted(int64_t atUs, const LiveData& data, bool filtered) override;
 
     struct Queue;  // shared by the callers and the writer

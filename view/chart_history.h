@@ -29,12 +29,7 @@ struct ColumnExtremes {
 class ChartHistory : public Recorder {
 public:
     void Connected(const Start& start, const std::string& port, const std::string& settings) override;
-    void Disconnected(int64_t) override {}
-    void BytesRead(int64_t, const uint8_t*, size_t) override {}
-    void BytesWritten(int64_t, const uint8_t*, size_t) override {}
-    void Request(int64_t, const std::string&, const std::string&) override {}
     void Event(int64_t atUs, const std::string& kind, const std::string& detail) override;
-    void FrameAccepted(int64_t, const std::string&) override {}
     void CycleCompleted(int64_t atUs, const LiveData& data, bool filtered) override;
 
     // Seconds since the first connection at the session clock's nowUs;

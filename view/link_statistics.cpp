@@ -31,8 +31,7 @@ std::string Counts(const std::map<std::string, int64_t>& counts)
 void LinkStatistics::Connected(const Start& start, const std::string&, const std::string&)
 {
     MutexLock lock(m_lock);
-    if (!m_connected) m_firstConnectUs = start.atUs;
-    m_connected = true;
+    if (m_connects == 0) m_firstConnectUs = start.atUs;
     ++m_connects;
 }
 
@@ -98,7 +97,6 @@ void LinkStatistics::Prune(int64_t nowUs)
 void LinkStatistics::Reset()
 {
     MutexLock lock(m_lock);
-    m_connected = false;
     m_connects = 0;
     m_cycleTimes.clear();
     m_failureTimes.clear();
@@ -112,7 +110,7 @@ LinkFigures LinkStatistics::Figures(int64_t nowUs) const
     MutexLock lock(m_lock);
     LinkFigures figures = m_totals;
     figures.limitPerSecond = CyclesPerSecondLimit();
-    if (!m_connected) return figures;
+    if (m_connects == 0) return figures;
     figures.connectedSeconds = (nowUs - m_firstConnectUs) / kSecondUs;
     const double window = std::min(figures.connectedSeconds, kRateWindowUs / kSecondUs);
     if (window > 0) figures.cyclesPerSecond = CountAfter(m_cycleTimes, nowUs - kRateWindowUs) / window;

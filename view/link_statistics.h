@@ -39,10 +39,8 @@ public:
     static constexpr double kStaleAfterSeconds = 2;
 
     void Connected(const Start& start, const std::string& port, const std::string& settings) override;
-    void Disconnected(int64_t) override {}
     void BytesRead(int64_t atUs, const uint8_t* bytes, size_t count) override;
     void BytesWritten(int64_t atUs, const uint8_t* bytes, size_t count) override;
-    void Request(int64_t, const std::string&, const std::string&) override {}
     void Event(int64_t atUs, const std::string& kind, const std::string& detail) override;
     void FrameAccepted(int64_t atUs, const std::string& what) override;
     void CycleCompleted(int64_t atUs, const LiveData&, bool) override;
@@ -56,7 +54,6 @@ private:
     void Prune(int64_t nowUs) REQUIRES(m_lock);
 
     mutable Mutex m_lock;
-    bool m_connected GUARDED_BY(m_lock) = false;
     int64_t m_firstConnectUs GUARDED_BY(m_lock) = 0;
     int64_t m_connects GUARDED_BY(m_lock) = 0;
     std::deque<int64_t> m_cycleTimes GUARDED_BY(m_lock);    // the last 10 s

@@ -14,6 +14,8 @@
 
 #include "data/data_blocks.h"
 
+// Each call does nothing unless a recording takes it: a recording overrides
+// only what it keeps.
 class Recorder {
 public:
     // The moment a connection opened: the monotonic time every later stamp
@@ -27,36 +29,26 @@ public:
     virtual ~Recorder() = default;
 
     // A connection opened on the port; settings as "name=value" pairs.
-    virtual void Connected(const Start& start, const std::string& port, const std::string& settings) = 0;
-    virtual void Disconnected(int64_t atUs) = 0;
-    virtual void BytesRead(int64_t atUs, const uint8_t* bytes, size_t count) = 0;
-    virtual void BytesWritten(int64_t atUs, const uint8_t* bytes, size_t count) = 0;
+    virtual void Connected(const Start&, const std::string& /*port*/, const std::string& /*settings*/) {}
+    virtual void Disconnected(int64_t /*atUs*/) {}
+    virtual void BytesRead(int64_t /*atUs*/, const uint8_t* /*bytes*/, size_t /*count*/) {}
+    virtual void BytesWritten(int64_t /*atUs*/, const uint8_t* /*bytes*/, size_t /*count*/) {}
     // A request or a change of settings or logs, when the user makes it:
     // "clear codes", "dump", "custom" (its text), "monitor" (the addresses),
     // "comm log"/"run log" (the file, or nothing when closed), "settings".
-    virtual void Request(int64_t atUs, const std::string& kind, const std::string& value) = 0;
+    virtual void Request(int64_t /*atUs*/, const std::string& /*kind*/, const std::string& /*value*/) {}
     // "device lost", "failed check", "receive timeout", "cycle stalled",
     // "dtc" (the monitor's line), "marker".
-    virtual void Event(int64_t atUs, const std::string& kind, const std::string& detail) = 0;
+    virtual void Event(int64_t /*atUs*/, const std::string& /*kind*/, const std::string& /*detail*/) {}
     // A frame passed its checks: what the interpreter made of it.
-    virtual void FrameAccepted(int64_t atUs, const std::string& what) = 0;
+    virtual void FrameAccepted(int64_t /*atUs*/, const std::string& /*what*/) {}
     // A polling cycle completed with the read stamped atUs: the data as it
     // stands and whether the speeds are shown filtered.
-    virtual void CycleCompleted(int64_t atUs, const LiveData& data, bool filtered) = 0;
+    virtual void CycleCompleted(int64_t /*atUs*/, const LiveData& /*data*/, bool /*filtered*/) {}
 };
 
 // A session that is not recorded.
-class NoRecorder : public Recorder {
-public:
-    void Connected(const Start&, const std::string&, const std::string&) override {}
-    void Disconnected(int64_t) override {}
-    void BytesRead(int64_t, const uint8_t*, size_t) override {}
-    void BytesWritten(int64_t, const uint8_t*, size_t) override {}
-    void Request(int64_t, const std::string&, const std::string&) override {}
-    void Event(int64_t, const std::string&, const std::string&) override {}
-    void FrameAccepted(int64_t, const std::string&) override {}
-    void CycleCompleted(int64_t, const LiveData&, bool) override {}
-};
+class NoRecorder : public Recorder {};
 
 // One session told to several recordings (the archive and the exports), in
 // the order they were added.

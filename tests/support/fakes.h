@@ -277,7 +277,6 @@ public:
     }
     void Request(int64_t, const std::string& kind, const std::string& value) override { Add(kind + ": " + value); }
     void Event(int64_t, const std::string& kind, const std::string& detail) override { Add(kind + ": " + detail); }
-    void FrameAccepted(int64_t, const std::string&) override {}
     void CycleCompleted(int64_t, const LiveData& data, bool filtered) override
     {
         std::lock_guard lock(m_mutex);
