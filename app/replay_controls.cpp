@@ -160,13 +160,22 @@ void ReplayControls::BeginRun()
     m_services.sessionClock.Use(*clock);
     m_clock = std::move(clock);
     m_progress = std::make_shared<ReplayProgress>();
-    m_services.statistics.Reset();
-    m_services.charts.Clear();
+    ForgetTheShownSession();
+    ApplyRecordedSettings(view, m_recording->settings, false);
+    view.OnConnect();
+}
+
+// Nothing a run showed outlives it: readings, panes, DTC history, link
+// figures and charts start empty.
+void ReplayControls::ForgetTheShownSession()
+{
+    CLarkspinView& view = m_frame.LiveView().View();
+    view.ForgetTheReadings();
     view.ResetDtcMonitor();  // its history, and the DTC pane
     view.m_dtcPassesRecorded = false;
     for (CListDisp* pane : {m_frame.m_pCommErrPane, m_frame.m_pXmitPane, m_frame.m_pRcvdPane}) pane->ClearLines();
-    ApplyRecordedSettings(view, m_recording->settings, false);
-    view.OnConnect();
+    m_services.statistics.Reset();
+    m_services.charts.Clear();
 }
 
 void ReplayControls::SeekTo(double seconds) { SeekToUs(std::llround(seconds * 1e6)); }
@@ -238,9 +247,7 @@ void ReplayControls::Close()
     view.m_displayComm = m_live.displayComm;
     g_logDelaySec = m_live.logDelay;
     view.ApplyMonitorAddressTexts(m_live.monitor);
-    view.m_dtcPassesRecorded = false;  // the monitor runs on its own clock again
-    m_services.statistics.Reset();
-    m_services.charts.Clear();
+    ForgetTheShownSession();  // and the monitor runs on its own clock again
     m_recording.reset();
     m_clock.reset();
     hide();

@@ -64,6 +64,7 @@ private:
     // One run of the recording from its start: a fresh clock, panes, DTC
     // monitor, figures and charts, then connected to the replay port.
     void BeginRun();
+    void ForgetTheShownSession();
     void SeekToUs(int64_t tUs);
     void ShowPosition();
     void EndSeekWhenThere();

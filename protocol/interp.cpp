@@ -291,6 +291,13 @@ void CInterp::StoreBlock(std::array<uint8_t, N> DataBlocks::*block, const uint8_
     std::memcpy((m_blocks.*block).data(), frame + 3, N);
 }
 
+void CInterp::ForgetTheReadings()
+{
+    MutexLock lock(m_dataLock);
+    m_blocks = StartBlocks();
+    m_monitorValue = kMonitorValuesAtStart;
+}
+
 void CInterp::StoreMonitorValues(const uint8_t* frame)
 {
     MutexLock lock(m_dataLock);

@@ -64,6 +64,9 @@ public:
     int32_t DumpAddress() const;
 
     LiveData Snapshot() const;
+    // The readings as before any reply: a replay run that starts over shows
+    // nothing from the run before it.
+    void ForgetTheReadings() EXCLUDES(m_dataLock);
 
     uint8_t m_frame[kFrameCapacity] GUARDED_BY(g_receiveThread) = {};
     int32_t m_lastCode GUARDED_BY(g_receiveThread) = -1;
@@ -71,7 +74,8 @@ public:
     std::array<int32_t, 30> m_mode3Request GUARDED_BY(g_receiveThread){};
     std::array<int32_t, 60> m_customRequest GUARDED_BY(m_requestLock){};
     MonitorArray m_monitorAddr GUARDED_BY(m_dataLock) = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x7C, 0x7F};
-    MonitorArray m_monitorValue GUARDED_BY(m_dataLock) = {0, 0, 0, 0, 0, 0, 255, 90};
+    static constexpr MonitorArray kMonitorValuesAtStart = {0, 0, 0, 0, 0, 0, 255, 90};
+    MonitorArray m_monitorValue GUARDED_BY(m_dataLock) = kMonitorValuesAtStart;
     std::atomic<int32_t> m_clearDtcPending{0};
     std::atomic<int32_t> m_dumpPending{0};
     std::atomic<int32_t> m_customPending{0};

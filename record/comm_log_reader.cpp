@@ -22,6 +22,7 @@ constexpr int kDaySeconds = 24 * 3600;
 const std::string kInterpAt = " Interp: at ";
 const std::string kSendCmnd = "Interp:SendCmnd: ";
 const std::string kXmit = "XMIT: ";
+const std::string kCycleEndText = "rcvd result6";
 
 // A frame of an "Interp: at" line, or a request read off what was sent.
 struct LoggedItem {
@@ -30,6 +31,7 @@ struct LoggedItem {
     std::vector<uint8_t> bytes;
     bool timedOut = false;
     bool stalled = false;
+    bool endsCycle = false;  // the cycle's last reply, stored
     std::string request, value;
 };
 
@@ -76,6 +78,7 @@ std::optional<LoggedItem> FrameLine(const std::string& line)
     const std::string why = line.substr(8 + kInterpAt.size());
     frame.timedOut = why.rfind("receive timeout", 0) == 0;
     frame.stalled = why.rfind("cycle stalled", 0) == 0;
+    frame.endsCycle = why.rfind(kCycleEndText, 0) == 0;
     return frame;
 }
 
@@ -191,7 +194,10 @@ void SetStart(int64_t lastWriteEpochSeconds, int firstTimeOfDay, int64_t spanSec
 // frame's bytes the quiet spell before the moment it was given up.
 class Layout {
 public:
-    Layout(const CommLogTiming& timing, std::vector<ReplayEntry>* entries) : m_timing(timing), m_entries(entries) {}
+    Layout(const CommLogTiming& timing, Recording* recording)
+        : m_timing(timing), m_entries(&recording->entries), m_cycleEnds(&recording->cycleEndsUs)
+    {
+    }
 
     void Request(const LoggedItem& item)
     {
@@ -202,6 +208,7 @@ public:
     {
         if (!frame.timedOut && !frame.stalled) {
             Read(frame.bytes, std::max(spreadUs, m_earliestUs));
+            if (frame.endsCycle) m_cycleEnds->push_back(m_lastReadUs);
             return;
         }
         const int64_t quietUs = int64_t{(frame.stalled ? m_timing.stalledAfterMs : m_timing.frameGapMs) + 1} * 1000;
@@ -221,6 +228,7 @@ private:
 
     CommLogTiming m_timing;
     std::vector<ReplayEntry>* m_entries;
+    std::vector<int64_t>* m_cycleEnds;
     int64_t m_earliestUs = 0;  // no entry before the one before it
     int64_t m_lastReadUs = 0;
 };
@@ -244,7 +252,7 @@ bool RecordingFromCommLog(std::istream& log, int64_t lastWriteEpochSeconds, cons
 
     *recording = Recording{};
     SetStart(lastWriteEpochSeconds, firstFrame->timeOfDay, framesInSecond.rbegin()->first, recording);
-    Layout layout(timing, &recording->entries);
+    Layout layout(timing, recording);
     std::map<int64_t, int> placedInSecond;
     for (size_t i = 0; i < items.size(); ++i) {
         if (!items[i].frame) {

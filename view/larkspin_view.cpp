@@ -47,6 +47,12 @@ CLarkspinView::~CLarkspinView()
 void CLarkspinView::RequestRedraw() { m_services.window.Invalidate(); }
 bool CLarkspinView::DisplayComm() const { return m_displayComm == 1; }
 void CLarkspinView::ResetDtcMonitor() { m_pDtcMonitor->Reset(0); }
+
+void CLarkspinView::ForgetTheReadings()
+{
+    m_pInterp->ForgetTheReadings();
+    RequestRedraw();
+}
 bool CLarkspinView::PortConnected() const { return g_connected != 0; }
 
 void CLarkspinView::FrameFailed(const char* kind, const std::string& text)

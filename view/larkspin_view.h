@@ -99,6 +99,8 @@ public:
     void RequestRedraw() override;
     bool DisplayComm() const override;
     void ResetDtcMonitor() override;
+    // While not connected: the panel as before any reply.
+    void ForgetTheReadings();
     void FrameFailed(const char* kind, const std::string& text) override;
     void FrameAccepted(const std::string& what) override REQUIRES(g_receiveThread);
     void CycleCompleted() override REQUIRES(g_receiveThread);

@@ -31,7 +31,7 @@ struct Recording {
     int utcOffsetMinutes = 0;
     std::string settings;  // "port=COM1 baud=8192 display_comm=0 ..."
     std::vector<ReplayEntry> entries;
-    // For moving about in it; empty where the source does not say (a comm log).
+    // For moving about in it; a comm log says nothing of marks.
     std::vector<ReplayMark> marks;     // in their order
     std::vector<int64_t> cycleEndsUs;  // each completed cycle's last read
 };

@@ -38,6 +38,7 @@
 #include "app/pane_widget.h"
 #include "app/template_dialog.h"
 #include "app/view_widget.h"
+#include "data/decode.h"
 #include "link/link_globals.h"
 #include "res/resources.h"
 #include "support/pseudo_terminal.h"
@@ -506,6 +507,11 @@ private slots:
         replay.SetPaused(false);
         QVERIFY(WaitFor([&] { return replay.Finished(); }, 4000));
         QVERIFY(replay.Position() > 2.5);
+        // The simulator's time counter counts its seconds: the panel's shows the moment.
+        const auto panelSeconds = [this] {
+            return TimeCounterSeconds(Frame()->LiveView().View().m_pInterp->Snapshot().blocks);
+        };
+        const int secondsAtTheEnd = panelSeconds();
 
         // Back to a second in, paused: the run is made again up to there.
         replay.SetPaused(true);
@@ -513,6 +519,7 @@ private slots:
         QVERIFY(WaitFor([&] { return !replay.Seeking(); }, 4000));
         QVERIFY(replay.Position() > 0.5 && replay.Position() <= 1.0);
         QVERIFY(Frame()->Datalog().Charts().Chart().ViewEnd() <= 1.0);
+        QVERIFY2(panelSeconds() <= secondsAtTheEnd - 2, QByteArray::number(panelSeconds()));
         const double there = replay.Position();
         QTest::qWait(400);
         QCOMPARE(replay.Position(), there);
@@ -527,10 +534,15 @@ private slots:
         QVERIFY2(replay.Position() > 1.7 && replay.Position() <= 1.9, QByteArray::number(replay.Position()));
         replay.JumpToMark(-1);  // none before it: it stays
         QVERIFY(!replay.Seeking());
+        // Before the first cycle, nothing of a later moment is left on the panel.
+        replay.SeekTo(0);
+        QVERIFY(WaitFor([&] { return !replay.Seeking(); }, 4000));
+        QCOMPARE(Frame()->LiveView().View().m_pInterp->Snapshot().blocks.Msg0Data, StartBlocks().Msg0Data);
 
         Frame()->findChild<QAction*>("replayClose")->trigger();
         QVERIFY(!replay.Replaying());
         QCOMPARE(g_connected.load(), 0);
+        QVERIFY(Frame()->m_pRcvdPane->Lines().empty());  // nothing of the recording stays behind
         Frame()->OnInitMenuPopup(6);
         QVERIFY(Frame()->Action(kCmdConnect)->isEnabled());
         Frame()->RunCommand(kCmdConnect);  // live again, on the simulator

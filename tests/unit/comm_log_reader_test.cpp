@@ -90,6 +90,19 @@ TEST(CommLogReader, RequestsComeJustBeforeTheFrameThatChoseThem)
                        }));
 }
 
+TEST(CommLogReader, ACycleEndsAtEachStoredLastReply)
+{
+    Recording recording;
+    Entries(
+        "10:00:02 Interp: at rvcd result4  F4,95,1,5,\r\n"
+        "10:00:02 Interp: at rcvd result6  F4,9B,1,6,\r\n"
+        "10:00:03 Interp: at bad cksum bad cksum err=1, lastbyte=0x6 rcvd result6  F4,9B,1,6,\r\n"
+        "10:00:03 Interp: at rcvd result6  F4,9B,1,6,\r\n",
+        &recording);
+    EXPECT_EQ(recording.cycleEndsUs, (std::vector<int64_t>{500000, 1500000}));
+    EXPECT_TRUE(recording.marks.empty());
+}
+
 TEST(CommLogReader, ALogWithoutFramesIsRefused)
 {
     std::istringstream in("Run beginning on 12/22/26 at 10:00:00\r\n");
