@@ -17,6 +17,7 @@ constexpr double kZoomStep = 1.25;
 constexpr double kShortestSpan = 2;
 constexpr double kLongestSpan = 24 * 3600;
 constexpr int kLabelMargin = 4;
+constexpr int kAxisLabelWidth = 80;
 
 QColor EventColour(ChartEvent::Kind kind)
 {
@@ -160,7 +161,13 @@ void StripChart::PaintAxis(QPainter& painter, const QRect& axis, double from, do
     for (double t = std::max(std::ceil(from / step) * step, 0.0); t < to; t += step) {
         const int x = static_cast<int>((t - from) / m_span * axis.width());
         painter.drawLine(x, axis.top(), x, axis.top() + 4);
-        painter.drawText(QRect(x - 40, axis.top() + 12, 80, 14), Qt::AlignHCenter, TimeText(t));
+        // Kept whole at the ends, against the edge: cut off, "0:30" reads as "0:3".
+        const int centredLeft = x - kAxisLabelWidth / 2;
+        const int left = std::clamp(centredLeft, 0, std::max(axis.width() - kAxisLabelWidth, 0));
+        const Qt::Alignment align = left > centredLeft   ? Qt::AlignLeft
+                                    : left < centredLeft ? Qt::AlignRight
+                                                         : Qt::AlignHCenter;
+        painter.drawText(QRect(left, axis.top() + 12, kAxisLabelWidth, 14), align, TimeText(t));
     }
     for (const ChartEvent& event : m_history.Events(from, to)) {
         const int x = static_cast<int>((event.seconds - from) / m_span * axis.width());

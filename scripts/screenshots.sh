@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Screenshots of the desktop as a user sees it, in a real X server (Xvfb)
+# with a window manager, driven by the keyboard with xdotool: a live session
+# with the charts, the link statistics window, and a recording replayed
+# mid-way. Needs xvfb, openbox, xdotool and imagemagick; writes PNGs into
+# the folder given (default build/screenshots). Not part of the tests: the
+# window tests check the same things offscreen.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=$(realpath -m "${1:-build/screenshots}")
+mkdir -p "$out"
+for tool in Xvfb openbox xdotool import; do
+    command -v "$tool" >/dev/null || { echo "screenshots.sh: $tool is missing (apt-get install xvfb openbox xdotool imagemagick)" >&2; exit 1; }
+done
+cmake --build build --target kestrane >/dev/null
+
+work=$(mktemp -d)
+display=:$((90 + RANDOM % 100))
+cleanup() {
+    kill "${app:-}" "${wm:-}" "${xvfb:-}" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp &
+xvfb=$!
+export DISPLAY=$display
+sleep 1
+openbox &
+wm=$!
+sleep 1
+# A fresh configuration, so that what is shown is what a new user sees.
+export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work
+build/kestrane --simulate --record "$work/sessions.sqlite" &
+app=$!
+
+window() { xdotool search --sync --onlyvisible --name "$1" | head -1; }
+keys() { xdotool key --delay 150 "$@"; sleep 0.7; }
+shot() { import -window root "$out/$1.png"; echo "$out/$1.png"; }
+
+main=$(window "Kestrane")
+xdotool windowactivate --sync "$main"
+xdotool windowsize --sync "$main" 1000 960
+xdotool windowmove --sync "$main" 0 0
+keys alt+c                      # Connect
+keys alt+a c                    # Datalog > Charts: floats beside the panel
+charts=$(window "^Charts$")
+xdotool windowsize --sync "$charts" 590 960
+xdotool windowmove --sync "$charts" 1005 0
+xdotool windowactivate --sync "$main"
+sleep 40
+keys ctrl+m                     # a marker, with a note
+xdotool type --delay 60 "WOT pull"
+keys Return
+sleep 20
+shot live-with-charts
+keys alt+a s                    # Datalog > Link Statistics
+sleep 2
+shot link-statistics
+keys Escape
+xdotool windowactivate --sync "$main"
+keys alt+d                      # Disconnect
+sleep 1.5
+keys alt+a r                    # Datalog > Open Recording: the newest session is chosen
+keys Return
+sleep 30
+shot replay-mid-way
