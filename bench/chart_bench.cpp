@@ -31,7 +31,7 @@ public:
     int64_t MonotonicUs() override { return m_us; }
     int64_t EpochMs() override { return 0; }
     int UtcOffsetMinutes() override { return 0; }
-    void SleepMs(int) override {}
+    void SleepUntilUs(int64_t) override {}
 
 private:
     int64_t m_us;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "protocol/line_limit.h"
+#include "record/archive_reader.h"
 #include "sim/pty_host.h"
 
 extern char** environ;
@@ -43,6 +44,17 @@ double Percentile(std::vector<double> values, double p)
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
     return values[static_cast<size_t>(p * static_cast<double>(values.size() - 1))];
+}
+
+// "kestrane-log: link: bytes in 9823, out 1189"
+long LinkSummaryBytesIn(const std::string& path)
+{
+    std::ifstream in(path);
+    const std::string mark = "kestrane-log: link: bytes in ";
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(mark, 0) == 0) return std::stol(line.substr(mark.size()));
+    }
+    return 0;
 }
 
 struct ChildUsage {
@@ -106,8 +118,51 @@ double BusyLoopCpuPerSecond()
     return CpuSeconds(after) - CpuSeconds(before);
 }
 
+// Context switches of each of a process's threads, by thread id.
+std::vector<std::pair<int, long>> ThreadSwitches(pid_t pid)
+{
+    std::vector<std::pair<int, long>> threads;
+    std::error_code ignored;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ignored)) {
+        std::ifstream status(task.path() / "status");
+        long switches = 0;
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                switches += std::stol(line.substr(line.find(':') + 1));
+        }
+        threads.emplace_back(std::stoi(task.path().filename()), switches);
+    }
+    return threads;
+}
+
+// The receive thread's wake-ups per second over the middle of a run: it is
+// the thread that wakes most (the others wait on their queues).
+struct WakeCount {
+    double receiveThreadPerSecond = 0;
+};
+
+WakeCount CountWakeUps(pid_t pid, double runSeconds)
+{
+    const double from = std::min(2.0, runSeconds / 4), to = runSeconds - 1;
+    if (to <= from) return {};
+    std::this_thread::sleep_for(std::chrono::duration<double>(from));
+    const auto before = ThreadSwitches(pid);
+    std::this_thread::sleep_for(std::chrono::duration<double>(to - from));
+    const auto after = ThreadSwitches(pid);
+    long most = 0;
+    for (const auto& [thread, switches] : after) {
+        for (const auto& [earlier, then] : before) {
+            if (earlier == thread) most = std::max(most, switches - then);
+        }
+    }
+    return {static_cast<double>(most) / (to - from)};
+}
+
 struct SessionFigures {
     double cyclesPerSecond = 0;
+    double steadyCyclesPerSecond = 0;  // first to last cycle, when recorded
+    double wakeUpsPerSecond = 0;       // of the receive thread
+    double bytesInPerSecond = 0;
     std::vector<double> turnarounds;
     ChildUsage usage;
     uintmax_t archiveBytes = 0;  // when recorded
@@ -126,26 +181,38 @@ SessionFigures MeasureSession(const std::string& tool, const SimOptions& options
     std::thread server([&] { host.Run(0, stop); });
     const std::string commLog = "/tmp/kestrane-bench-comm-" + std::to_string(getpid()) + ".txt";
     const std::string archive = "/tmp/kestrane-bench-archive-" + std::to_string(getpid()) + ".sqlite";
-    std::vector<std::string> args = {tool, "--port", "COM1=" + device, "--duration", std::to_string(seconds),
+    std::vector<std::string> args = {tool,         "--port", "COM1=" + device, "--duration", std::to_string(seconds),
                                      "--comm-log", commLog};
     if (record) {
         args.insert(args.end(), {"--record", archive});
     } else {
         args.push_back("--no-record");
     }
-    figures.usage = RunChild(args);
+    const std::string summary = "/tmp/kestrane-bench-stderr-" + std::to_string(getpid()) + ".txt";
+    const int summaryFd = ::open(summary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const pid_t pid = Spawn(args, summaryFd);
+    ::close(summaryFd);
+    figures.wakeUpsPerSecond = CountWakeUps(pid, seconds).receiveThreadPerSecond;
+    figures.usage = Wait(pid);
     stop = true;
     server.join();
+    figures.bytesInPerSecond = static_cast<double>(LinkSummaryBytesIn(summary)) / seconds;
+    std::remove(summary.c_str());
     figures.cyclesPerSecond = CountInFile(commLog, "rcvd result6") / seconds;
     figures.turnarounds = host.Turnarounds();
     std::remove(commLog.c_str());
     if (record) {
         std::error_code ignored;
         figures.archiveBytes = std::filesystem::file_size(archive, ignored);
+        Recording recording;
+        std::string error;
+        const std::vector<int64_t>& ends = recording.cycleEndsUs;
+        if (ReadRecording(archive, "last", &recording, &error) && ends.size() > 1) {
+            figures.steadyCyclesPerSecond = static_cast<double>(ends.size() - 1) / ((ends.back() - ends.front()) / 1e6);
+        }
         const auto replayStart = std::chrono::steady_clock::now();
         RunChild({tool, "--replay", archive, "--fast"});
-        figures.replaySeconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - replayStart).count();
+        figures.replaySeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - replayStart).count();
         for (const char* end : {"", "-wal", "-shm"}) std::remove((archive + end).c_str());
     }
     return figures;
@@ -227,13 +294,16 @@ int main(int argc, char** argv)
                 Percentile(line.turnarounds, 0.5) * 1000, line.turnarounds.size());
     std::printf("%-44s %10.2f ms   5 ms pause\n", "turnaround, 99th percentile",
                 Percentile(line.turnarounds, 0.99) * 1000);
-    std::printf("%-44s %12.3f   %.3f for a loop that never waits (measured)\n", "CPU seconds per connected second",
-                line.usage.cpuSeconds / seconds, busy);
+    std::printf("%-44s %12.3f   %.3f for a loop that never waits (measured), 0.01 at most, 0.003 aim\n",
+                "CPU seconds per connected second", line.usage.cpuSeconds / seconds, busy);
+    std::printf("%-44s %12.0f   %.0f bytes in per second\n", "wake-ups of the receive thread per second",
+                line.wakeUpsPerSecond, line.bytesInPerSecond);
     std::printf("%-44s %12.3f   %.3f with recording off\n", "CPU seconds per connected second, recording",
                 recorded.usage.cpuSeconds / seconds, line.usage.cpuSeconds / seconds);
-    std::printf("%-44s %10.1f MB   8 MB aim (%.0f s recorded at line timing, less the empty archive)\n", "archive size per hour of polling",
-                static_cast<double>(recorded.archiveBytes - std::min(recorded.archiveBytes, emptyArchive)) / 1e6 * 3600 /
-                    seconds,
+    std::printf("%-44s %10.1f MB   8 MB aim (%.0f s recorded at line timing, less the empty archive)\n",
+                "archive size per hour of polling",
+                static_cast<double>(recorded.archiveBytes - std::min(recorded.archiveBytes, emptyArchive)) / 1e6 *
+                    3600 / seconds,
                 seconds);
     // An hour of polling at line timing, recorded in less at full speed.
     const double fullCycles = full.cyclesPerSecond * seconds / 2;
@@ -241,8 +311,9 @@ int main(int argc, char** argv)
     std::printf("%-44s %10.2f s    3600 s real time, 2 s aim (%.0f cycles replayed, scaled to %.0f)\n",
                 "replay --fast of an hour of polling", full.replaySeconds * hourOfCycles / std::max(fullCycles, 1.0),
                 fullCycles, hourOfCycles);
-    std::printf("%-44s %12.2f   %.2f limit of the 7 pauses of 5 ms\n", "polling cycles per second, full speed",
-                full.cyclesPerSecond, pauseLimit);
+    std::printf("%-44s %12.2f   %.2f limit of the 7 pauses of 5 ms, 95 %% of it %.2f (%.2f over the whole run)\n",
+                "polling cycles per second, full speed", full.steadyCyclesPerSecond, pauseLimit, 0.95 * pauseLimit,
+                full.cyclesPerSecond);
     std::printf("%-44s %9ld KiB\n", "peak memory of kestrane-log", line.usage.peakKiB);
     std::printf("%-44s %9ld KiB   (offscreen, not connected)\n", "peak memory of kestrane", desktopKiB);
     std::printf("%-44s %10.0f ms\n", "start of kestrane to its first paint", firstPaint * 1000);

@@ -56,6 +56,11 @@ int ReceiveThreadProc(void* receiver)
     // Once the device is gone there is nobody to restart the cycle with.
     bool deviceLost = false;
     while (g_connected != 0) {
+        // In the kernel until there is work: Disconnect ends the wait at once.
+        if (!deviceLost) {
+            const ReceiveWait wait = sink.NextWait();
+            g_hPort->WaitForInput(wait.bytes, wait.timeoutMs);
+        }
         const bool lostBefore = deviceLost;
         const uint32_t n = ReadPort(buffer, kReadLimit, &deviceLost);
         if (deviceLost && !lostBefore) {

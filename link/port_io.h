@@ -6,7 +6,7 @@
 // *deviceLost, when given, on the read that finds the device gone.
 uint32_t ReadPort(uint8_t* buffer, uint32_t count, bool* deviceLost = nullptr);
 
-// The receive thread: polls the port while connected and hands every chunk
-// to the ReceiveSink it is given. 0 when the port's event mask cannot be
+// The receive thread: while connected, waits for what the ReceiveSink it is
+// given awaits, and hands it every chunk read. 0 when the port's event mask cannot be
 // set, else 1.
 int ReceiveThreadProc(void* receiver);

@@ -65,13 +65,17 @@ public:
     virtual bool SetMask(uint32_t eventMask) = 0;
     virtual bool Purge(uint32_t flags) = 0;
     virtual bool Escape(ModemLine line) = 0;
-    // The line errors since the last call and the queue counts. While the
-    // input queue is empty this may wait in the kernel up to 1 ms for
-    // input, which ends the wait at once: the receive loop polls without
-    // burning a core. When the device is lost it fails once with
-    // kErrorDeviceGone; after that it reports an empty queue, pacing the
-    // caller instead of letting it spin.
+    // The line errors since the last call and the queue counts. When the
+    // device is lost it fails once with kErrorDeviceGone; after that it
+    // reports an empty queue, pacing the caller instead of letting it spin.
     virtual bool ClearError(uint32_t* errors, CommStatus* status) = 0;
+    // Waits in the kernel until `bytes` bytes are queued, or bytes came and
+    // then stopped, or timeoutMs has passed (negative: no limit), or the
+    // event mask is set to 0 (as Disconnect does, from another thread).
+    // Whatever it found is left for ClearError and Read. Ports that pace
+    // the caller in ClearError instead (the in-process simulator, a
+    // replay) keep this: it returns at once.
+    virtual void WaitForInput(uint32_t /*bytes*/, int /*timeoutMs*/) {}
     virtual bool Read(uint8_t* buffer, uint32_t count, uint32_t* read) = 0;
     // Fails with kErrorTimeout when the line has not taken every byte within
     // the write time-outs set (count x multiplier + constant milliseconds;

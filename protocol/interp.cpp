@@ -32,6 +32,7 @@ CInterp::CInterp(Clock& clock, InterpHost& host)
 
 int CInterp::Interpret(const uint8_t* bytes, int count)
 {
+    m_actingSinceUs = m_bytesReadUs.value_or(m_clock.MonotonicUs());
     const int64_t now = m_clock.CalendarSeconds();
     const std::string timeOfDay = m_clock.TimeOfDay();
     if (count < 1) return kResultHunt;
@@ -75,7 +76,14 @@ void CInterp::ForgetTheBus()
 
 bool CInterp::CycleStalled(int64_t nowMs) const
 {
-    return m_hasSpoken && nowMs - std::max(m_requestWrittenMs, m_goodFrameMs) >= kCycleStalledAfterMs;
+    const std::optional<int64_t> stallsAt = CycleStallsAtMs();
+    return stallsAt && nowMs >= *stallsAt;
+}
+
+std::optional<int64_t> CInterp::CycleStallsAtMs() const
+{
+    if (!m_hasSpoken) return std::nullopt;
+    return std::max(m_requestWrittenMs, m_goodFrameMs) + kCycleStalledAfterMs;
 }
 
 // Also when a mode-8 request is in flight: its echo has not come in a second.
@@ -86,6 +94,7 @@ int CInterp::RestartStalledCycle(const uint8_t* held, int count)
 
 int CInterp::GiveUpHeldBytes(const char* why, const uint8_t* held, int count, bool sendMode8)
 {
+    m_actingSinceUs = m_clock.MonotonicUs();
     m_text = m_clock.TimeOfDay() + " Interp: at " + why + " ";
     AppendHex(held, count);
     m_host.FrameFailed(why, m_text);
@@ -249,7 +258,7 @@ int32_t CInterp::ChooseAtCycleBoundary()
 
 int CInterp::SendAfterFrame(int32_t code, bool error)
 {
-    m_clock.SleepMs(kPauseBeforeRequestMs);
+    m_clock.SleepUntilUs(m_actingSinceUs + int64_t{kPauseBeforeRequestMs} * 1000);
     int result = SendCommand(code);
     if (result > 0) {
         m_hasSpoken = true;

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -38,6 +39,10 @@ public:
 
     // The polling cycle (interp.cpp).
     int Interpret(const uint8_t* bytes, int count) REQUIRES(g_receiveThread);
+    // When the bytes about to be interpreted were read, on the clock's
+    // monotonic scale: the pause before the next request runs from there,
+    // so the work on them does not lengthen it. Without it, from Interpret.
+    void BytesReadAtUs(int64_t monotonicUs) REQUIRES(g_receiveThread) { m_bytesReadUs = monotonicUs; }
     // A frame stopped arriving part-way: give up the bytes held and make the
     // cycle resynchronise as after a failed check.
     int ReceiveTimeout(const uint8_t* held, int count) REQUIRES(g_receiveThread);
@@ -45,6 +50,8 @@ public:
     // a frame that passed its checks means the cycle is lost, whatever the
     // framing awaits: give up what is held and restart with the mode-8 request.
     bool CycleStalled(int64_t nowMs) const REQUIRES(g_receiveThread);
+    // When CycleStalled turns true; none before the tool has spoken.
+    std::optional<int64_t> CycleStallsAtMs() const REQUIRES(g_receiveThread);
     int RestartStalledCycle(const uint8_t* held, int count) REQUIRES(g_receiveThread);
     // A new connection: the tool has not spoken on it yet, and nothing it
     // sent on the last one is awaited.
@@ -117,6 +124,9 @@ private:
     bool m_hasSpoken GUARDED_BY(g_receiveThread) = false;
     int64_t m_requestWrittenMs GUARDED_BY(g_receiveThread) = 0;
     int64_t m_goodFrameMs GUARDED_BY(g_receiveThread) = 0;  // the last frame that passed its checks
+    std::optional<int64_t> m_bytesReadUs GUARDED_BY(g_receiveThread);
+    // The frame or time-out being acted on: the pause runs from here.
+    int64_t m_actingSinceUs GUARDED_BY(g_receiveThread) = 0;
     mutable Mutex m_requestLock;
     mutable Mutex m_dataLock;
 };

@@ -19,8 +19,9 @@ class SessionArchive : public Recorder {
 public:
     static constexpr size_t kQueueLimitBytes = 8 << 20;
     // Reads closer than this to the one before, with nothing in between, are
-    // kept as one chunk: the bytes of a frame come 1.22 ms apart.
-    static constexpr int64_t kMergeReadsWithinUs = 5'000;
+    // kept as one chunk: the receive thread reads a frame in up to three
+    // reads, and the longest frame (64 bytes of a dump) takes 80 ms.
+    static constexpr int64_t kMergeReadsWithinUs = 100'000;
 
     struct Options {
         std::string path;

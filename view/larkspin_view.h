@@ -52,6 +52,7 @@ public:
     void OnReceiveBytes(const uint8_t* bytes, int count) override REQUIRES(g_receiveThread);
     // After every poll of the port, bytes or none: where the framing learns
     // that a frame stopped arriving or that the cycle has stalled.
+    ReceiveWait NextWait() override REQUIRES(g_receiveThread);
     void CheckReceiveDeadlines() override REQUIRES(g_receiveThread);
     void DeviceLost() override;
     void ProcessMessage(int offset) REQUIRES(g_receiveThread);

@@ -1,6 +1,8 @@
 // Cutting the received byte stream into frames for the interpreter, and the
 // report lines of every frame received and sent.
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 #include "common/text_format.h"
 #include "panes/list_disp.h"
@@ -11,6 +13,9 @@
 #include "view/recorder.h"
 
 namespace {
+
+// The bytes a frame start is seen in (see below).
+constexpr int kFrameStartBytes = 4;
 
 // While hunting, a device id followed by a plausible length byte marks a
 // frame start four bytes back: no frame is shorter than the short frame.
@@ -27,6 +32,7 @@ bool IsMode8Echo(const uint8_t* bytes) { return std::equal(kDisableCommFrame.beg
 void CLarkspinView::OnReceiveBytes(const uint8_t* bytes, int count)
 {
     m_lastReadUs = RecordTime();
+    m_pInterp->BytesReadAtUs(m_lastReadUs);
     m_services.recorder.BytesRead(m_lastReadUs, bytes, static_cast<size_t>(count));
     m_lastByteMs = m_services.clock.MonotonicMs();
     for (int i = 0; i < count; ++i) TakeByte(bytes[i]);
@@ -38,13 +44,36 @@ void CLarkspinView::TakeByte(uint8_t byte)
     m_rxBuf[m_rxCount] = byte;
     m_rxCount = std::min(m_rxCount + 1, kRxCountLimit);
 
-    if (m_locked == 0 && m_rxCount >= 4 && LooksLikeFrameStart(m_rxBuf[m_rxCount - 4], m_rxBuf[m_rxCount - 3])) {
-        ProcessMessage(m_rxCount - 4);
+    if (m_locked == 0 && m_rxCount >= kFrameStartBytes &&
+        LooksLikeFrameStart(m_rxBuf[m_rxCount - kFrameStartBytes], m_rxBuf[m_rxCount - kFrameStartBytes + 1])) {
+        ProcessMessage(m_rxCount - kFrameStartBytes);
     } else if (m_locked == 1 && m_rxCount == 4 && IsMode8Echo(m_rxBuf)) {
         ProcessMessage(0);
     } else if (m_rxCount >= m_expected) {
         ProcessMessage(0);
     }
+}
+
+// The rest of the frame awaited (while hunting, enough to see a frame
+// start), until the next of the deadlines below.
+ReceiveWait CLarkspinView::NextWait()
+{
+    ReceiveWait wait;
+    if (m_locked == 1) {
+        wait.bytes = static_cast<uint32_t>(std::max(m_expected - m_rxCount, 1));
+    } else {
+        wait.bytes = static_cast<uint32_t>(std::max(kFrameStartBytes - m_rxCount, 1));
+    }
+    std::optional<int64_t> deadline = m_pInterp->CycleStallsAtMs();
+    if (m_locked == 1 && m_rxCount > 0) {
+        const int64_t gapEnds = std::max(m_lastByteMs, m_pInterp->LastRequestMs()) + kFrameGapMs;
+        deadline = std::min(deadline.value_or(gapEnds), gapEnds);
+    }
+    if (deadline) {
+        const int64_t left = std::max<int64_t>(*deadline - m_services.clock.MonotonicMs(), 0);
+        wait.timeoutMs = static_cast<int>(std::min<int64_t>(left, std::numeric_limits<int>::max()));
+    }
+    return wait;
 }
 
 // Bytes of a frame follow each other without a gap, so a frame whose bytes

@@ -1,8 +1,11 @@
 #include "platform/posix/posix_clock.h"
 
+#include <sys/prctl.h>
+#include <time.h>
+
+#include <cerrno>
 #include <chrono>
 #include <ctime>
-#include <thread>
 
 namespace {
 
@@ -48,4 +51,15 @@ int PosixClock::UtcOffsetMinutes()
     return static_cast<int>(local.tm_gmtoff / 60);
 }
 
-void PosixClock::SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+// An absolute sleep on the monotonic clock, with the thread's timer slack
+// (50 us by default) cut to 1 us: the pause before a request is part of
+// every exchange, so each microsecond it overshoots costs the cycle.
+void PosixClock::SleepUntilUs(int64_t monotonicUs)
+{
+    thread_local const bool precise = ::prctl(PR_SET_TIMERSLACK, 1000UL) == 0;
+    (void)precise;
+    const timespec until{static_cast<time_t>(monotonicUs / 1'000'000),
+                         static_cast<long>(monotonicUs % 1'000'000) * 1000};
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}

@@ -11,5 +11,5 @@ public:
     int64_t MonotonicUs() override;
     int64_t EpochMs() override;
     int UtcOffsetMinutes() override;
-    void SleepMs(int ms) override;
+    void SleepUntilUs(int64_t monotonicUs) override;
 };

@@ -4,14 +4,17 @@
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/lost_device.h"
@@ -26,8 +29,13 @@ constexpr uint32_t kLineParity = 0x0004;
 constexpr uint32_t kLineFraming = 0x0008;
 constexpr uint32_t kLineBreak = 0x0010;
 
-// How long a poll waits for a first byte.
-constexpr int kInputWaitMs = 1;
+using SteadyClock = std::chrono::steady_clock;
+
+// Bytes of a frame follow each other on the line; this many byte times
+// without one mean they stopped.
+constexpr double kQuietByteTimes = 3;
+// Held bytes the wait may take off the driver's queue ahead of Read.
+constexpr size_t kHeldLimit = 4096;
 
 tcflag_t ByteSizeFlag(uint8_t byteSize)
 {
@@ -51,9 +59,9 @@ uint8_t ByteSizeOf(tcflag_t cflag)
 
 class PosixCommPort : public CommPort {
 public:
-    explicit PosixCommPort(int fd) : m_fd(fd)
+    PosixCommPort(int fd, int wake) : m_fd(fd), m_wake(wake)
     {
-        ::ioctl(m_fd, TIOCGICOUNT, &m_counts);
+        m_hasCounters = ::ioctl(m_fd, TIOCGICOUNT, &m_counts) == 0;
         m_hasLineAtOpen = ::ioctl(m_fd, TCGETS2, &m_lineAtOpen) == 0;
     }
     // The device is left as it was found: its settings back, open to others.
@@ -62,6 +70,7 @@ public:
         if (m_hasLineAtOpen) ::ioctl(m_fd, TCSETS2, &m_lineAtOpen);
         ::ioctl(m_fd, TIOCNXCL);
         ::close(m_fd);
+        ::close(m_wake);
     }
 
     bool GetState(CommState* state) override
@@ -108,6 +117,8 @@ public:
         tio.c_cc[VMIN] = 0;  // reads take what is queued and never wait
         tio.c_cc[VTIME] = 0;
         if (::ioctl(m_fd, TCSETS2, &tio) != 0) return Fail();
+        const int bits = 1 + state.ByteSize + (state.Parity != 0 ? 1 : 0) + (state.StopBits == 2 ? 2 : 1);
+        m_byteTime = std::chrono::duration<double>(state.BaudRate > 0 ? double(bits) / state.BaudRate : 0);
         SetModemLine(TIOCM_DTR, state.fDtrControl != 0);
         SetModemLine(TIOCM_RTS, state.fRtsControl == kRtsControlEnable);
         return true;
@@ -121,9 +132,22 @@ public:
         m_timeouts = timeouts;
         return true;
     }
-    bool SetMask(uint32_t) override { return true; }
+    // A mask of 0 ends a wait in progress, and every wait until it is set again.
+    bool SetMask(uint32_t mask) override
+    {
+        m_mask = mask;
+        uint64_t count = 1;
+        if (mask == 0) return ::write(m_wake, &count, sizeof count) == sizeof count || Fail();
+        while (::read(m_wake, &count, sizeof count) > 0) {
+        }
+        return true;
+    }
 
-    bool Purge(uint32_t) override { return ::ioctl(m_fd, TCFLSH, TCIOFLUSH) == 0 || Fail(); }
+    bool Purge(uint32_t) override
+    {
+        m_held.clear();
+        return ::ioctl(m_fd, TCFLSH, TCIOFLUSH) == 0 || Fail();
+    }
 
     bool Escape(ModemLine line) override
     {
@@ -136,33 +160,62 @@ public:
         return false;
     }
 
-    // Waiting here, in the kernel, for up to 1 ms is what keeps the receive
-    // loop from burning a core: input ends the wait at once.
     bool ClearError(uint32_t* errors, CommStatus* status) override
     {
         if (m_lost.IsLost()) return m_lost.QuietAnswer(errors, status);
         *errors = LineErrorsSinceLastCall();
-        status->inQueue = 0;
+        status->inQueue = static_cast<uint32_t>(m_held.size());
+        if (m_lineFailed) return Lost();
+        if (!m_held.empty()) return true;  // what came since is for the next round
+        // Nothing held: no wait ran, or it ended without input.
+        pollfd line{m_fd, 0, 0};
+        if (::poll(&line, 1, 0) > 0 && (line.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return Lost();
         int queued = 0;
         if (::ioctl(m_fd, FIONREAD, &queued) != 0) return Lost();
-        if (queued == 0) {
-            pollfd waiting{m_fd, POLLIN, 0};
-            if (::poll(&waiting, 1, kInputWaitMs) > 0) {
-                if ((waiting.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return Lost();
-                if (::ioctl(m_fd, FIONREAD, &queued) != 0) return Lost();
-            }
-        }
         status->inQueue = static_cast<uint32_t>(queued);
         return true;
     }
 
+    // The bytes the wait took off the driver's queue come first.
     bool Read(uint8_t* buffer, uint32_t count, uint32_t* read) override
     {
-        *read = 0;
-        const ssize_t n = ::read(m_fd, buffer, count);
-        if (n < 0) return Fail();
-        *read = static_cast<uint32_t>(n);
+        const size_t fromHeld = std::min<size_t>(count, m_held.size());
+        std::copy_n(m_held.begin(), fromHeld, buffer);
+        m_held.erase(m_held.begin(), m_held.begin() + static_cast<std::ptrdiff_t>(fromHeld));
+        *read = static_cast<uint32_t>(fromHeld);
+        if (fromHeld == count) return true;
+        const ssize_t n = ::read(m_fd, buffer + fromHeld, count - fromHeld);
+        if (n < 0 && errno != EAGAIN) return fromHeld > 0 || Fail();
+        *read += static_cast<uint32_t>(std::max<ssize_t>(n, 0));
         return true;
+    }
+
+    // One wake-up for a frame's first byte, one when the line has carried
+    // all but the last of the bytes wanted (the thread sleeps meanwhile, not
+    // woken by each byte), and one for the last. Bytes are taken off the
+    // driver's queue as they are seen, so that the last wait ends on the
+    // arrival of a new byte.
+    void WaitForInput(uint32_t wanted, int timeoutMs) override
+    {
+        if (m_mask == 0 || m_lost.IsLost()) return;
+        const auto deadline =
+            timeoutMs < 0 ? SteadyClock::time_point::max() : SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
+        if (!TakeQueued() || m_held.size() >= wanted) return;
+        if (m_held.empty() && (Wait(true, deadline) != Woken::kByLine || !TakeQueued())) return;
+        while (m_held.size() < wanted) {
+            const size_t before = m_held.size();
+            const size_t left = wanted - before;
+            const auto now = SteadyClock::now();
+            if (left > 1) {
+                const auto carried = now + std::chrono::duration_cast<SteadyClock::duration>(m_byteTime * (left - 0.5));
+                if (Wait(false, std::min(carried, deadline)) == Woken::kToStop || !TakeQueued()) return;
+                if (m_held.size() == before) return;  // they stopped
+            } else {
+                const auto quiet =
+                    now + std::chrono::duration_cast<SteadyClock::duration>(m_byteTime * kQuietByteTimes);
+                if (Wait(true, std::min(quiet, deadline)) != Woken::kByLine || !TakeQueued()) return;
+            }
+        }
     }
 
     // The descriptor does not block: a line that stops taking bytes makes
@@ -198,6 +251,51 @@ private:
         return false;
     }
 
+    enum class Woken { kByLine, kByTime, kToStop };
+
+    // Until the deadline, a byte on the line (when watched) or the wake.
+    // A line that hangs up stops the wait: ClearError then reports it.
+    Woken Wait(bool watchLine, SteadyClock::time_point deadline)
+    {
+        pollfd fds[2] = {{m_wake, POLLIN, 0}, {m_fd, POLLIN, 0}};
+        for (;;) {
+            const auto now = SteadyClock::now();
+            timespec limit{};
+            if (deadline != SteadyClock::time_point::max()) {
+                const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(deadline - now, {}));
+                limit = {static_cast<time_t>(left.count() / 1'000'000'000),
+                         static_cast<long>(left.count() % 1'000'000'000)};
+            }
+            const int ready =
+                ::ppoll(fds, watchLine ? 2 : 1, deadline == SteadyClock::time_point::max() ? nullptr : &limit, nullptr);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready < 0 || fds[0].revents != 0 || m_mask == 0) return Woken::kToStop;
+            if (ready == 0) return Woken::kByTime;
+            if ((fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+                m_lineFailed = true;
+                return Woken::kToStop;
+            }
+            return Woken::kByLine;
+        }
+    }
+
+    // What the driver has queued, moved behind the bytes held; false when
+    // the line failed, for ClearError to report. A read that does not fill
+    // the chunk took all there was.
+    bool TakeQueued()
+    {
+        uint8_t chunk[512];
+        while (m_held.size() < kHeldLimit) {
+            const size_t room = std::min(sizeof chunk, kHeldLimit - m_held.size());
+            const ssize_t n = ::read(m_fd, chunk, room);
+            if (n > 0) m_held.insert(m_held.end(), chunk, chunk + n);
+            if (n > 0 && static_cast<size_t>(n) == room) continue;
+            if (n < 0 && errno != EAGAIN && errno != EINTR) m_lineFailed = true;
+            return !m_lineFailed;
+        }
+        return true;
+    }
+
     bool Lost()
     {
         m_lastError = kErrorDeviceGone;
@@ -228,7 +326,7 @@ private:
     uint32_t LineErrorsSinceLastCall()
     {
         serial_icounter_struct counts{};
-        if (::ioctl(m_fd, TIOCGICOUNT, &counts) != 0) return 0;
+        if (!m_hasCounters || ::ioctl(m_fd, TIOCGICOUNT, &counts) != 0) return 0;
         uint32_t errors = 0;
         if (counts.overrun != m_counts.overrun || counts.buf_overrun != m_counts.buf_overrun) errors |= kLineOverrun;
         if (counts.parity != m_counts.parity) errors |= kLineParity;
@@ -239,12 +337,18 @@ private:
     }
 
     int m_fd;
+    int m_wake;  // an eventfd: written when the mask is set to 0
+    std::atomic<uint32_t> m_mask{0};
+    std::vector<uint8_t> m_held;  // taken off the driver's queue by a wait, not yet read
+    std::chrono::duration<double> m_byteTime{0};
+    bool m_lineFailed = false;  // seen by a wait: hung up, or a read failed
     termios2 m_lineAtOpen{};
     bool m_hasLineAtOpen = false;
     CommTimeouts m_timeouts;
     uint32_t m_lastError = 0;
     LostDevice m_lost;
     serial_icounter_struct m_counts{};
+    bool m_hasCounters = false;
 };
 
 // USB serial adapters batch input for 16 ms by default, which would swallow
@@ -282,6 +386,13 @@ std::unique_ptr<CommPort> OpenPosixCommPort(const std::string& path, uint32_t* e
         ::close(fd);
         return nullptr;
     }
+    const int wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wake < 0) {
+        *error = SystemErrorCode(errno);
+        *why = std::strerror(errno);
+        ::close(fd);
+        return nullptr;
+    }
     AskForLowLatency(fd);
-    return std::make_unique<PosixCommPort>(fd);
+    return std::make_unique<PosixCommPort>(fd, wake);
 }

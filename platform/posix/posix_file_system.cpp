@@ -18,12 +18,14 @@ constexpr uint32_t kErrorPipeBusy = 231;  // a FIFO whose reader is behind
 // A FIFO or a device cannot be cut back; it is written as it comes.
 class PosixLogFile : public LogFile {
 public:
+    // A regular file is emptied and held by this log alone, so where its
+    // next line starts is known without asking.
     PosixLogFile(int fd, bool regular) : m_fd(fd), m_regular(regular) {}
     ~PosixLogFile() override { ::close(m_fd); }
 
     bool Write(const char* text, uint32_t length, uint32_t* written) override
     {
-        const off_t start = m_regular ? ::lseek(m_fd, 0, SEEK_CUR) : -1;
+        const off_t start = m_regular ? m_end : -1;
         *written = 0;
         while (*written < length) {
             const ssize_t n = ::write(m_fd, text + *written, length - *written);
@@ -33,9 +35,14 @@ public:
             }
             if (n < 0 && errno == EINTR) continue;
             m_lastError = n < 0 && errno == EAGAIN ? kErrorPipeBusy : SystemErrorCode(n < 0 ? errno : ENOSPC);
-            if (start >= 0 && ::ftruncate(m_fd, start) == 0 && ::lseek(m_fd, start, SEEK_SET) == start) *written = 0;
+            if (start >= 0 && ::ftruncate(m_fd, start) == 0 && ::lseek(m_fd, start, SEEK_SET) == start) {
+                *written = 0;
+            } else if (start >= 0) {
+                m_end = ::lseek(m_fd, 0, SEEK_CUR);
+            }
             return false;
         }
+        m_end += length;
         return true;
     }
 
@@ -44,6 +51,7 @@ public:
 private:
     int m_fd;
     bool m_regular;
+    off_t m_end = 0;  // of a regular file
     uint32_t m_lastError = 0;
 };
 

@@ -17,7 +17,7 @@ public:
     int64_t MonotonicUs() override;
     int64_t EpochMs() override;
     int UtcOffsetMinutes() override;
-    void SleepMs(int) override {}
+    void SleepUntilUs(int64_t) override {}
 
     // Microseconds since the recorded connection opened.
     void MoveTo(int64_t tUs) { m_nowUs = tUs; }

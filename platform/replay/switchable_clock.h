@@ -19,7 +19,7 @@ public:
     int64_t MonotonicUs() override { return m_clock.load()->MonotonicUs(); }
     int64_t EpochMs() override { return m_clock.load()->EpochMs(); }
     int UtcOffsetMinutes() override { return m_clock.load()->UtcOffsetMinutes(); }
-    void SleepMs(int ms) override { m_clock.load()->SleepMs(ms); }
+    void SleepUntilUs(int64_t monotonicUs) override { m_clock.load()->SleepUntilUs(monotonicUs); }
 
 private:
     std::atomic<Clock*> m_clock;

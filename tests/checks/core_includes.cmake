@@ -11,7 +11,7 @@
 #   session     one session of the tool, as the front-ends make it
 set(layers common platform panes data protocol link view session)
 set(allowed algorithm array atomic chrono cstdarg cstddef cstdint cstdio cstdlib cstring functional initializer_list
-    map memory mutex optional span string string_view system_error thread utility vector deque)
+    limits map memory mutex optional span string string_view system_error thread utility vector deque)
 
 set(bad "")
 foreach(layer ${layers})

@@ -37,10 +37,13 @@ public:
     int64_t MonotonicUs() override { return ms * 1000; }
     int64_t EpochMs() override { return seconds * 1000; }
     int UtcOffsetMinutes() override { return 0; }
-    // Time passes while the caller sleeps, as it does on the line.
-    void SleepMs(int duration) override
+    // Time passes while the caller sleeps, as it does on the line; each
+    // sleep is kept in whole milliseconds.
+    void SleepUntilUs(int64_t monotonicUs) override
     {
-        sleeps.push_back(duration);
+        const int64_t duration = (monotonicUs - MonotonicUs() + 999) / 1000;
+        if (duration <= 0) return;
+        sleeps.push_back(static_cast<int>(duration));
         ms += duration;
     }
 };

@@ -89,6 +89,17 @@ TEST(Interpret, GoodReplyStoresItsBlockAndAsksForTheNext)
     EXPECT_TRUE(std::equal(blocks.Msg0Data.begin(), blocks.Msg0Data.end(), reply.begin() + 3));
 }
 
+// The work between the read and the request does not lengthen the pause.
+TEST(Interpret, ThePauseRunsFromTheReadOfTheFrame)
+{
+    CoreHarness h;
+    h.interp().BytesReadAtUs(h.clock.MonotonicUs());
+    h.clock.ms += 2;
+    Interpret(h, MakeReply(64));
+    EXPECT_EQ(h.clock.sleeps, std::vector<int>{3});
+    EXPECT_EQ(h.port.AllBytes(), kMsg1Request);
+}
+
 TEST(Interpret, Mode3ReplyTakesTheEightValues)
 {
     CoreHarness h;

@@ -8,6 +8,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
 #include <vector>
 
 #include "platform/posix/posix_comm_port.h"
@@ -84,7 +88,9 @@ TEST_F(PosixCommPortTest, ReportsWhatIsQueuedAndReadsIt)
     EXPECT_EQ(status.inQueue, 0u);
     const uint8_t bytes[] = {0xF4, 0x56, 0x08, 0xAE};
     ASSERT_EQ(write(master, bytes, sizeof bytes), 4);
-    for (int i = 0; i < 100 && status.inQueue < 4; ++i) port->ClearError(&errors, &status);
+    port->SetMask(kEventRxChar);
+    port->WaitForInput(4, 5000);
+    ASSERT_TRUE(port->ClearError(&errors, &status));
     ASSERT_EQ(status.inQueue, 4u);
     uint8_t buffer[8];
     uint32_t read = 0;
@@ -144,6 +150,90 @@ TEST_F(PosixCommPortTest, ClosingPutsBackTheSettingsFoundAndOpensTheDeviceToOthe
     ASSERT_EQ(ioctl(other, TIOCGEXCL, &exclusive), 0);
     EXPECT_EQ(exclusive, 0);
     close(other);
+}
+
+// A wait with no time limit must end by itself in each of these cases; a
+// wait still running after 10 s has hung.
+class PortWaitTest : public PosixCommPortTest {
+protected:
+    void SetUp() override
+    {
+        PosixCommPortTest::SetUp();
+        CommState state;
+        port->GetState(&state);
+        state.BaudRate = 8192;
+        port->SetState(state);
+        port->SetMask(kEventRxChar);
+    }
+
+    // Runs WaitForInput(bytes) while `meanwhile` acts on the line; false when it hung.
+    bool WaitEnds(uint32_t bytes, const std::function<void()>& meanwhile)
+    {
+        auto wait = std::async(std::launch::async, [&] { port->WaitForInput(bytes, -1); });
+        meanwhile();
+        if (wait.wait_for(std::chrono::seconds(10)) == std::future_status::ready) return true;
+        port->SetMask(0);  // let the test go on
+        return false;
+    }
+
+    uint32_t Queued()
+    {
+        uint32_t errors = 0;
+        CommStatus status;
+        port->ClearError(&errors, &status);
+        return status.inQueue;
+    }
+
+    void Send(std::initializer_list<uint8_t> bytes)
+    {
+        const std::vector<uint8_t> frame(bytes);
+        ASSERT_EQ(write(master, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+    }
+};
+
+TEST_F(PortWaitTest, EndsWhenTheFrameIsInEvenInPieces)
+{
+    EXPECT_TRUE(WaitEnds(6, [&] {
+        Send({0xF4, 0x57});
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        Send({0x01, 0x00});
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        Send({0xB4, 0x10});
+    }));
+    EXPECT_EQ(Queued(), 6u);
+    uint8_t buffer[8];
+    uint32_t read = 0;
+    ASSERT_TRUE(port->Read(buffer, 6, &read));
+    ASSERT_EQ(read, 6u);
+    EXPECT_EQ(buffer[0], 0xF4);
+    EXPECT_EQ(buffer[5], 0x10);
+}
+
+TEST_F(PortWaitTest, EndsWhenTheBytesStopShortOfTheFrame)
+{
+    EXPECT_TRUE(WaitEnds(20, [&] { Send({0xF4, 0x92, 0x01}); }));
+    EXPECT_EQ(Queued(), 3u);
+}
+
+TEST_F(PortWaitTest, EndsAtOnceWhenTheMaskIsCleared)
+{
+    EXPECT_TRUE(WaitEnds(4, [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        port->SetMask(0);
+    }));
+    port->WaitForInput(4, -1);  // and any wait after it, until the mask is set again
+}
+
+TEST_F(PortWaitTest, EndsWhenTheFarSideGoesAwayWhichIsThenReported)
+{
+    EXPECT_TRUE(WaitEnds(4, [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        pty.Close();
+    }));
+    uint32_t errors = 0;
+    CommStatus status;
+    EXPECT_FALSE(port->ClearError(&errors, &status));
+    EXPECT_EQ(port->LastError(), kErrorDeviceGone);
 }
 
 TEST_F(PosixCommPortTest, AFarSideThatGoesAwayIsReportedOnceThenQuiet)

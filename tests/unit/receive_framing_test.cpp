@@ -70,6 +70,30 @@ TEST(Framing, LockedAChunkLongerThanTheFrameIsSplitAtTheExpectedLength)
     EXPECT_EQ(h.view.m_rxCount, 1);
 }
 
+// What the receive thread sleeps for: the rest of the frame awaited, until
+// the first deadline the framing has.
+TEST(Framing, TheWaitIsForTheRestOfTheFrameUntilTheNextDeadline)
+{
+    CoreHarness h;
+    CoreHarness::InstallConnectedPort();
+    h.Feed({0x00});  // hunting, and the tool has not spoken: no deadline
+    ReceiveWait wait = h.view.NextWait();
+    EXPECT_EQ(wait.bytes, 3u);
+    EXPECT_EQ(wait.timeoutMs, -1);
+
+    h.Feed({0xF0, 0x56, 0x40, 0x7A});  // the bus speaks, and the tool sends mode 8
+    EXPECT_EQ(h.view.NextWait().timeoutMs, 1000);  // the stalled cycle
+    h.internals.AwaitFrame(20, true);
+    h.clock.ms += 300;
+    h.Feed({0xF4, 0x92});
+    h.clock.ms += 20;
+    wait = h.view.NextWait();
+    EXPECT_EQ(wait.bytes, 18u);
+    EXPECT_EQ(wait.timeoutMs, 30);  // the gap after the last byte
+    h.clock.ms += 2000;
+    EXPECT_EQ(h.view.NextWait().timeoutMs, 0);  // overdue: no wait
+}
+
 TEST(Framing, TheAccumulatorNeverGrowsPastItsBuffer)
 {
     CoreHarness h;
