@@ -89,6 +89,17 @@ void DatalogMenu::BuildMenu()
         record->setEnabled(false);
         record->setStatusTip("Started with --no-record");
     }
+    QAction* reconnect = m_menu->addAction("Reconnect When Lost");
+    reconnect->setObjectName("reconnect");
+    reconnect->setCheckable(true);
+    reconnect->setStatusTip("When the adapter is unplugged, open it again by itself and go on into the same logs");
+    CLarkspinView& view = m_frame.LiveView().View();
+    view.m_reconnect = QSettings().value(kReconnectSetting, false).toBool();
+    reconnect->setChecked(view.m_reconnect);
+    connect(reconnect, &QAction::toggled, this, [&view](bool checked) {
+        view.m_reconnect = checked;
+        QSettings().setValue(kReconnectSetting, checked);
+    });
     QAction* where = m_menu->addAction(recordSwitch ? "Archive: " + QString::fromStdString(m_services.archivePath)
                                                     : "Not recording this run");
     where->setObjectName("archivePath");
@@ -111,8 +122,10 @@ void DatalogMenu::BuildMenu()
     m_marker->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     AddItem("Link &Statistics...", "linkStatistics", "Shows how well the link is doing since the connection opened",
             &DatalogMenu::ShowLinkStatistics);
-    connect(m_menu, &QMenu::aboutToShow, this,
-            [this] { m_marker->setEnabled(g_connected == 1 && !m_replay->Replaying()); });
+    connect(m_menu, &QMenu::aboutToShow, this, [this, reconnect] {
+        m_marker->setEnabled(g_connected == 1 && !m_replay->Replaying());
+        reconnect->setEnabled(!m_replay->Replaying());
+    });
 }
 
 // The sessions of the archive, newest first, as kestrane-log --sessions lists them.

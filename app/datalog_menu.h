@@ -17,6 +17,7 @@ class QMenu;
 class DatalogMenu : public QObject {
 public:
     static constexpr const char* kRecordSetting = "datalog/recordSessions";
+    static constexpr const char* kReconnectSetting = "datalog/reconnect";
     static constexpr const char* kLayoutSetting = "datalog/windowLayout";
     static constexpr int kStatusRefreshMs = 500;
 

@@ -128,7 +128,8 @@ void ReplayControls::Start(std::shared_ptr<const Recording> recording, const QSt
     if (Replaying()) Close();
     CLarkspinView& view = m_frame.LiveView().View();
     if (g_connected == 1) view.OnDisconnect();
-    m_live = {view.m_showFiltered, view.m_displayComm, g_logDelaySec, view.MonitorAddressTexts()};
+    m_live = {view.m_showFiltered, view.m_displayComm, g_logDelaySec, view.MonitorAddressTexts(), view.m_reconnect};
+    view.m_reconnect = false;
 
     m_recording = std::move(recording);
     m_lengthSeconds = m_recording->entries.empty() ? 0 : m_recording->entries.back().tUs / 1e6;
@@ -247,6 +248,7 @@ void ReplayControls::Close()
     view.m_displayComm = m_live.displayComm;
     g_logDelaySec = m_live.logDelay;
     view.ApplyMonitorAddressTexts(m_live.monitor);
+    view.m_reconnect = m_live.reconnect;
     ForgetTheShownSession();  // and the monitor runs on its own clock again
     m_recording.reset();
     m_clock.reset();

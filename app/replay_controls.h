@@ -74,6 +74,7 @@ private:
         int32_t displayComm = 0;
         int32_t logDelay = 0;
         std::array<std::string, kMonitorSlots> monitor;
+        bool reconnect = false;  // off while replaying: a recording's lost device comes back by itself
     };
 
     CMainFrame& m_frame;

@@ -14,6 +14,7 @@
 #include "record/replay_source.h"
 #include "link/link_globals.h"
 #include "platform/posix/port_registry.h"
+#include "platform/posix/serial_ports.h"
 #include "protocol/frame.h"
 #include "platform/replay/replay_clock.h"
 #include "platform/replay/replay_port.h"
@@ -66,6 +67,9 @@ struct Options {
     bool fast = false;
     std::string csv, msl;
     std::optional<double> statsEvery;
+    bool listPorts = false;
+    bool waitForPort = false;
+    bool reconnect = false;
 };
 
 void DefineOptions(CLI::App& app, Options& o)
@@ -121,6 +125,14 @@ void DefineOptions(CLI::App& app, Options& o)
                    "print the link's figures on standard error every S seconds (always once at the end)")
         ->check(CLI::PositiveNumber)
         ->type_name("S");
+    app.add_flag("--list-ports", o.listPorts,
+                 "list the serial devices present (stable name, driver, USB vendor, product and serial number, "
+                 "whether another program holds it) and exit");
+    app.add_flag("--wait-for-port", o.waitForPort,
+                 "if the port's device is not there yet, wait for it (a --duration counts from the connection)");
+    app.add_flag("--reconnect", o.reconnect,
+                 "when the device is lost, open it again every second, then less often up to every 5 s, and "
+                 "go on into the same logs and recording");
     app.footer(
         "Exit status: 0 done, 1 the connect failed, 2 bad options, 3 the device was lost and not back at the end, "
         "4 a log or an export could not be opened. SIGUSR1 puts a marker into the recording.");
@@ -164,7 +176,7 @@ std::string ProblemWithOptions(const CLI::App& app, const Options& o)
         }
     } else {
         for (const char* option : {"--simulate", "--port", "--com", "--record", "--clear-dtcs", "--dump-memory",
-                                   "--custom", "--monitor", "--raw", "--log-delay"}) {
+                                   "--custom", "--monitor", "--raw", "--log-delay", "--wait-for-port", "--reconnect"}) {
             if (app.count(option) > 0) return std::string(option) + " does not go with --replay: the recording says";
         }
         if (!o.session.empty() && o.session != "last" &&
@@ -241,6 +253,18 @@ void PrintLinkSummary(const LinkStatistics& statistics, Clock& clock, ConsoleOut
     }
 }
 
+// Until the port's device is there, saying so once; false when stopped first.
+bool WaitForPort(const PortRegistry& ports, const std::string& name, ConsoleOutput& console)
+{
+    if (ports.Present(name)) return true;
+    console.WriteError("kestrane-log: waiting for " + name + " (" + ports.DeviceOf(name) + ") to appear");
+    while (!g_stopRequested) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (ports.Present(name)) return true;
+    }
+    return false;
+}
+
 // What the run loop reports on besides the panel.
 struct RunReports {
     const LinkStatistics& statistics;
@@ -267,6 +291,9 @@ int Run(const Options& o, ConsoleOutput& console, HeadlessViewWindow& window, Re
         return kExitLogNotOpened;
     }
 
+    const std::string portName = "COM" + std::to_string(o.com);
+    if (o.waitForPort && !WaitForPort(ports, portName, console)) return kExitDone;
+    view.m_reconnect = o.reconnect;
     view.OnConnect();
     if (g_connected == 0) {
         if (!ports.WhyLastOpenFailed().empty()) console.WriteError("kestrane-log: " + ports.WhyLastOpenFailed());
@@ -325,6 +352,10 @@ int main(int argc, char** argv)
         return Usage(app, error.what());
     }
     if (const std::string problem = ProblemWithOptions(app, o); !problem.empty()) return Usage(app, problem);
+    if (o.listPorts) {
+        std::fputs(DescribeSerialPorts(ListSerialPorts()).c_str(), stdout);
+        return kExitDone;
+    }
     if (app.count("--sessions") > 0) {
         ConsoleOutput console;
         return PrintSessions(o.sessionsArchive.empty() ? DefaultArchivePath() : o.sessionsArchive, console);

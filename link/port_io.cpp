@@ -53,9 +53,15 @@ int ReceiveThreadProc(void* receiver)
     }
     OutputDebugText("COMM background thread Connected\n");
     uint8_t buffer[kReadLimit + 1];
-    // Once the device is gone there is nobody to restart the cycle with.
+    // Once the device is gone there is nobody to restart the cycle with,
+    // until the port is open again.
     bool deviceLost = false;
     while (g_connected != 0) {
+        if (deviceLost) {
+            const ReceiveSink::Reopen reopen = sink.ReopenLostPort();
+            if (reopen == ReceiveSink::Reopen::kNotYet) continue;
+            if (reopen == ReceiveSink::Reopen::kOpen) deviceLost = false;
+        }
         // In the kernel until there is work: Disconnect ends the wait at once.
         if (!deviceLost) {
             const ReceiveWait wait = sink.NextWait();
@@ -66,6 +72,10 @@ int ReceiveThreadProc(void* receiver)
         if (deviceLost && !lostBefore) {
             g_deviceLost = 1;
             sink.DeviceLost();
+        }
+        if (n > 0 && deviceLost) {
+            deviceLost = false;
+            sink.DeviceBack();
         }
         if (n > 0) {
             buffer[n] = 0;

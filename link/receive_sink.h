@@ -19,4 +19,11 @@ public:
     virtual void CheckReceiveDeadlines() REQUIRES(g_receiveThread) = 0;
     // Once, when a read finds the device gone.
     virtual void DeviceLost() = 0;
+    // While the device is gone: with reconnecting on, waits its turn (ended
+    // at once by Disconnect) and opens the same port again.
+    enum class Reopen { kOff, kNotYet, kOpen };
+    virtual Reopen ReopenLostPort() REQUIRES(g_receiveThread) = 0;
+    // The device lost is back: bytes came from the port again (a replay of
+    // a session that reconnected), or it was opened again.
+    virtual void DeviceBack() REQUIRES(g_receiveThread) = 0;
 };

@@ -38,6 +38,10 @@ int main(int argc, char** argv)
     app.add_option("--hangup-at", options.hangupAtSeconds, "second at which the line goes dead");
     app.add_option("--hangup-for", options.hangupForSeconds, "seconds the line stays dead")
         ->check(CLI::NonNegativeNumber);
+    app.add_option("--hangup-every", options.hangupEverySeconds, "seconds from one hang-up to the next")
+        ->check(CLI::PositiveNumber);
+    app.add_option("--hangups", options.hangups, "how many hang-ups in all, with --hangup-every")
+        ->check(CLI::PositiveNumber);
     app.add_option("--drop-mode8-echo-at", options.dropMode8EchoAtSeconds,
                    "lose the echo of the first mode-8 request from this second on, once")
         ->check(CLI::NonNegativeNumber);

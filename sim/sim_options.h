@@ -21,10 +21,12 @@ struct SimOptions {
     double garbageEverySeconds = 0;  // a burst of random bytes this often
     double silenceEverySeconds = 0;  // the controller stops answering this often
     double silenceForSeconds = 0;
-    double faultsUntilSeconds = 1e300;  // flips, drops, garbage and silences stop then
-    double hangupAtSeconds = -1;        // the line goes dead at this moment ...
-    double hangupForSeconds = 0;        // ... for this long
-    double dropMode8EchoAtSeconds = -1; // the echo of the first mode-8 request from then on is lost
+    double faultsUntilSeconds = 1e300;   // flips, drops, garbage and silences stop then
+    double hangupAtSeconds = -1;         // the line goes dead at this moment ...
+    double hangupForSeconds = 0;         // ... for this long
+    double hangupEverySeconds = 0;       // and again this often (0: once) ...
+    int hangups = 1;                     // ... this many times in all
+    double dropMode8EchoAtSeconds = -1;  // the echo of the first mode-8 request from then on is lost
     uint32_t seed = 1;
     std::vector<DtcEvent> dtcEvents = {
         {6, 0, 0, 0x01},    // 86 LOW RATIO

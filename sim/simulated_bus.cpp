@@ -131,8 +131,14 @@ void SimulatedBus::Purge() { m_toTool.clear(); }
 
 bool SimulatedBus::HungUp(double now) const
 {
-    return m_options.hangupAtSeconds >= 0 && now >= m_options.hangupAtSeconds &&
-           now < m_options.hangupAtSeconds + m_options.hangupForSeconds;
+    if (m_options.hangupAtSeconds < 0 || now < m_options.hangupAtSeconds) return false;
+    double since = now - m_options.hangupAtSeconds;
+    if (m_options.hangupEverySeconds > 0) {
+        const double spell = std::floor(since / m_options.hangupEverySeconds);
+        if (spell >= m_options.hangups) return false;
+        since -= spell * m_options.hangupEverySeconds;
+    }
+    return since < m_options.hangupForSeconds;
 }
 
 bool SimulatedBus::Silenced(double now) const

@@ -1,5 +1,7 @@
 #include "view/larkspin_view.h"
 
+#include <string_view>
+
 #include "link/link_globals.h"
 #include "platform/clock.h"
 #include "platform/view_window.h"
@@ -55,12 +57,25 @@ void CLarkspinView::ForgetTheReadings()
 }
 bool CLarkspinView::PortConnected() const { return g_connected != 0; }
 
+// A stalled cycle starts a quiet spell of the bus (the ignition off, say),
+// which the next good frame ends: the recording marks both, once.
 void CLarkspinView::FrameFailed(const char* kind, const std::string& text)
 {
     m_services.recorder.Event(RecordTime(), kind, text);
+    if (std::string_view(kind) == "cycle stalled" && !m_busQuiet) {
+        m_busQuiet = true;
+        m_services.recorder.Event(RecordTime(), "bus quiet", "");
+    }
 }
 
-void CLarkspinView::FrameAccepted(const std::string& what) { m_services.recorder.FrameAccepted(m_lastReadUs, what); }
+void CLarkspinView::FrameAccepted(const std::string& what)
+{
+    if (m_busQuiet) {
+        m_busQuiet = false;
+        m_services.recorder.Event(m_lastReadUs, "bus back", "");
+    }
+    m_services.recorder.FrameAccepted(m_lastReadUs, what);
+}
 
 // Stamped with the read that completed it, so that a replay, which hands out
 // that read at its recorded time, stamps the cycle alike.

@@ -5,8 +5,10 @@
 // through the services it is given.
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -18,6 +20,7 @@
 #include "protocol/interp_host.h"
 
 class Clock;
+class CommPort;
 class DialogRunner;
 class DrawContext;
 class FileSystem;
@@ -55,13 +58,19 @@ public:
     ReceiveWait NextWait() override REQUIRES(g_receiveThread);
     void CheckReceiveDeadlines() override REQUIRES(g_receiveThread);
     void DeviceLost() override;
+    Reopen ReopenLostPort() override REQUIRES(g_receiveThread);
+    void DeviceBack() override REQUIRES(g_receiveThread);
+    // After a lost device, open the same port again, every second at first
+    // and then less often, up to every 5 s; polling resumes into the same
+    // logs and recordings. Off: the session stays down until Disconnect.
+    std::atomic<bool> m_reconnect{false};
     void ProcessMessage(int offset) REQUIRES(g_receiveThread);
     void LogTransmit(const uint8_t* bytes, int count) override;
 
     // The view's side of the link (serial_link.cpp), on the window thread
     // but for WritePort, which the interpreter calls on the receive thread.
     int OpenPort();
-    int ConfigurePort();
+    int ConfigurePort(CommPort& port);
     void ClosePort();
     int WritePort(const uint8_t* bytes, uint32_t count) override;
     bool PortConnected() const override;
@@ -102,7 +111,7 @@ public:
     void ResetDtcMonitor() override;
     // While not connected: the panel as before any reply.
     void ForgetTheReadings();
-    void FrameFailed(const char* kind, const std::string& text) override;
+    void FrameFailed(const char* kind, const std::string& text) override REQUIRES(g_receiveThread);
     void FrameAccepted(const std::string& what) override REQUIRES(g_receiveThread);
     void CycleCompleted() override REQUIRES(g_receiveThread);
     // The DTC monitor's pass, at most once in 5 s: from every paint, and
@@ -140,7 +149,17 @@ private:
     std::string MonitorAddressList() const;  // "0,1,2,3,4,5,7c,7f"
     int64_t RecordTime() const;              // the recordings' stamp for now
 
+    std::string PortName() const;
+    // Sets up a port just opened, as the link wants it; false when it cannot be configured.
+    bool PreparePort(CommPort& port);
+
     ViewServices m_services;
+    // Taken around replacing the port on the receive thread and ending its
+    // waits from the window thread.
+    std::mutex m_reopenLock;
+    std::condition_variable m_reopenWake;
+    int m_reopenTries GUARDED_BY(g_receiveThread) = 0;
+    bool m_busQuiet GUARDED_BY(g_receiveThread) = false;  // since a stalled cycle, until a good frame
     int64_t m_lastByteMs GUARDED_BY(g_receiveThread) = 0;
     int64_t m_lastReadUs GUARDED_BY(g_receiveThread) = 0;  // the recordings' stamp of the last read
     std::thread m_receiveThread;

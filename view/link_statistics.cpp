@@ -50,6 +50,10 @@ void LinkStatistics::BytesWritten(int64_t, const uint8_t*, size_t count)
 void LinkStatistics::Event(int64_t atUs, const std::string& kind, const std::string& detail)
 {
     MutexLock lock(m_lock);
+    if (kind == "device back") {
+        ++m_devicesBack;
+        return;
+    }
     if (kind == "failed check") {
         for (const char* reason : {"too short", "bad length", "bad cksum"}) {
             if (detail.find(reason) != std::string::npos) ++m_totals.failedChecksByReason[reason];
@@ -98,6 +102,7 @@ void LinkStatistics::Reset()
 {
     MutexLock lock(m_lock);
     m_connects = 0;
+    m_devicesBack = 0;
     m_cycleTimes.clear();
     m_failureTimes.clear();
     m_lastGoodUs = -1;
@@ -116,7 +121,7 @@ LinkFigures LinkStatistics::Figures(int64_t nowUs) const
     if (window > 0) figures.cyclesPerSecond = CountAfter(m_cycleTimes, nowUs - kRateWindowUs) / window;
     figures.failedLastMinute = CountAfter(m_failureTimes, nowUs - kFailureWindowUs);
     if (m_lastGoodUs >= 0) figures.lastGoodFrameAgeSeconds = (nowUs - m_lastGoodUs) / kSecondUs;
-    figures.reconnects = std::max<int64_t>(m_connects - 1, 0);
+    figures.reconnects = std::max<int64_t>(m_connects - 1, 0) + m_devicesBack;
     return figures;
 }
 

@@ -56,6 +56,7 @@ private:
     mutable Mutex m_lock;
     int64_t m_firstConnectUs GUARDED_BY(m_lock) = 0;
     int64_t m_connects GUARDED_BY(m_lock) = 0;
+    int64_t m_devicesBack GUARDED_BY(m_lock) = 0;           // opened again by the session itself
     std::deque<int64_t> m_cycleTimes GUARDED_BY(m_lock);    // the last 10 s
     std::deque<int64_t> m_failureTimes GUARDED_BY(m_lock);  // the last minute
     int64_t m_lastGoodUs GUARDED_BY(m_lock) = -1;

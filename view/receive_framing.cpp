@@ -117,6 +117,7 @@ void CLarkspinView::StartFramingAfresh()
     m_rxCount = 0;
     m_hexText.clear();
     m_lastByteMs = m_services.clock.MonotonicMs();
+    m_busQuiet = false;
     m_pInterp->ForgetTheBus();
 }
 

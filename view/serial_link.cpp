@@ -1,6 +1,8 @@
 // Opening, configuring and closing the port, writing to it, and the
 // Connect and Disconnect commands: the view's side of the link.
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <system_error>
 
 #include "common/text_format.h"
@@ -27,22 +29,33 @@ constexpr uint32_t kMaxWait = 0xFFFFFFFF;
 // instead of holding the receive thread for good.
 constexpr CommTimeouts kTimeouts = {kMaxWait, kMaxWait, 1, 2, 250};
 
+// Reopening a lost device: the first tries a second apart.
+constexpr int kReopenTriesEverySecond = 5;
+constexpr const char* kDeviceBackReport = "<CE-back>";
+
 }  // namespace
+
+std::string CLarkspinView::PortName() const
+{
+    return std::string("COM") + static_cast<char>('1' + (g_portIndex & 0xFF));
+}
+
+bool CLarkspinView::PreparePort(CommPort& port)
+{
+    port.SetMask(kEventRxChar);
+    port.Setup(kQueueSize, kQueueSize);
+    port.Purge(kPurgeAll);
+    port.SetTimeouts(kTimeouts);
+    return ConfigurePort(port) != 0;
+}
 
 int CLarkspinView::OpenPort()
 {
-    const std::string name = std::string("COM") + static_cast<char>('1' + (g_portIndex & 0xFF));
     uint32_t error = 0;  // why the open failed is not shown
-    g_hPort = m_services.ports.Open(name, &error);
+    g_hPort = m_services.ports.Open(PortName(), &error);
     if (!g_hPort) return 0;
     g_deviceLost = 0;
-    g_hPort->SetMask(kEventRxChar);
-    g_hPort->Setup(kQueueSize, kQueueSize);
-    g_hPort->Purge(kPurgeAll);
-    g_hPort->SetTimeouts(kTimeouts);
-
-    const int configured = ConfigurePort();
-    if (configured == 0) {
+    if (!PreparePort(*g_hPort)) {
         g_connected = 0;
         g_hPort.reset();
         return 0;
@@ -51,7 +64,7 @@ int CLarkspinView::OpenPort()
     g_threadRunning = 1;
     // Before the first byte can arrive.
     const Recorder::Start start{RecordTime(), m_services.clock.EpochMs(), m_services.clock.UtcOffsetMinutes()};
-    m_services.recorder.Connected(start, name, SettingsText());
+    m_services.recorder.Connected(start, PortName(), SettingsText());
     try {
         m_receiveThread = std::thread(ReceiveThreadProc, static_cast<ReceiveSink*>(this));
     } catch (const std::system_error&) {
@@ -63,7 +76,42 @@ int CLarkspinView::OpenPort()
     }
     g_hPort->Escape(ModemLine::kSetDtr);
     RequestRedraw();
-    return configured;
+    return 1;
+}
+
+// Waits 1 s before each of the first tries, then a second longer each time,
+// up to 5 s. The new port replaces the lost one under the lock that
+// ClosePort takes to end the receive thread's waits.
+ReceiveSink::Reopen CLarkspinView::ReopenLostPort()
+{
+    if (!m_reconnect) return Reopen::kOff;
+    {
+        std::unique_lock lock(m_reopenLock);
+        const auto wait = std::chrono::seconds(std::clamp(m_reopenTries - kReopenTriesEverySecond + 1, 1, 5));
+        if (m_reopenWake.wait_for(lock, wait, [] { return g_connected == 0; })) return Reopen::kNotYet;
+    }
+    ++m_reopenTries;
+    uint32_t error = 0;
+    std::unique_ptr<CommPort> port = m_services.ports.Open(PortName(), &error);
+    if (!port || !PreparePort(*port)) return Reopen::kNotYet;
+    {
+        std::lock_guard lock(m_reopenLock);
+        if (g_connected == 0) return Reopen::kNotYet;
+        g_hPort = std::move(port);
+    }
+    g_hPort->Escape(ModemLine::kSetDtr);
+    DeviceBack();
+    return Reopen::kOpen;
+}
+
+// As after a connect, the framing hunts and the tool waits for the bus.
+void CLarkspinView::DeviceBack()
+{
+    g_deviceLost = 0;
+    m_reopenTries = 0;
+    StartFramingAfresh();
+    m_services.recorder.Event(RecordTime(), "device back", "");
+    ReportCommError(kDeviceBackReport, static_cast<int>(std::strlen(kDeviceBackReport)));
 }
 
 // A failed chunk is reported and the rest still go out: the caller carries
@@ -83,11 +131,11 @@ int CLarkspinView::WritePort(const uint8_t* bytes, uint32_t count)
 }
 
 // Changes only the fields the link owns; the rest stay as the port had them.
-int CLarkspinView::ConfigurePort()
+int CLarkspinView::ConfigurePort(CommPort& port)
 {
     CommState dcb;
     dcb.DCBlength = 28;
-    g_hPort->GetState(&dcb);
+    port.GetState(&dcb);
     dcb.BaudRate = static_cast<uint32_t>(g_baudRate);
     dcb.ByteSize = static_cast<uint8_t>(g_byteSize);
     dcb.Parity = static_cast<uint8_t>(g_parity);
@@ -104,7 +152,7 @@ int CLarkspinView::ConfigurePort()
     dcb.XoffChar = 0x13;
     dcb.XonLim = 100;
     dcb.XoffLim = 100;
-    return g_hPort->SetState(dcb) ? 1 : 0;
+    return port.SetState(dcb) ? 1 : 0;
 }
 
 // Nothing goes on until the receive thread has left its loop: it is the
@@ -112,7 +160,11 @@ int CLarkspinView::ConfigurePort()
 void CLarkspinView::ClosePort()
 {
     g_connected = 0;
-    g_hPort->SetMask(0);
+    {
+        std::lock_guard lock(m_reopenLock);
+        g_hPort->SetMask(0);
+        m_reopenWake.notify_all();
+    }
     if (m_receiveThread.joinable()) m_receiveThread.join();
     m_services.recorder.Disconnected(RecordTime());
     g_hPort->Escape(ModemLine::kClearDtr);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/comm_port.h"
+#include "platform/posix/serial_ports.h"
 
 class PortRegistry : public PortOpener {
 public:
@@ -17,8 +18,13 @@ public:
     PortRegistry& operator=(const PortRegistry&) = delete;
     void BindPath(const std::string& name, const std::string& path);
     void BindDevice(const std::string& name, DeviceFactory factory);
-    // "COMn=DEVICE" with n from 1 to 4; false for anything else.
+    // "COMn=DEVICE" with n from 1 to 4; false for anything else. A DEVICE
+    // that is a link (a stable name under /dev/serial/by-id) is followed at
+    // each open; "auto" is the one USB serial adapter present at each open.
     bool BindFromText(const std::string& binding);
+    void BindTheUsbAdapter(const std::string& name, const SerialRoots& roots = {});
+    // Whether the name's device is there to be opened now.
+    bool Present(const std::string& name) const;
     std::unique_ptr<CommPort> Open(const std::string& name, uint32_t* error) override;
     // Why the last open of a device path failed ("in use: pid 12 (minicom)
     // has it open"); empty after a success or an in-process device.
@@ -28,6 +34,7 @@ public:
 
 private:
     std::map<std::string, DeviceFactory> m_devices;
+    std::map<std::string, std::function<bool()>> m_present;
     std::map<std::string, std::string> m_deviceNames;
     std::string m_whyLastOpenFailed;
 };

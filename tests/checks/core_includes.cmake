@@ -10,7 +10,7 @@
 #   view        the view: framing, panel, commands, the view's side of the link
 #   session     one session of the tool, as the front-ends make it
 set(layers common platform panes data protocol link view session)
-set(allowed algorithm array atomic chrono cstdarg cstddef cstdint cstdio cstdlib cstring functional initializer_list
+set(allowed algorithm array atomic chrono condition_variable cstdarg cstddef cstdint cstdio cstdlib cstring functional initializer_list
     limits map memory mutex optional span string string_view system_error thread utility vector deque)
 
 set(bad "")

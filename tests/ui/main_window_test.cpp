@@ -383,6 +383,14 @@ private slots:
         record->setChecked(false);
         QCOMPARE(QSettings().value(DatalogMenu::kRecordSetting).toBool(), false);
         record->setChecked(true);
+        // Reconnecting is off until asked for, and then kept.
+        auto* reconnect = Frame()->findChild<QAction*>("reconnect");
+        QVERIFY(reconnect && reconnect->isCheckable());
+        reconnect->setChecked(true);
+        QVERIFY(Frame()->LiveView().View().m_reconnect);
+        QCOMPARE(QSettings().value(DatalogMenu::kReconnectSetting).toBool(), true);
+        reconnect->setChecked(false);
+        QVERIFY(!Frame()->LiveView().View().m_reconnect);
 
         auto* marker = Frame()->findChild<QAction*>("addMarker");
         QCOMPARE(marker->shortcut(), QKeySequence("Ctrl+M"));
