@@ -6,6 +6,7 @@
 #include <cmath>
 #include <chrono>
 #include <csignal>
+#include <sstream>
 #include <thread>
 
 #include "cli/exports.h"
@@ -296,7 +297,9 @@ int Run(const Options& o, ConsoleOutput& console, HeadlessViewWindow& window, Re
     view.m_reconnect = o.reconnect;
     view.OnConnect();
     if (g_connected == 0) {
-        if (!ports.WhyLastOpenFailed().empty()) console.WriteError("kestrane-log: " + ports.WhyLastOpenFailed());
+        // A line each: "auto" lists the devices present.
+        std::istringstream why(ports.WhyLastOpenFailed());
+        for (std::string line; std::getline(why, line);) console.WriteError("kestrane-log: " + line);
         return kExitConnectFailed;
     }
     if (o.clearDtcs) view.OnClearDtcs();
