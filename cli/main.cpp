@@ -12,6 +12,7 @@
 #include "cli/exports.h"
 #include "cli/headless_frame.h"
 #include "cli/recording.h"
+#include "cli/serving.h"
 #include "record/replay_source.h"
 #include "link/link_globals.h"
 #include "platform/posix/port_registry.h"
@@ -71,6 +72,8 @@ struct Options {
     bool listPorts = false;
     bool waitForPort = false;
     bool reconnect = false;
+    std::string serve;
+    std::string serveToken;
 };
 
 void DefineOptions(CLI::App& app, Options& o)
@@ -134,9 +137,16 @@ void DefineOptions(CLI::App& app, Options& o)
     app.add_flag("--reconnect", o.reconnect,
                  "when the device is lost, open it again every second, then less often up to every 5 s, and "
                  "go on into the same logs and recording");
+    app.add_option("--serve", o.serve,
+                   "serve a read-only live page (readings, codes, link, charts) at ADDR:PORT, port 0 for any; "
+                   "beyond 127.0.0.1 a token is needed")
+        ->type_name("ADDR:PORT");
+    app.add_option("--serve-token", o.serveToken,
+                   "the token the page's address must carry (made up for the run when listening beyond loopback)")
+        ->type_name("TOKEN");
     app.footer(
         "Exit status: 0 done, 1 the connect failed, 2 bad options, 3 the device was lost and not back at the end, "
-        "4 a log or an export could not be opened. SIGUSR1 puts a marker into the recording.");
+        "4 a log, an export or the live page could not be opened. SIGUSR1 puts a marker into the recording.");
 }
 
 int Usage(const CLI::App& app, const std::string& problem)
@@ -171,6 +181,12 @@ std::string ProblemWithOptions(const CLI::App& app, const Options& o)
     if (app.count("--csv") > 0 && o.csv.empty()) return "--csv wants a file name";
     if (app.count("--msl") > 0 && o.msl.empty()) return "--msl wants a file name";
     if (!o.csv.empty() && o.csv == o.msl) return "--csv and --msl want two different files";
+    if (app.count("--serve-token") > 0 && o.serve.empty()) return "--serve-token goes with --serve";
+    std::string serveHost;
+    int servePort = 0;
+    if (app.count("--serve") > 0 && !ParseServeAddress(o.serve, &serveHost, &servePort))
+        return "--serve wants ADDR:PORT, e.g. 127.0.0.1:8080 (port 0: any free one)";
+    if (app.count("--serve-token") > 0 && o.serveToken.size() < 8) return "--serve-token wants at least 8 characters";
     if (o.replay.empty()) {
         for (const char* option : {"--session", "--speed", "--fast"}) {
             if (app.count(option) > 0) return std::string(option) + " goes with --replay";
@@ -409,8 +425,18 @@ int main(int argc, char** argv)
         o.noRecord || replay ? nullptr
                              : OpenArchive(o.record.empty() ? DefaultArchivePath() : o.record, ports, frame, console);
     LinkStatistics statistics;
+    std::unique_ptr<LiveServing> serving;
+    if (!o.serve.empty()) {
+        std::string serveError;
+        serving = StartServing(o.serve, o.serveToken, statistics, console, &serveError);
+        if (!serving) {
+            console.WriteError("kestrane-log: " + serveError);
+            return kExitLogNotOpened;
+        }
+    }
     RecorderSet recorders;
-    recorders.Add(statistics);
+    recorders.Add(statistics);  // first: the live page shows its figures of the same cycle
+    if (serving) recorders.Add(serving->Feed());
     if (archive) recorders.Add(*archive);
     for (const auto& cycleExport : exports) recorders.Add(*cycleExport);
 

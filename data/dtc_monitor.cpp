@@ -107,17 +107,26 @@ constexpr int kShortKind = 0;
 
 }  // namespace
 
-std::vector<int> SetTroubleCodes(const DataBlocks& blocks)
+std::vector<std::string> SetTroubleCodeTexts(const DataBlocks& blocks)
 {
-    std::vector<int> codes;
+    std::vector<std::string> texts;
     for (const WatchedByte& watched : kWatched) {
         if (watched.bitTexts == nullptr) continue;
         const uint8_t value = watched.block(blocks)[watched.offset];
         for (int bit = 0; bit < 8; ++bit) {
-            if ((value >> bit & 1) != 0) codes.push_back(std::atoi((*watched.bitTexts)[bit]));
+            if ((value >> bit & 1) != 0) texts.emplace_back((*watched.bitTexts)[bit]);
         }
     }
-    std::sort(codes.begin(), codes.end());
+    std::sort(texts.begin(), texts.end(),
+              [](const std::string& a, const std::string& b) { return std::atoi(a.c_str()) < std::atoi(b.c_str()); });
+    texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+    return texts;
+}
+
+std::vector<int> SetTroubleCodes(const DataBlocks& blocks)
+{
+    std::vector<int> codes;
+    for (const std::string& text : SetTroubleCodeTexts(blocks)) codes.push_back(std::atoi(text.c_str()));
     codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
     return codes;
 }

@@ -17,6 +17,8 @@ class LogChannel;
 // The numbers of the codes whose bits are set in the blocks, logged or new,
 // ascending and each once. The open and short faults have no number.
 std::vector<int> SetTroubleCodes(const DataBlocks& blocks);
+// The same codes with their texts ("86 LOW RATIO"), in the same order.
+std::vector<std::string> SetTroubleCodeTexts(const DataBlocks& blocks);
 
 class CDtcMonitor {
 public:

@@ -5,20 +5,32 @@ set -euo pipefail
 
 # clang checks the thread-safety annotations in the tests; the fuzz targets
 # also want its sanitizer and libFuzzer runtimes.
+# The live page is tested in Chromium, driven from Node.js by playwright-core
+# (tests/browser, from the npm registry).
 packages=(cmake g++ make clang libgtest-dev libgmock-dev libcli11-dev libsqlite3-dev sqlite3 libcsv-dev qt6-base-dev
-          qt6-qpa-plugins libx11-dev fonts-dejavu-core)
+          qt6-qpa-plugins libx11-dev fonts-dejavu-core libcpp-httplib-dev nlohmann-json3-dev pkg-config chromium)
+command -v npm > /dev/null || packages+=(npm)
 [ -n "${KESTRANE_FUZZ_DEPS:-}" ] && packages+=(libclang-rt-dev)
+
+browser_tests=$(dirname "$0")/../tests/browser
+install_browser_tests() {
+    [ -d "$browser_tests/node_modules/playwright-core" ] || npm ci --prefix "$browser_tests" --no-audit --no-fund
+}
 
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+    install_browser_tests
+    exit 0
+fi
 
 if [ "$(id -u)" -eq 0 ]; then
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -q
     apt-get install -y -q --no-install-recommends "${missing[@]}"
+    install_browser_tests
 else
     echo "Kestrane needs these Debian packages: ${missing[*]}" >&2
     echo "Install them with: sudo apt-get install ${missing[*]}" >&2

@@ -1,0 +1,78 @@
+#include "serve/feed_hub.h"
+
+#include <algorithm>
+
+std::optional<std::string> FeedClient::Next(std::chrono::milliseconds wait, bool* open)
+{
+    std::unique_lock lock(m_lock);
+    m_changed.wait_for(lock, wait, [this] { return !m_queue.empty() || !m_open; });
+    *open = m_open;
+    if (!m_open || m_queue.empty()) return std::nullopt;
+    std::string message = std::move(m_queue.front());
+    m_queue.pop_front();
+    return message;
+}
+
+void FeedClient::Close()
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_open = false;
+    }
+    m_changed.notify_all();
+}
+
+bool FeedClient::Offer(const std::string& message)
+{
+    bool open = false;
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_open) return false;
+        if (m_queue.size() >= kQueueLimit) {
+            m_open = false;
+            m_queue.clear();
+        } else {
+            m_queue.push_back(message);
+        }
+        open = m_open;
+    }
+    m_changed.notify_all();
+    return open;
+}
+
+std::shared_ptr<FeedClient> FeedHub::Subscribe()
+{
+    std::lock_guard lock(m_lock);
+    if (m_clients.size() >= m_clientLimit) return nullptr;
+    auto client = std::make_shared<FeedClient>();
+    if (!m_latest.empty()) client->Offer(m_latest);
+    m_clients.push_back(client);
+    return client;
+}
+
+void FeedHub::Unsubscribe(const std::shared_ptr<FeedClient>& client)
+{
+    client->Close();
+    std::lock_guard lock(m_lock);
+    m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), client), m_clients.end());
+}
+
+void FeedHub::Publish(const std::string& message)
+{
+    std::lock_guard lock(m_lock);
+    m_latest = message;
+    // A client dropped here stays listed until its connection ends and unsubscribes.
+    for (const auto& client : m_clients) client->Offer(message);
+}
+
+size_t FeedHub::Clients()
+{
+    std::lock_guard lock(m_lock);
+    return m_clients.size();
+}
+
+void FeedHub::CloseAll()
+{
+    std::lock_guard lock(m_lock);
+    for (const auto& client : m_clients) client->Close();
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The live feed's subscribers, each with a bounded queue of its own. The
+// session publishes from its receive thread and never waits: a client whose
+// queue is full has fallen behind and is dropped.
+#include <condition_variable>
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+class FeedClient {
+public:
+    static constexpr size_t kQueueLimit = 32;
+
+    // The next message, or nothing when none came within the wait (the
+    // caller sends a keep-alive); false in *open once the client is dropped.
+    std::optional<std::string> Next(std::chrono::milliseconds wait, bool* open);
+    void Close();
+
+private:
+    friend class FeedHub;
+    bool Offer(const std::string& message);  // false: it had fallen behind, and is closed
+
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::deque<std::string> m_queue;
+    bool m_open = true;
+};
+
+class FeedHub {
+public:
+    explicit FeedHub(size_t clientLimit) : m_clientLimit(clientLimit) {}
+    // Null when as many clients as the limit are fed already.
+    std::shared_ptr<FeedClient> Subscribe();
+    void Unsubscribe(const std::shared_ptr<FeedClient>& client);
+    // Queued for every client; the latest is also what a new client gets first.
+    void Publish(const std::string& message);
+    size_t Clients();
+    // Ends every client's feed (the server is stopping).
+    void CloseAll();
+
+private:
+    const size_t m_clientLimit;
+    std::mutex m_lock;
+    std::vector<std::shared_ptr<FeedClient>> m_clients;
+    std::string m_latest;
+};

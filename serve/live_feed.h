@@ -1,0 +1,29 @@
+#pragma once
+// What the live page shows, as the session goes: after each completed cycle
+// (at most kPerSecond a second) the readings, the set trouble codes with
+// their texts and the link's figures, as one JSON message to every client.
+#include <cstdint>
+#include <string>
+
+#include "serve/feed_hub.h"
+#include "view/recorder.h"
+
+class LinkStatistics;
+struct LinkFigures;
+
+class LiveFeed : public Recorder {
+public:
+    static constexpr int kPerSecond = 4;
+
+    LiveFeed(FeedHub& hub, const LinkStatistics& statistics) : m_hub(hub), m_statistics(statistics) {}
+    void CycleCompleted(int64_t atUs, const LiveData& data, bool filtered) override;
+
+private:
+    FeedHub& m_hub;
+    const LinkStatistics& m_statistics;
+    int64_t m_lastSentUs = -1;  // the receive thread's own
+};
+
+// The message of one cycle (also for tests): readings by name with unit and
+// decimals, the codes, and the link.
+std::string LiveMessage(int64_t atUs, const LiveData& data, bool filtered, const LinkFigures& link);

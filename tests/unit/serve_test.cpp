@@ -1,0 +1,85 @@
+// The live page's feed and address rules: a client that falls behind is
+// dropped without holding up the publisher, the client limit, the message
+// of a cycle, and which addresses need a token.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "serve/feed_hub.h"
+#include "serve/live_feed.h"
+#include "serve/web_server.h"
+#include "view/link_statistics.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(FeedHub, ASlowClientIsDroppedAndTheOthersGoOn)
+{
+    FeedHub hub(2);
+    auto slow = hub.Subscribe();
+    auto quick = hub.Subscribe();
+    ASSERT_TRUE(slow && quick);
+    EXPECT_EQ(hub.Subscribe(), nullptr);  // the limit
+    bool open = true;
+    for (size_t i = 0; i <= FeedClient::kQueueLimit; ++i) {
+        hub.Publish("m" + std::to_string(i));
+        EXPECT_EQ(quick->Next(0ms, &open), "m" + std::to_string(i));
+    }
+    EXPECT_EQ(slow->Next(0ms, &open), std::nullopt);
+    EXPECT_FALSE(open);  // it fell behind
+    hub.Unsubscribe(slow);
+    auto late = hub.Subscribe();
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->Next(0ms, &open), "m" + std::to_string(FeedClient::kQueueLimit));  // the latest first
+    EXPECT_EQ(quick->Next(0ms, &open), std::nullopt);
+    EXPECT_TRUE(open);  // nothing new: a keep-alive
+    hub.CloseAll();
+    quick->Next(0ms, &open);
+    EXPECT_FALSE(open);
+}
+
+TEST(LiveMessage, ReadingsCodesAndLink)
+{
+    LiveData data{};
+    data.blocks = StartBlocks();
+    data.blocks.Msg0Data[0] = 0x01;  // 86 LOW RATIO
+    LinkFigures link;
+    link.cyclesPerSecond = 2.2;
+    link.lastGoodFrameAgeSeconds = 0.25;
+    const auto message = nlohmann::json::parse(LiveMessage(1'500'000, data, true, link));
+    EXPECT_EQ(message["t"], 1.5);
+    EXPECT_EQ(message["codes"], nlohmann::json::array({"86 LOW RATIO"}));
+    EXPECT_EQ(message["link"]["cyclesPerSecond"], 2.2);
+    EXPECT_EQ(message["link"]["lastGoodSeconds"], 0.25);
+    const auto& first = message["readings"][0];
+    EXPECT_TRUE(first.contains("name") && first.contains("unit") && first.contains("value"));
+}
+
+TEST(ServeAddress, ParsedAndLoopbackKnown)
+{
+    struct Case {
+        const char* text;
+        bool parses;
+        const char* host = "";
+        int port = 0;
+        bool loopback = false;
+    };
+    for (const Case& c :
+         {Case{"127.0.0.1:8080", true, "127.0.0.1", 8080, true}, Case{"0.0.0.0:0", true, "0.0.0.0", 0, false},
+          Case{"[::1]:80", true, "::1", 80, true}, Case{"192.168.1.5:8080", true, "192.168.1.5", 8080, false},
+          Case{"localhost:80", false}, Case{"127.0.0.1", false}, Case{"127.0.0.1:99999", false}, Case{":80", false},
+          Case{"127.0.0.1:8a", false}}) {
+        std::string host;
+        int port = -1;
+        EXPECT_EQ(ParseServeAddress(c.text, &host, &port), c.parses) << c.text;
+        if (!c.parses) continue;
+        EXPECT_EQ(host, c.host) << c.text;
+        EXPECT_EQ(port, c.port) << c.text;
+        EXPECT_EQ(IsLoopback(host), c.loopback) << c.text;
+    }
+    EXPECT_EQ(NewServeToken().size(), 32u);
+    EXPECT_NE(NewServeToken(), NewServeToken());
+}
+
+}  // namespace
