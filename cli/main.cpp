@@ -138,9 +138,9 @@ void DefineOptions(CLI::App& app, Options& o)
                  "when the device is lost, open it again every second, then less often up to every 5 s, and "
                  "go on into the same logs and recording");
     app.add_option("--serve", o.serve,
-                   "serve a read-only live page (readings, codes, link, charts) at ADDR:PORT, port 0 for any; "
-                   "beyond 127.0.0.1 a token is needed")
-        ->type_name("ADDR:PORT");
+                   "serve a read-only live page (readings, codes, link, charts) at ADDR:PORT (a PORT alone: "
+                   "127.0.0.1), port 0 for any; beyond 127.0.0.1 a token is needed")
+        ->type_name("[ADDR:]PORT");
     app.add_option("--serve-token", o.serveToken,
                    "the token the page's address must carry (made up for the run when listening beyond loopback)")
         ->type_name("TOKEN");
@@ -185,7 +185,7 @@ std::string ProblemWithOptions(const CLI::App& app, const Options& o)
     std::string serveHost;
     int servePort = 0;
     if (app.count("--serve") > 0 && !ParseServeAddress(o.serve, &serveHost, &servePort))
-        return "--serve wants ADDR:PORT, e.g. 127.0.0.1:8080 (port 0: any free one)";
+        return "--serve wants [ADDR:]PORT, e.g. 8080 or 0.0.0.0:8080 (port 0: any free one)";
     if (app.count("--serve-token") > 0 && o.serveToken.size() < 8) return "--serve-token wants at least 8 characters";
     if (o.replay.empty()) {
         for (const char* option : {"--session", "--speed", "--fast"}) {

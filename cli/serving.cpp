@@ -7,7 +7,7 @@ std::unique_ptr<LiveServing> StartServing(const std::string& address, const std:
 {
     ServeOptions options;
     if (!ParseServeAddress(address, &options.host, &options.port)) {
-        *error = "--serve wants ADDR:PORT, e.g. 127.0.0.1:8080: " + address;
+        *error = "--serve wants [ADDR:]PORT: " + address;
         return nullptr;
     }
     // Beyond this machine, nobody without the token sees the page.

@@ -136,6 +136,9 @@ void WebServer::Stop()
 
 bool ParseServeAddress(const std::string& text, std::string* host, int* port)
 {
+    if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos) {
+        return ParseServeAddress("127.0.0.1:" + text, host, port);  // a port alone: this machine only
+    }
     const size_t colon = text.rfind(':');
     if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return false;
     std::string name = text.substr(0, colon);

@@ -45,7 +45,8 @@ private:
     std::thread m_thread;
 };
 
-// "ADDR:PORT" ("127.0.0.1:8080", "0.0.0.0:0", "[::1]:8080"); false when it is not that.
+// "ADDR:PORT" ("127.0.0.1:8080", "0.0.0.0:0", "[::1]:8080"), or "PORT" for
+// 127.0.0.1:PORT; false when it is neither.
 bool ParseServeAddress(const std::string& text, std::string* host, int* port);
 bool IsLoopback(const std::string& host);
 // A random token for a server reachable beyond this machine.
