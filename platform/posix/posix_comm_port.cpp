@@ -205,16 +205,17 @@ public:
         while (m_held.size() < wanted) {
             const size_t before = m_held.size();
             const size_t left = wanted - before;
-            const auto now = SteadyClock::now();
             if (left > 1) {
-                const auto carried = now + std::chrono::duration_cast<SteadyClock::duration>(m_byteTime * (left - 0.5));
+                const auto carried =
+                    SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(m_byteTime * (left - 0.5));
                 if (Wait(false, std::min(carried, deadline)) == Woken::kToStop || !TakeQueued()) return;
-                if (m_held.size() == before) return;  // they stopped
-            } else {
-                const auto quiet =
-                    now + std::chrono::duration_cast<SteadyClock::duration>(m_byteTime * kQuietByteTimes);
-                if (Wait(true, std::min(quiet, deadline)) != Woken::kByLine || !TakeQueued()) return;
+                if (m_held.size() > before) continue;
             }
+            // The last byte, or the next one after a sleep that brought none:
+            // on its arrival, or soon after the line has fallen quiet.
+            const auto quiet =
+                SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(m_byteTime * kQuietByteTimes);
+            if (Wait(true, std::min(quiet, deadline)) != Woken::kByLine || !TakeQueued()) return;
         }
     }
 

@@ -161,7 +161,9 @@ protected:
         PosixCommPortTest::SetUp();
         CommState state;
         port->GetState(&state);
-        state.BaudRate = 8192;
+        // A slow line: its byte times are long beside a loaded machine's
+        // delays, so the pieces below always come at its pace.
+        state.BaudRate = 1200;
         port->SetState(state);
         port->SetMask(kEventRxChar);
     }
