@@ -5,9 +5,9 @@
 #
 # Not yet here: the small arm64 virtual machine for the tests qemu-user
 # cannot run. Those are the tests of the serial line (termios2 with BOTHER,
-# which qemu-user 7.2 does not translate) and, for now, the tests with
-# several threads, which hang under qemu-user on this machine (whether
-# qemu's doing or the code's is still open).
+# which qemu-user 7.2 does not translate) and the tests with several
+# threads: under qemu-user on this machine even a program of two threads
+# taking one std::mutex hangs, so those wait for the virtual machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
