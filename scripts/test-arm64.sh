@@ -51,6 +51,8 @@ done)
 rm -rf "$vm/unpacked" "$vm/initrd"
 for deb in "$vm"/debs/*.deb; do dpkg-deb -x "$deb" "$vm/unpacked"; done
 root=$vm/initrd
+# The initramfs stays writable in memory: /tmp is its own folder, not a
+# tmpfs over the programs when they were built under /tmp.
 mkdir -p "$root"/{bin,dev,proc,sys,tmp,lib}
 cp "$vm/unpacked/bin/busybox" "$root/bin/"
 for tool in sh mount mkdir sleep poweroff echo; do ln -s busybox "$root/bin/$tool"; done
@@ -88,7 +90,6 @@ mount -t sysfs sys /sys
 mount -t devtmpfs dev /dev
 mkdir -p /dev/pts
 mount -t devpts devpts /dev/pts
-mount -t tmpfs tmp /tmp
 $build/tests/unit_tests --gtest_brief=1
 echo "kestrane-vm: unit tests \$?"
 $build/tests/e2e_tests --gtest_brief=1
