@@ -77,6 +77,9 @@ public:
     // replay) keep this: it returns at once.
     virtual void WaitForInput(uint32_t /*bytes*/, int /*timeoutMs*/) {}
     virtual bool Read(uint8_t* buffer, uint32_t count, uint32_t* read) = 0;
+    // How long ago the newest byte that Read handed over came off the line,
+    // as near as the port can tell; 0 for a port that reads as bytes come.
+    virtual int64_t NewestByteAgeUs() const { return 0; }
     // Fails with kErrorTimeout when the line has not taken every byte within
     // the write time-outs set (count x multiplier + constant milliseconds;
     // both 0: no limit).

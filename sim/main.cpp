@@ -45,6 +45,10 @@ int main(int argc, char** argv)
     app.add_option("--drop-mode8-echo-at", options.dropMode8EchoAtSeconds,
                    "lose the echo of the first mode-8 request from this second on, once")
         ->check(CLI::NonNegativeNumber);
+    app.add_option("--pause-mid-answer", options.pauseMidAnswerMs, "milliseconds an answer stops halfway")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--pause-every", options.pauseEveryAnswers, "which answers pause, with --pause-mid-answer")
+        ->check(CLI::PositiveNumber);
     app.add_option("--seed", options.seed, "seed of the fault generator");
     app.add_flag("--no-dtcs", noDtcs, "set no trouble codes");
     app.add_option("--link", linkPath, "keep a symbolic link at this path to the current device");

@@ -27,6 +27,8 @@ struct SimOptions {
     double hangupEverySeconds = 0;       // and again this often (0: once) ...
     int hangups = 1;                     // ... this many times in all
     double dropMode8EchoAtSeconds = -1;  // the echo of the first mode-8 request from then on is lost
+    double pauseMidAnswerMs = 0;         // every pauseEveryAnswers-th answer stops this long halfway
+    int pauseEveryAnswers = 4;
     uint32_t seed = 1;
     std::vector<DtcEvent> dtcEvents = {
         {6, 0, 0, 0x01},    // 86 LOW RATIO

@@ -99,10 +99,20 @@ void SimulatedBus::TakeRequestByte(uint8_t byte, double at)
         if (sum % 256 == 0 && !Silenced(at)) {
             const SimBytes answer = m_model.Answer(m_request, at);
             const double start = at + m_options.latencyMs / 1000;
-            for (uint8_t b : answer) PutOnLine(b, start);
+            const size_t pauseAt = PauseThisAnswer() ? answer.size() / 2 : answer.size();
+            for (size_t i = 0; i < answer.size(); ++i) {
+                PutOnLine(answer[i], i == pauseAt ? m_lineFreeAt + m_options.pauseMidAnswerMs / 1000 : start);
+            }
         }
         m_request.clear();
     }
+}
+
+bool SimulatedBus::PauseThisAnswer()
+{
+    if (m_options.pauseMidAnswerMs <= 0 || ++m_answers % std::max(m_options.pauseEveryAnswers, 1) != 0) return false;
+    ++m_faults.pausedAnswers;
+    return true;
 }
 
 size_t SimulatedBus::Available(double now)

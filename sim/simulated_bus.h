@@ -17,6 +17,7 @@ struct FaultCounts {
     uint64_t silencedAnswers = 0;
     uint64_t droppedMode8Echoes = 0;
     uint64_t overflows = 0;  // bytes lost to a line booked too far ahead
+    uint64_t pausedAnswers = 0;
 };
 
 class SimulatedBus {
@@ -43,6 +44,7 @@ private:
     void TakeRequestByte(uint8_t byte, double at);
     void TalkWhileIdle(double now);
     bool Silenced(double now) const;
+    bool PauseThisAnswer();
 
     SimOptions m_options;
     ControllerModel m_model;
@@ -55,4 +57,5 @@ private:
     double m_nextGarbageAt;
     std::mt19937 m_random;
     FaultCounts m_faults;
+    uint64_t m_answers = 0;
 };

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "common/text_format.h"
+#include "link/link_globals.h"
 #include "panes/list_disp.h"
 #include "panes/main_frame_panes.h"
 #include "platform/clock.h"
@@ -34,7 +35,9 @@ void CLarkspinView::OnReceiveBytes(const uint8_t* bytes, int count)
     m_lastReadUs = RecordTime();
     m_pInterp->BytesReadAtUs(m_lastReadUs);
     m_services.recorder.BytesRead(m_lastReadUs, bytes, static_cast<size_t>(count));
-    m_lastByteMs = m_services.clock.MonotonicMs();
+    // A port that slept through the line's pause says how old its newest byte is.
+    const int64_t ageMs = g_hPort ? g_hPort->NewestByteAgeUs() / 1000 : 0;
+    m_lastByteMs = m_services.clock.MonotonicMs() - ageMs;
     for (int i = 0; i < count; ++i) TakeByte(bytes[i]);
 }
 

@@ -183,11 +183,19 @@ public:
         std::copy_n(m_held.begin(), fromHeld, buffer);
         m_held.erase(m_held.begin(), m_held.begin() + static_cast<std::ptrdiff_t>(fromHeld));
         *read = static_cast<uint32_t>(fromHeld);
+        if (fromHeld > 0) m_newestReadAt = m_newestHeldAt;
         if (fromHeld == count) return true;
         const ssize_t n = ::read(m_fd, buffer + fromHeld, count - fromHeld);
         if (n < 0 && errno != EAGAIN) return fromHeld > 0 || Fail();
+        if (n > 0) m_newestReadAt = SteadyClock::now();
         *read += static_cast<uint32_t>(std::max<ssize_t>(n, 0));
         return true;
+    }
+
+    int64_t NewestByteAgeUs() const override
+    {
+        const auto age = SteadyClock::now() - m_newestReadAt;
+        return std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::microseconds>(age).count());
     }
 
     // One wake-up for a frame's first byte, one when the line has carried
@@ -195,27 +203,37 @@ public:
     // woken by each byte), and one for the last. Bytes are taken off the
     // driver's queue as they are seen, so that the last wait ends on the
     // arrival of a new byte.
+    //
+    // A sleep that brought fewer bytes than the line carries in its time saw
+    // the line pause, and the wait ends there: the caller's gap clock must
+    // run from the last byte that came (NewestByteAgeUs), not from the end
+    // of a sleep that did not watch the line.
     void WaitForInput(uint32_t wanted, int timeoutMs) override
     {
         if (m_mask == 0 || m_lost.IsLost()) return;
         const auto deadline =
             timeoutMs < 0 ? SteadyClock::time_point::max() : SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
-        if (!TakeQueued() || m_held.size() >= wanted) return;
-        if (m_held.empty() && (Wait(true, deadline) != Woken::kByLine || !TakeQueued())) return;
+        if (!TakeQueued(SteadyClock::now()) || m_held.size() >= wanted) return;
+        if (m_held.empty() && (Wait(true, deadline) != Woken::kByLine || !TakeQueued(SteadyClock::now()))) return;
         while (m_held.size() < wanted) {
             const size_t before = m_held.size();
             const size_t left = wanted - before;
             if (left > 1) {
-                const auto carried =
-                    SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(m_byteTime * (left - 0.5));
-                if (Wait(false, std::min(carried, deadline)) == Woken::kToStop || !TakeQueued()) return;
-                if (m_held.size() > before) continue;
+                const auto asleepAt = SteadyClock::now();
+                const auto carried = asleepAt + ByteTimes(left - 0.5);
+                if (Wait(false, std::min(carried, deadline)) == Woken::kToStop) return;
+                const auto awakeAt = SteadyClock::now();
+                if (!TakeQueued(awakeAt)) return;
+                // At most the line's pace: the newest came no earlier than this.
+                const size_t came = m_held.size() - before;
+                m_newestHeldAt = std::min(awakeAt, asleepAt + ByteTimes(double(came)));
+                if (came > 0 && came + 1 < (awakeAt - asleepAt) / m_byteTime) return;  // the line paused
+                if (came > 0) continue;
             }
             // The last byte, or the next one after a sleep that brought none:
             // on its arrival, or soon after the line has fallen quiet.
-            const auto quiet =
-                SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(m_byteTime * kQuietByteTimes);
-            if (Wait(true, std::min(quiet, deadline)) != Woken::kByLine || !TakeQueued()) return;
+            const auto quiet = SteadyClock::now() + ByteTimes(kQuietByteTimes);
+            if (Wait(true, std::min(quiet, deadline)) != Woken::kByLine || !TakeQueued(SteadyClock::now())) return;
         }
     }
 
@@ -280,16 +298,23 @@ private:
         }
     }
 
-    // What the driver has queued, moved behind the bytes held; false when
-    // the line failed, for ClearError to report. A read that does not fill
-    // the chunk took all there was.
-    bool TakeQueued()
+    SteadyClock::duration ByteTimes(double n) const
+    {
+        return std::chrono::duration_cast<SteadyClock::duration>(m_byteTime * n);
+    }
+
+    // What the driver has queued, moved behind the bytes held, the newest of
+    // them taken to have come at `cameAt`; false when the line failed, for
+    // ClearError to report. A read that does not fill the chunk took all
+    // there was.
+    bool TakeQueued(SteadyClock::time_point cameAt)
     {
         uint8_t chunk[512];
         while (m_held.size() < kHeldLimit) {
             const size_t room = std::min(sizeof chunk, kHeldLimit - m_held.size());
             const ssize_t n = ::read(m_fd, chunk, room);
             if (n > 0) m_held.insert(m_held.end(), chunk, chunk + n);
+            if (n > 0) m_newestHeldAt = cameAt;
             if (n > 0 && static_cast<size_t>(n) == room) continue;
             if (n < 0 && errno != EAGAIN && errno != EINTR) m_lineFailed = true;
             return !m_lineFailed;
@@ -341,6 +366,8 @@ private:
     int m_wake;  // an eventfd: written when the mask is set to 0
     std::atomic<uint32_t> m_mask{0};
     std::vector<uint8_t> m_held;  // taken off the driver's queue by a wait, not yet read
+    SteadyClock::time_point m_newestHeldAt;  // when the newest byte held came, as near as the wait saw
+    SteadyClock::time_point m_newestReadAt;  // likewise for the newest byte Read handed over
     std::chrono::duration<double> m_byteTime{0};
     bool m_lineFailed = false;  // seen by a wait: hung up, or a read failed
     termios2 m_lineAtOpen{};

@@ -17,6 +17,7 @@
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_file_system.h"
 #include "sim/controller_model.h"
+#include "sim/pty_host.h"
 #include "support/fakes.h"
 #include "support/sim_process.h"
 #include "session/session.h"
@@ -246,6 +247,56 @@ TEST_F(LinkE2E, ALostDeviceIsReportedOnceAndTheLinkComesBackAfterReconnecting)
     view.OnConnect();
     ASSERT_EQ(g_connected.load(), 1);
     EXPECT_TRUE(Within(4s, [&] { return Count(CommLog(), "rcvd result6") >= before + 2; })) << CommLogTail();
+}
+
+// A reply whose bytes stop for longer than the frame gap is given up 50 ms
+// after its last byte, however long the port slept; one that pauses less is
+// kept, and the next request still goes out 5 ms after its last byte.
+TEST_F(LinkE2E, AReplyThatPausesMidFrameIsGivenUpPastTheGapAndKeptWithin)
+{
+    struct Case {
+        double pauseMs;
+        bool givenUp;
+    };
+    for (const Case c : {Case{60, true}, Case{90, true}, Case{30, false}}) {
+        SCOPED_TRACE(c.pauseMs);
+        SimOptions options;
+        options.dtcEvents.clear();
+        options.pauseMidAnswerMs = c.pauseMs;
+        PtyHost host(options, "", stderr);
+        const std::string device = host.Open();
+        ASSERT_FALSE(device.empty());
+        std::atomic<bool> stop{false};
+        std::thread controller([&] { host.Run(0, stop); });
+        session.emplace(SessionServices{clock, window, files, ports, dialogs, frame});
+        CLarkspinView& live = session->View();
+        window.nextChoice = (folder / "comm.txt").string();
+        live.OnLogUtility();
+        ports.BindPath("COM1", device);
+        live.OnConnect();
+        const bool connected = g_connected.load() == 1;
+        std::this_thread::sleep_for(3s);
+        session.reset();
+        stop = true;
+        controller.join();
+        ASSERT_TRUE(connected);
+
+        const std::string log = CommLog();
+        const uint64_t paused = host.Faults().pausedAnswers;
+        ASSERT_GE(paused, 4u);
+        if (c.givenUp) {
+            EXPECT_GE(Count(log, "Interp: at receive timeout"), paused - 1) << CommLogTail();
+            continue;
+        }
+        EXPECT_EQ(Count(log, "Interp: at receive timeout"), 0u) << CommLogTail();
+        EXPECT_GE(Count(log, "rcvd result6"), 4u);
+        std::vector<double> turnarounds = host.Turnarounds();
+        ASSERT_GE(turnarounds.size(), 20u);
+        std::sort(turnarounds.begin(), turnarounds.end());
+        // The pause is 5 ms; a loaded machine may add a little to a few.
+        EXPECT_LT(turnarounds[turnarounds.size() * 9 / 10], 0.012);
+    }
+    session.emplace(SessionServices{clock, window, files, ports, dialogs, frame});
 }
 
 }  // namespace
