@@ -1,21 +1,22 @@
 #pragma once
 // Lines for standard output and standard error. Whoever writes a line only
-// queues it: a thread of its own writes the queue out, so a terminal paused
-// with Ctrl-S or a pipe nobody reads never holds up polling. A full queue
-// drops lines and counts them; a stream that has gone away (a closed pipe)
-// is written no more.
+// queues it: a thread of each stream's own writes its queue out, so a
+// terminal paused with Ctrl-S or a pipe nobody reads never holds up polling,
+// nor the other stream. A full queue drops lines and counts them; a stream
+// that has gone away (a closed pipe) is written no more.
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 class ConsoleOutput {
 public:
     static constexpr size_t kQueueLimit = 2000;
 
-    ConsoleOutput();
-    // Gives the writer a moment to finish; one stuck in a write is left to
+    explicit ConsoleOutput(int outFd = STDOUT_FILENO, int errorFd = STDERR_FILENO);
+    // Gives the writers a moment to finish; one stuck in a write is left to
     // end with the process.
     ~ConsoleOutput();
     ConsoleOutput(const ConsoleOutput&) = delete;
@@ -29,12 +30,9 @@ public:
     uint64_t Dropped() const;
 
 private:
-    struct Queue;
-    void Push(int fd, const std::string& line);
-    static void WriteQueuedLines(const std::shared_ptr<Queue>& queue);
-
-    std::shared_ptr<Queue> m_queue;  // shared with the writer, which may outlive this object
-    std::thread m_writer;
+    class Stream;
+    std::unique_ptr<Stream> m_out;
+    std::unique_ptr<Stream> m_error;
 };
 
 // The text with every byte outside printable ASCII written as \xNN, so that

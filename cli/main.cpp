@@ -6,6 +6,7 @@
 #include <cmath>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <sstream>
 #include <thread>
 
@@ -155,6 +156,35 @@ int Usage(const CLI::App& app, const std::string& problem)
     return kExitBadOptions;
 }
 
+// Compared as files: a link or another spelling of a path is the same file.
+// A device (/dev/null) takes any number of writers.
+bool SameFile(const std::string& a, const std::string& b)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::is_character_file(a, error)) return false;
+    if (fs::exists(a, error) && fs::exists(b, error)) return fs::equivalent(a, b, error);
+    return fs::weakly_canonical(fs::absolute(a, error), error) == fs::weakly_canonical(fs::absolute(b, error), error);
+}
+
+// Two outputs, or an output and the recording read, that are one file
+// would destroy each other; empty when there are none.
+std::string FilesNamedTwice(const Options& o)
+{
+    std::vector<std::pair<std::string, std::string>> files = {
+        {"--replay", o.replay}, {"--comm-log", o.commLog}, {"--run-log", o.runLog}, {"--csv", o.csv}, {"--msl", o.msl}};
+    if (!o.noRecord && o.replay.empty()) files.emplace_back("--record", o.record.empty() ? DefaultArchivePath() : o.record);
+    for (size_t i = 0; i < files.size(); ++i) {
+        for (size_t j = i + 1; j < files.size(); ++j) {
+            const auto& [optionA, pathA] = files[i];
+            const auto& [optionB, pathB] = files[j];
+            if (pathA.empty() || pathB.empty() || !SameFile(pathA, pathB)) continue;
+            return optionA + " and " + optionB + " name one file (" + pathB + "): each wants a file of its own";
+        }
+    }
+    return {};
+}
+
 // What the parser takes but a run cannot use; empty when the options hold together.
 std::string ProblemWithOptions(const CLI::App& app, const Options& o)
 {
@@ -180,7 +210,7 @@ std::string ProblemWithOptions(const CLI::App& app, const Options& o)
     if (app.count("--record") > 0 && o.noRecord) return "--record and --no-record: one or the other";
     if (app.count("--csv") > 0 && o.csv.empty()) return "--csv wants a file name";
     if (app.count("--msl") > 0 && o.msl.empty()) return "--msl wants a file name";
-    if (!o.csv.empty() && o.csv == o.msl) return "--csv and --msl want two different files";
+    if (const std::string shared = FilesNamedTwice(o); !shared.empty()) return shared;
     if (app.count("--serve-token") > 0 && o.serve.empty()) return "--serve-token goes with --serve";
     std::string serveHost;
     int servePort = 0;
@@ -210,14 +240,19 @@ struct Replay {
     std::shared_ptr<ReplayProgress> progress = std::make_shared<ReplayProgress>();
 };
 
-void WaitOneSecondOrStop(double& remaining, CLarkspinView& view, const Replay* replay)
+// The seconds waited: a run without --duration has an infinite remainder,
+// which says nothing of the time gone by.
+double WaitOneSecondOrStop(double& remaining, CLarkspinView& view, const Replay* replay)
 {
+    double waited = 0;
     for (int step = 0; step < 20 && !g_stopRequested && remaining > 0 && !(replay && replay->progress->finished);
          ++step) {
         if (g_markerRequested.exchange(false)) view.AddMarker("SIGUSR1");
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         remaining -= 0.05;
+        waited += 0.05;
     }
+    return waited;
 }
 
 // The file system of the run, keeping why the last file could not be made.
@@ -326,9 +361,7 @@ int Run(const Options& o, ConsoleOutput& console, HeadlessViewWindow& window, Re
     double remaining = o.duration.value_or(std::numeric_limits<double>::infinity());
     double sinceStats = 0;
     while (!g_stopRequested && remaining > 0 && !(replay && replay->progress->finished)) {
-        const double before = remaining;
-        WaitOneSecondOrStop(remaining, view, replay);
-        sinceStats += before - remaining;
+        sinceStats += WaitOneSecondOrStop(remaining, view, replay);
         if (o.statsEvery && sinceStats >= *o.statsEvery - 1e-6) {
             PrintLinkSummary(reports.statistics, reports.clock, console);
             sinceStats = 0;
@@ -357,6 +390,7 @@ int main(int argc, char** argv)
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);  // a file past `ulimit -f` fails its write, which stops that export alone
     std::signal(SIGUSR1, OnMarkerSignal);
 
     CLI::App app{"Kestrane without a window: polls the controller, prints pane lines, writes the logs", "kestrane-log"};

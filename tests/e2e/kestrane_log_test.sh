@@ -184,6 +184,46 @@ for bad in "--duration nan" "--comm-log=" "--run-log=" "--custom f4" "--custom 1
     "$log_tool" $bad > /dev/null 2> "$work/err.txt"
     [ $? -eq 2 ] || fail "'$bad' was not refused"
 done
+# Two outputs, or an output and the archive read, that are one file: refused
+# before anything is opened, the archive untouched.
+cp "$work/replayed.sqlite" "$work/keep.sqlite"
+ln -s keep.sqlite "$work/keep-link.sqlite"
+for bad in "--replay $work/keep.sqlite --csv $work/keep.sqlite" \
+           "--replay $work/keep.sqlite --msl $work/keep-link.sqlite" \
+           "--replay $work/keep.sqlite --comm-log $work/./keep.sqlite" \
+           "--simulate --record $work/x.sqlite --csv $work/x.sqlite" \
+           "--simulate --comm-log $work/x.txt --csv $work/x.txt" "--simulate --csv $work/x.txt --msl $work/x.txt"; do
+    # shellcheck disable=SC2086
+    "$log_tool" $bad --duration 1 > /dev/null 2> "$work/err.txt"
+    [ $? -eq 2 ] || fail "'$bad' was not refused"
+    grep -q 'name one file' "$work/err.txt" || fail "no word of the file named twice: $(head -1 "$work/err.txt")"
+done
+cmp -s "$work/replayed.sqlite" "$work/keep.sqlite" || fail "the archive was touched"
+[ ! -e "$work/x.sqlite" ] && [ ! -e "$work/x.txt" ] || fail "a refused run opened a file"
+"$log_tool" --simulate --no-record --duration 1 --csv /dev/null --msl /dev/null > /dev/null 2>&1 ||
+    fail "two exports to /dev/null were refused"
+
+# An export on a FIFO nobody reads is refused at once, as a log is.
+mkfifo "$work/unread"
+timeout -k 2 10 "$log_tool" --simulate --no-record --duration 1 --csv "$work/unread" > /dev/null 2> "$work/err.txt"
+status=$?
+[ $status -eq 4 ] || fail "an export on a FIFO with no reader ended with $status"
+grep -q 'a FIFO with no reader' "$work/err.txt" || fail "no word of the FIFO: $(cat "$work/err.txt")"
+
+# The figures along the way come without --duration too (the black box's
+# command line), and a file past the size limit stops only its export.
+"$log_tool" --simulate --no-record --stats 1 > /dev/null 2> "$work/err.txt" &
+running=$!
+sleep 3.5
+kill -TERM $running
+wait $running || fail "a run ended by SIGTERM ended with $?"
+[ "$(grep -c 'cycles per second' "$work/err.txt")" -ge 3 ] || fail "--stats without --duration: $(cat "$work/err.txt")"
+grep -q 'nan' "$work/err.txt" && fail "--stats printed nan: $(cat "$work/err.txt")"
+(ulimit -f 1; "$log_tool" --simulate --no-record --duration 4 --csv "$work/limited.csv" > /dev/null 2> "$work/err.txt")
+status=$?
+[ $status -eq 0 ] || fail "a file past ulimit -f ended the run with $status"
+grep -q 'export stopped' "$work/err.txt" || fail "no word of the export that stopped: $(cat "$work/err.txt")"
+
 "$log_tool" --simulate --comm-log "$work/no-such-folder/c.txt" --duration 1 > /dev/null 2> "$work/err.txt"
 [ $? -eq 4 ] || fail "a log that could not be opened did not end the run with 4"
 grep -q 'cannot open the comm log' "$work/err.txt" || fail "no word of the log that could not be opened"

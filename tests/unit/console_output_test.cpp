@@ -1,6 +1,13 @@
 // What kestrane-log puts on a terminal: bytes from the bus never reach it raw.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+
 #include "cli/console_output.h"
 
 namespace {
@@ -18,6 +25,29 @@ TEST(EscapeForTerminal, OnlyPrintableAsciiPassesAsItIs)
         {"\xc3\xa9\xff", "\\xC3\\xA9\\xFF"},
     };
     for (const auto& c : cases) EXPECT_EQ(EscapeForTerminal(c.text), c.shown);
+}
+
+// Standard output piped into a reader that stopped must not silence
+// standard error: the summary and the error lines still come out.
+TEST(ConsoleOutput, AStalledStandardOutputLeavesStandardErrorFlowing)
+{
+    std::signal(SIGPIPE, SIG_IGN);  // as kestrane-log runs
+    int out[2], error[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(error, O_CLOEXEC | O_NONBLOCK), 0);
+    ::fcntl(out[1], F_SETPIPE_SZ, 4096);
+    {
+        ConsoleOutput console(out[1], error[1]);
+        for (int i = 0; i < 200; ++i) console.WriteLine(std::string(100, 'x'));  // far more than the pipe holds
+        console.WriteError("kestrane-log: link: the summary");
+        pollfd ready{error[0], POLLIN, 0};
+        ASSERT_EQ(::poll(&ready, 1, 2000), 1);
+        char text[128] = {};
+        ASSERT_GT(::read(error[0], text, sizeof text - 1), 0);
+        EXPECT_EQ(std::string(text), "kestrane-log: link: the summary\n");
+        ::close(out[0]);  // lets the stuck writer end
+    }
+    for (const int fd : {out[1], error[0], error[1]}) ::close(fd);
 }
 
 }  // namespace
