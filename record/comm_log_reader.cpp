@@ -207,6 +207,7 @@ public:
     void Frame(const LoggedItem& frame, int64_t spreadUs)
     {
         if (!frame.timedOut && !frame.stalled) {
+            if (frame.bytes.empty()) return;  // a line cut short (a power loss): nothing was read
             Read(frame.bytes, std::max(spreadUs, m_earliestUs));
             if (frame.endsCycle) m_cycleEnds->push_back(m_lastReadUs);
             return;

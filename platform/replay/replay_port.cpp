@@ -70,6 +70,7 @@ bool ReplayPort::ClearError(uint32_t* errors, CommStatus* status)
         switch (entry.kind) {
             case ReplayEntry::Kind::kRequest: m_apply(entry.request, entry.value); continue;
             case ReplayEntry::Kind::kRead:
+                if (entry.bytes.empty()) return true;  // a chunk of nothing (a damaged archive): a poll
                 m_read = &entry;
                 m_readOffset = 0;
                 status->inQueue = static_cast<uint32_t>(entry.bytes.size());

@@ -112,4 +112,12 @@ TEST(CommLogReader, ALogWithoutFramesIsRefused)
     EXPECT_EQ(error, "no \"Interp: at\" lines in it");
 }
 
+// A log cut by a power loss ends in the middle of a line: nothing of it is read.
+TEST(CommLogReader, ALineCutAfterItsHeadReadsNothing)
+{
+    EXPECT_EQ(Entries("10:00:01 Interp: at read echo cmnd0100  F4,57,1,0,B4,\r\n"
+                      "10:00:01 Interp: at rvcd result0  "),
+              std::vector<std::string>{"0 read 5"});
+}
+
 }  // namespace

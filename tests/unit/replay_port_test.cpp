@@ -128,4 +128,31 @@ TEST(ReplayPort, ADeviceLostLiveIsLostInTheReplayAsTheLivePortSaidIt)
     EXPECT_EQ(port.LastError(), kErrorDeviceGone);
 }
 
+// A zero-byte chunk (a damaged archive) is passed over, not handed out for ever.
+TEST(ReplayPort, AnEmptyReadIsPassedOverAndTheReplayEnds)
+{
+    auto recording = std::make_shared<Recording>();
+    recording->entries = {Entry(ReplayEntry::Kind::kRead, 500), Entry(ReplayEntry::Kind::kRead, 900, {7})};
+    ReplayClock clock(*recording);
+    auto pace = std::make_shared<ReplayPace>();
+    pace->speed = 0;
+    auto progress = std::make_shared<ReplayProgress>();
+    ReplayPort port(
+        recording, clock, pace, [](const std::string&, const std::string&) {}, progress);
+    uint32_t got = 0;
+    for (int poll = 0; poll < 10 && !progress->finished; ++poll) {
+        uint32_t errors = 0;
+        CommStatus status;
+        ASSERT_TRUE(port.ClearError(&errors, &status));
+        uint8_t buffer[8];
+        uint32_t read = 0;
+        if (status.inQueue > 0) {
+            ASSERT_TRUE(port.Read(buffer, status.inQueue, &read));
+        }
+        got += read;
+    }
+    EXPECT_TRUE(progress->finished);
+    EXPECT_EQ(got, 1u);
+}
+
 }  // namespace
