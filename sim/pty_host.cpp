@@ -1,6 +1,7 @@
 #include "sim/pty_host.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <poll.h>
 #include <termios.h>
@@ -21,6 +22,16 @@ constexpr double kLongestWait = 0.05;
 double SteadySeconds()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// A serial adapter is the dialout group's, read and written by it: so is the
+// stand-in, for a tool run as a service's user in that group. Where there is
+// no such group, or it is not ours to give, the device stays as made.
+void GiveTheDeviceAnAdaptersAccess(int device)
+{
+    const group* dialout = ::getgrnam("dialout");
+    if (dialout == nullptr || ::fchown(device, static_cast<uid_t>(-1), dialout->gr_gid) != 0) return;
+    ::fchmod(device, 0660);
 }
 
 }  // namespace
@@ -47,6 +58,7 @@ std::string PtyHost::Open()
         std::fprintf(stderr, "kestrane-sim: cannot make a pseudo-terminal: %s\n", std::strerror(errno));
         return {};
     }
+    GiveTheDeviceAnAdaptersAccess(m_slave);
     // Raw from the start, so that traffic sent before the tool configures
     // the line is not cooked by the line discipline.
     termios raw{};

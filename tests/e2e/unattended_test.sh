@@ -73,4 +73,26 @@ kill $sim
 [ $status -eq 0 ] || fail "SIGTERM ended the run with $status"
 "$log_tool" --sessions "$work/term.sqlite" > "$work/sessions.txt" || fail "--sessions of the stopped run"
 grep -qE '^ +1  .* 0:00:0[345] ' "$work/sessions.txt" || fail "the stopped session: $(cat "$work/sessions.txt")"
+# The no-car check of docs/BLACK-BOX.md as the service runs it: a user of its
+# own in the dialout group opens the simulator's device, as it would a real
+# adapter's (dialout, 0660). Needs root to take that user's place.
+if [ "$(id -u)" -eq 0 ] && command -v setpriv > /dev/null && getent group dialout > /dev/null; then
+    chmod 755 "$work"
+    mkdir "$work/state"
+    chown 61234:65534 "$work/state"
+    "$sim_tool" --no-dtcs --link "$work/ttyUNIT" --duration 15 > /dev/null &
+    sim=$!
+    for _ in $(seq 50); do [ -e "$work/ttyUNIT" ] && break; sleep 0.1; done
+    [ "$(stat -L -c '%G %a' "$work/ttyUNIT")" = "dialout 660" ] ||
+        fail "the simulator's device is not an adapter's: $(stat -L -c '%U %G %a' "$work/ttyUNIT")"
+    HOME="$work/state" setpriv --reuid=61234 --regid=65534 --groups="$(getent group dialout | cut -d: -f3)" \
+        "$log_tool" --port "COM1=$work/ttyUNIT" --wait-for-port --reconnect --record "$work/state/sessions.sqlite" \
+        --duration 4 > /dev/null 2> "$work/unit-err.txt"
+    status=$?
+    kill $sim
+    [ $status -eq 0 ] || fail "as the service's user: $status $(cat "$work/unit-err.txt")"
+    grep -q 'cycles per second [1-9]' "$work/unit-err.txt" || fail "no polling as the service's user: $(cat "$work/unit-err.txt")"
+else
+    echo "not root, or no setpriv or dialout group: the check as the service's user is skipped"
+fi
 echo "unattended logging: all checks passed"
