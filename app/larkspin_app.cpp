@@ -76,7 +76,7 @@ std::unique_ptr<SessionArchive> CLarkspinApp::OpenArchive(const std::string& pat
     options.path = path;
     options.programVersion = VersionInfo().productVersion;
     options.deviceOf = [this](const std::string& port) { return m_ports.DeviceOf(port); };
-    options.reportFailure = [](const std::string& line) {
+    options.report = [](const std::string& line) {
         QMetaObject::invokeMethod(
             qApp,
             [line] {

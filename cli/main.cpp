@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "cli/exports.h"
+#include "common/text_format.h"
 #include "cli/headless_frame.h"
 #include "cli/recording.h"
 #include "cli/serving.h"
@@ -39,6 +40,7 @@ constexpr int kExitConnectFailed = 1;
 constexpr int kExitBadOptions = 2;
 constexpr int kExitDeviceLost = 3;
 constexpr int kExitLogNotOpened = 4;
+constexpr int kExitRecordingIncomplete = 5;
 
 std::atomic<bool> g_stopRequested{false};
 
@@ -147,7 +149,8 @@ void DefineOptions(CLI::App& app, Options& o)
         ->type_name("TOKEN");
     app.footer(
         "Exit status: 0 done, 1 the connect failed, 2 bad options, 3 the device was lost and not back at the end, "
-        "4 a log, an export or the live page could not be opened. SIGUSR1 puts a marker into the recording.");
+        "4 a log, an export or the live page could not be opened, 5 the recording missed cycles (its archive failed "
+        "for longer than it could hold them). SIGUSR1 puts a marker into the recording.");
 }
 
 int Usage(const CLI::App& app, const std::string& problem)
@@ -494,5 +497,11 @@ int main(int argc, char** argv)
     // The session is closed: every cycle has been told.
     if (status != kExitConnectFailed && status != kExitLogNotOpened) PrintLinkSummary(statistics, clock, console);
     ReportEmptyExports(exports, console);
+    if (archive) archive->Finish();
+    if (status == kExitDone && archive && archive->CyclesLost() > 0) {
+        console.WriteError(Format("kestrane-log: %llu cycles of the run are not in the recording",
+                                  static_cast<unsigned long long>(archive->CyclesLost())));
+        return kExitRecordingIncomplete;
+    }
     return status;
 }

@@ -27,7 +27,7 @@ std::unique_ptr<SessionArchive> OpenArchive(const std::string& path, const PortR
     options.path = path;
     options.programVersion = VersionInfo().productVersion;
     options.deviceOf = [&ports](const std::string& port) { return ports.DeviceOf(port); };
-    options.reportFailure = ReportToCommErr(panes, console);
+    options.report = ReportToCommErr(panes, console);
     return std::make_unique<SessionArchive>(std::move(options));
 }
 

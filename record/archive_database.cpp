@@ -130,10 +130,12 @@ bool ArchiveDatabase::Open(const std::string& path, const std::string& programVe
 }
 
 // WAL: a reader never blocks the writer, and a kill loses at most the
-// transaction under way. The schema is made once, by whoever comes first.
+// transaction under way. FULL syncs each commit (one a second), so that a
+// power cut, too, loses only the second under way and not every commit
+// since the last checkpoint. The schema is made once, by whoever comes first.
 bool ArchiveDatabase::SetUp()
 {
-    if (!Execute("PRAGMA journal_mode=WAL") || !Execute("PRAGMA synchronous=NORMAL")) return false;
+    if (!Execute("PRAGMA journal_mode=WAL") || !Execute("PRAGMA synchronous=FULL")) return false;
     if (!Execute("BEGIN IMMEDIATE")) return false;
     sqlite3_stmt* version = nullptr;
     sqlite3_prepare_v2(m_db, "PRAGMA user_version", -1, &version, nullptr);
@@ -167,18 +169,24 @@ bool ArchiveDatabase::Prepared()
            m_setIdentification;
 }
 
+// All or nothing: a batch that fails leaves the archive, and what this
+// object knows of the session open in it, as they were, for a try again.
 bool ArchiveDatabase::Store(const std::vector<ArchiveItem>& items)
 {
+    const sqlite3_int64 sessionBefore = m_sessionId;
+    const std::string identificationBefore = m_identification;
     if (!Execute("BEGIN IMMEDIATE")) return false;
+    bool stored = true;
     for (const ArchiveItem& item : items) {
-        if (!StoreItem(item)) {
-            const std::string error = m_error;
-            Execute("ROLLBACK");
-            m_error = error;
-            return false;
-        }
+        if (!(stored = StoreItem(item))) break;
     }
-    return Execute("COMMIT");
+    if (stored && Execute("COMMIT")) return true;
+    const std::string error = m_error;
+    if (sqlite3_get_autocommit(m_db) == 0) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    m_error = error;
+    m_sessionId = sessionBefore;
+    m_identification = identificationBefore;
+    return false;
 }
 
 namespace {

@@ -1,6 +1,9 @@
 #include "record/session_archive.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <ctime>
 #include <deque>
@@ -10,6 +13,7 @@
 
 #include "record/archive_database.h"
 #include "record/archive_item.h"
+#include "common/text_format.h"
 
 namespace {
 
@@ -31,13 +35,65 @@ std::string UtcText(int64_t epochMs)
 
 }  // namespace
 
+namespace {
+
+// Items that never reached the archive: stored as one event where they were.
+struct Gap {
+    int64_t seq = -1;  // the first's, free for the event since it is gone
+    int64_t fromUs = 0, toUs = 0;
+    uint64_t cycles = 0;
+
+    bool Empty() const { return seq < 0; }
+    void Add(const ArchiveItem& item)
+    {
+        if (Empty() || item.seq < seq) {
+            seq = item.seq;
+            fromUs = item.tUs;
+        }
+        toUs = std::max(toUs, item.endUs);
+        if (item.kind == ArchiveItem::Kind::kCycle) ++cycles;
+    }
+    void Add(const Gap& other)
+    {
+        if (other.Empty()) return;
+        if (Empty() || other.seq < seq) {
+            seq = other.seq;
+            fromUs = other.fromUs;
+        }
+        toUs = std::max(toUs, other.toUs);
+        cycles += other.cycles;
+    }
+    ArchiveItem Event() const
+    {
+        ArchiveItem item;
+        item.kind = ArchiveItem::Kind::kEvent;
+        item.seq = seq;
+        item.tUs = item.endUs = fromUs;
+        item.what = "recording gap";
+        char detail[96];
+        std::snprintf(detail, sizeof detail, "%llu cycles not recorded in %.1f s",
+                      static_cast<unsigned long long>(cycles), (toUs - fromUs) / 1e6);
+        item.text = detail;
+        return item;
+    }
+};
+
+// A session's bounds are never let go: without them the rest has no home.
+bool KeptThroughAPause(const ArchiveItem& item)
+{
+    return item.kind == ArchiveItem::Kind::kSessionStart || item.kind == ArchiveItem::Kind::kSessionEnd;
+}
+
+}  // namespace
+
 struct SessionArchive::Queue {
     std::mutex lock;
     std::condition_variable changed;
     std::deque<ArchiveItem> items;
     size_t bytes = 0;
     bool stop = false;
-    bool failed = false;
+    Gap dropped;  // let go because the writer fell behind
+    std::atomic<uint64_t> cyclesLost{0};
     int64_t nextSeq = 0;
     int64_t connectedAtUs = 0;
     int64_t connectedEpochMs = 0;
@@ -53,49 +109,134 @@ public:
     {
     }
 
-    // Opens the archive, then commits what is queued once a second until
-    // told to stop; a failure ends the recording.
+    // Commits what is queued once a second until told to stop; while the
+    // archive fails, tries again every retryEvery.
     void Run()
     {
-        if (!m_database.Open(m_options.path, m_options.programVersion)) {
-            return Stop("<record error: cannot open " + m_options.path + ": " + m_database.Error() + ">");
-        }
         auto lastCommit = Steady::now();
         for (bool stopping = false; !stopping;) {
-            std::vector<ArchiveItem> batch = TakeQueued(lastCommit + kCommitEvery, &stopping);
+            Hold(TakeQueued(lastCommit + m_options.commitEvery, &stopping));
             lastCommit = Steady::now();
-            if (!batch.empty() && !m_database.Store(batch)) {
-                return Stop("<record error: " + m_options.path + ": " + m_database.Error() + ", recording stopped>");
+            if (m_paused && !stopping && lastCommit < m_nextTry) continue;
+            if (m_held.empty() && m_database) continue;
+            if (TryStore()) {
+                Resume();
+            } else {
+                Pause();
             }
         }
+        if (m_paused) LetGo(m_held.size());
     }
 
 private:
-    std::vector<ArchiveItem> TakeQueued(Steady::time_point until, bool* stopping)
+    std::deque<ArchiveItem> TakeQueued(Steady::time_point until, bool* stopping)
     {
         std::unique_lock lock(m_queue->lock);
         m_queue->changed.wait_until(lock, until, [&] { return m_queue->stop; });
-        std::vector<ArchiveItem> batch(std::make_move_iterator(m_queue->items.begin()),
-                                       std::make_move_iterator(m_queue->items.end()));
-        m_queue->items.clear();
+        std::deque<ArchiveItem> batch;
+        batch.swap(m_queue->items);
         m_queue->bytes = 0;
+        m_gap.Add(m_queue->dropped);
+        m_queue->dropped = Gap{};
         *stopping = m_queue->stop;
         return batch;
     }
 
-    void Stop(const std::string& report)
+    // Behind what is held already, the oldest let go past the limit.
+    void Hold(std::deque<ArchiveItem> batch)
     {
-        {
-            std::lock_guard lock(m_queue->lock);
-            m_queue->failed = true;
-            m_queue->items.clear();
+        for (ArchiveItem& item : batch) {
+            m_heldBytes += item.Bytes();
+            m_held.push_back(std::move(item));
         }
-        if (m_options.reportFailure) m_options.reportFailure(report);
+        size_t keep = 0;  // the bounds at the front stay
+        while (m_heldBytes > m_options.holdLimitBytes && keep < m_held.size()) {
+            if (KeptThroughAPause(m_held[keep])) {
+                ++keep;
+                continue;
+            }
+            m_gap.Add(m_held[keep]);
+            if (m_held[keep].kind == ArchiveItem::Kind::kCycle) ++m_queue->cyclesLost;
+            m_heldBytes -= m_held[keep].Bytes();
+            m_held.erase(m_held.begin() + static_cast<std::ptrdiff_t>(keep));
+        }
+    }
+
+    bool TryStore()
+    {
+        if (!m_database) {
+            auto database = std::make_unique<ArchiveDatabase>();
+            if (!database->Open(m_options.path, m_options.programVersion)) {
+                m_why = "cannot open " + m_options.path + ": " + database->Error();
+                return false;
+            }
+            m_database = std::move(database);
+        }
+        if (!m_gap.Empty()) {
+            const ArchiveItem event = m_gap.Event();
+            const auto at = std::find_if(m_held.begin(), m_held.end(), [&](const ArchiveItem& item) {
+                return item.seq > event.seq && item.kind != ArchiveItem::Kind::kSessionStart;
+            });
+            m_held.insert(at, event);
+        }
+        const std::vector<ArchiveItem> batch(m_held.begin(), m_held.end());
+        if (!m_database->Store(batch)) {
+            m_why = m_options.path + ": " + m_database->Error();
+            if (!m_gap.Empty()) {
+                m_held.erase(std::find_if(m_held.begin(), m_held.end(), [&](const ArchiveItem& item) {
+                    return item.kind == ArchiveItem::Kind::kEvent && item.seq == m_gap.seq;
+                }));
+            }
+            return false;
+        }
+        m_gap = Gap{};
+        m_held.clear();
+        m_heldBytes = 0;
+        return true;
+    }
+
+    void Pause()
+    {
+        m_nextTry = Steady::now() + m_options.retryEvery;
+        if (m_paused) return;
+        m_paused = true;
+        m_lostBeforePause = m_queue->cyclesLost;
+        Report(Format("<record error: %s, recording paused: trying again every %lld s>", m_why.c_str(),
+                      static_cast<long long>(m_options.retryEvery.count() / 1000)));
+    }
+
+    void Resume()
+    {
+        if (!m_paused) return;
+        m_paused = false;
+        const uint64_t lost = m_queue->cyclesLost - m_lostBeforePause;
+        Report(Format("<record back: %s, %llu cycles not recorded>", m_options.path.c_str(),
+                      static_cast<unsigned long long>(lost)));
+    }
+
+    // At the end, what is still held goes with the process.
+    void LetGo(size_t count)
+    {
+        for (size_t i = 0; i < count; ++i) {
+            if (m_held[i].kind == ArchiveItem::Kind::kCycle) ++m_queue->cyclesLost;
+        }
+    }
+
+    void Report(const std::string& line) const
+    {
+        if (m_options.report) m_options.report(line);
     }
 
     std::shared_ptr<SessionArchive::Queue> m_queue;
     SessionArchive::Options m_options;
-    ArchiveDatabase m_database;
+    std::unique_ptr<ArchiveDatabase> m_database;  // null until it opens
+    bool m_paused = false;
+    Steady::time_point m_nextTry;
+    std::string m_why;
+    std::deque<ArchiveItem> m_held;  // taken from the queue, not yet stored
+    size_t m_heldBytes = 0;
+    Gap m_gap;
+    uint64_t m_lostBeforePause = 0;
 };
 
 }  // namespace
@@ -105,41 +246,38 @@ SessionArchive::SessionArchive(Options options) : m_options(std::move(options)),
     m_writer = std::thread([writer = std::make_shared<QueueWriter>(m_queue, m_options)] { writer->Run(); });
 }
 
-SessionArchive::~SessionArchive()
+SessionArchive::~SessionArchive() { Finish(); }
+
+void SessionArchive::Finish()
 {
     {
         std::lock_guard lock(m_queue->lock);
         m_queue->stop = true;
     }
     m_queue->changed.notify_all();
-    m_writer.join();
+    if (m_writer.joinable()) m_writer.join();
 }
+
+uint64_t SessionArchive::CyclesLost() const { return m_queue->cyclesLost; }
 
 void SessionArchive::Push(int64_t atUs, ArchiveItem item)
 {
-    bool overflowed = false;
-    {
-        std::lock_guard lock(m_queue->lock);
-        if (m_queue->failed || m_queue->stop) return;
-        item.seq = m_queue->nextSeq++;
-        // The stamp as the session took it, which a replay and the exports
-        // share; the session's one order is seq.
-        item.tUs = item.endUs = atUs - m_queue->connectedAtUs;
-        if (item.kind == ArchiveItem::Kind::kSessionEnd)
-            item.utc = UtcText(m_queue->connectedEpochMs + item.tUs / 1000);
-        m_queue->bytes += item.Bytes();
-        if (m_queue->bytes > kQueueLimitBytes) {
-            // The disk has stalled for long: stop rather than grow without end.
-            m_queue->failed = true;
-            m_queue->items.clear();
-            overflowed = true;
-        } else {
-            m_queue->items.push_back(std::move(item));
-        }
+    std::lock_guard lock(m_queue->lock);
+    if (m_queue->stop) return;
+    item.seq = m_queue->nextSeq++;
+    // The stamp as the session took it, which a replay and the exports
+    // share; the session's one order is seq.
+    item.tUs = item.endUs = atUs - m_queue->connectedAtUs;
+    if (item.kind == ArchiveItem::Kind::kSessionEnd) item.utc = UtcText(m_queue->connectedEpochMs + item.tUs / 1000);
+    // A writer stuck this long (a second writer's lock) lets the newest go,
+    // never a session's bounds.
+    if (m_queue->bytes + item.Bytes() > kQueueLimitBytes && !KeptThroughAPause(item)) {
+        m_queue->dropped.Add(item);
+        if (item.kind == ArchiveItem::Kind::kCycle) ++m_queue->cyclesLost;
+        return;
     }
-    if (overflowed && m_options.reportFailure) {
-        m_options.reportFailure("<record error: " + m_options.path + " fell behind, recording stopped>");
-    }
+    m_queue->bytes += item.Bytes();
+    m_queue->items.push_back(std::move(item));
 }
 
 void SessionArchive::Connected(const Start& start, const std::string& port, const std::string& settings)

@@ -3,9 +3,12 @@
 // SQLite database (schema in docs/RECORDING.md). Calls only queue: a writer
 // thread of its own opens the archive and commits what is queued at least
 // once a second, so neither the receive thread nor the window ever waits on
-// the disk. A failure (the archive cannot be opened, the disk is full, the
-// queue overflows because the disk stalled) is reported once and stops the
-// recording; the session goes on.
+// the disk. A failure (the archive cannot be opened, the disk is full, a
+// second writer holds it) pauses the recording with one line: what comes
+// meanwhile is held, and stored when a try, every few seconds, succeeds,
+// with one line more. Past the hold's limit the oldest items are let go;
+// the gap they leave is an event of the session. The session goes on.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,8 +31,12 @@ public:
         std::string programVersion;
         // The device behind a port name, for the session row.
         std::function<std::string(const std::string& port)> deviceOf;
-        // One line, for a person, when recording stops; from any thread.
-        std::function<void(const std::string& line)> reportFailure;
+        // One line, for a person, when recording pauses and when it is
+        // back; from any thread.
+        std::function<void(const std::string& line)> report;
+        std::chrono::milliseconds commitEvery{1000};
+        std::chrono::milliseconds retryEvery{5000};
+        size_t holdLimitBytes = kQueueLimitBytes;  // what a pause may hold
     };
 
     explicit SessionArchive(Options options);
@@ -45,6 +52,13 @@ public:
     void Request(int64_t atUs, const std::string& kind, const std::string& value) override;
     void Event(int64_t atUs, const std::string& kind, const std::string& detail) override;
     void CycleCompleted(int64_t atUs, const LiveData& data, bool filtered) override;
+
+    // Writes what is queued (or lets it go, when the archive still fails)
+    // and stops the writer; nothing is recorded after it.
+    void Finish();
+    // Completed cycles that never reached the archive, so far (all of them
+    // once Finish has returned).
+    uint64_t CyclesLost() const;
 
     struct Queue;  // shared by the callers and the writer
 

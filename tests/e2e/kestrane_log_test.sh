@@ -110,13 +110,17 @@ grep -qE '^    1  .*  0:00:0[4-7] +[1-9][0-9]* .*\(ended unexpectedly\)$' "$work
     fail "the killed session: $(cat "$work/sessions.txt")"
 [ "$(sqlite3 "$work/killed.sqlite" 'pragma integrity_check')" = ok ] || fail "the killed archive is damaged"
 
-# A disk that refuses the archive's writes stops the recording, with one
-# line, and nothing else: the panes and polling go on.
+# A disk that refuses the archive's writes pauses the recording, with one
+# line, and nothing else: the panes and polling go on. The run says at its
+# end that its recording missed cycles.
 (trap '' XFSZ; ulimit -f 48; exec "$log_tool" --port "COM1=$device" --display-comm --duration 8 \
     --record "$work/full.sqlite" > "$work/full-out.txt" 2> "$work/full-err.txt")
-[ $? -eq 0 ] || fail "a full disk under the archive ended the run with $?"
+status=$?
+[ $status -eq 5 ] || fail "a full disk under the archive ended the run with $status"
 [ "$(grep -c 'record error' "$work/full-err.txt")" -eq 1 ] || fail "no single word of the archive's full disk: $(cat "$work/full-err.txt")"
-grep -q '^Comm err: <record error: .*recording stopped>$' "$work/full-out.txt" || fail "no Comm err line for the full disk"
+grep -q '^Comm err: <record error: .*recording paused: trying again every 5 s>$' "$work/full-out.txt" ||
+    fail "no Comm err line for the full disk"
+grep -q 'cycles of the run are not in the recording' "$work/full-err.txt" || fail "no word of the cycles missed"
 [ "$(grep -c 'rcvd result6' "$work/full-out.txt")" -ge 6 ] || fail "polling stopped with the archive's disk full"
 
 # Two programs recording into one archive at once both get their session.

@@ -2,7 +2,10 @@
 // back with SQLite as a user would, and the failures that stop recording.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -34,7 +37,7 @@ protected:
         options.path = path.string();
         options.programVersion = "9.9";
         options.deviceOf = [](const std::string&) { return "/dev/ttyUSB7"; };
-        options.reportFailure = [this](const std::string& line) {
+        options.report = [this](const std::string& line) {
             std::lock_guard lock(reportsLock);
             reports.push_back(line);
         };
@@ -177,6 +180,62 @@ TEST_F(SessionArchiveTest, AnArchiveOfANewerSchemaIsLeftAlone)
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_NE(reports[0].find("schema version 7, not 1"), std::string::npos) << reports[0];
     EXPECT_EQ(Query("PRAGMA user_version"), "7");
+}
+
+// A disk that fills and then has room again pauses the recording and brings
+// it back: what the hold kept is stored, what it let go is one gap event,
+// and a line each says so.
+TEST_F(SessionArchiveTest, ARecordingThatFailsTriesAgainAndMarksTheGap)
+{
+    SessionArchive::Options options = Options(folder / "a.sqlite");
+    options.commitEvery = std::chrono::milliseconds(20);
+    options.retryEvery = std::chrono::milliseconds(50);
+    options.holdLimitBytes = 20'000;
+    const auto reported = [&](size_t n) {
+        for (int i = 0; i < 300; ++i) {
+            {
+                std::lock_guard lock(reportsLock);
+                if (reports.size() >= n) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    };
+    const LiveData data{StartBlocks(), {}, {}};
+    uint64_t lost = 0;
+    {
+        SessionArchive archive(std::move(options));
+        archive.Connected({0, 1'798'000'000'000, 0}, "COM1", "port=COM1");
+        archive.CycleCompleted(1'000, data, true);
+        for (int i = 0; i < 300 && Query("SELECT count(*) FROM cycles") != "1"; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(Query("SELECT count(*) FROM cycles"), "1");
+
+        // The disk is full: nothing more may grow a file.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        const rlimit before = limit;
+        limit.rlim_cur = 1;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        for (int cycle = 2; cycle < 200; ++cycle) archive.CycleCompleted(cycle * 1'000, data, true);
+        const bool paused = reported(1);
+        setrlimit(RLIMIT_FSIZE, &before);
+        ASSERT_TRUE(paused);
+        archive.CycleCompleted(200'000, data, true);
+        ASSERT_TRUE(reported(2));
+        archive.Disconnected(300'000);
+        lost = archive.CyclesLost();
+    }
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_NE(reports[0].find("recording paused: trying again every 0 s"), std::string::npos) << reports[0];
+    EXPECT_EQ(reports[1].rfind("<record back: " + (folder / "a.sqlite").string() + ", ", 0), 0u) << reports[1];
+    EXPECT_GT(lost, 0u);
+    EXPECT_LT(lost, 198u);  // the hold kept the newest
+    EXPECT_EQ(Query("SELECT count(*) FROM cycles"), std::to_string(200 - lost));
+    EXPECT_EQ(Query("SELECT detail FROM events WHERE kind = 'recording gap'").rfind(std::to_string(lost) + " cycles", 0),
+              0u);
+    EXPECT_EQ(Query("SELECT length_us FROM sessions"), "300000");
 }
 
 }  // namespace
