@@ -8,7 +8,7 @@ set -euo pipefail
 # The live page is tested in Chromium, driven from Node.js by playwright-core
 # (tests/browser, from the npm registry).
 packages=(cmake g++ make clang libgtest-dev libgmock-dev libcli11-dev libsqlite3-dev sqlite3 libcsv-dev qt6-base-dev
-          qt6-qpa-plugins libx11-dev fonts-dejavu-core libcpp-httplib-dev nlohmann-json3-dev pkg-config chromium)
+          qt6-qpa-plugins libx11-dev fonts-dejavu-core nlohmann-json3-dev pkg-config chromium)
 command -v npm > /dev/null || packages+=(npm)
 [ -n "${KESTRANE_FUZZ_DEPS:-}" ] && packages+=(libclang-rt-dev)
 

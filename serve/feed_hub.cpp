@@ -45,6 +45,7 @@ std::shared_ptr<FeedClient> FeedHub::Subscribe()
     std::lock_guard lock(m_lock);
     if (m_clients.size() >= m_clientLimit) return nullptr;
     auto client = std::make_shared<FeedClient>();
+    if (!m_history.empty()) client->Offer(HistoryMessage());
     if (!m_latest.empty()) client->Offer(m_latest);
     m_clients.push_back(client);
     return client;
@@ -57,12 +58,31 @@ void FeedHub::Unsubscribe(const std::shared_ptr<FeedClient>& client)
     m_clients.erase(std::remove(m_clients.begin(), m_clients.end(), client), m_clients.end());
 }
 
-void FeedHub::Publish(const std::string& message)
+void FeedHub::Publish(const std::string& message, const std::string& historyPoint)
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_latest = message;
+        if (!historyPoint.empty()) m_history.push_back(historyPoint);
+        if (m_history.size() > kHistoryPoints) m_history.pop_front();
+        // A client dropped here stays listed until its connection ends and unsubscribes.
+        for (const auto& client : m_clients) client->Offer(message);
+    }
+    if (m_published) m_published();
+}
+
+void FeedHub::SetHistoryHeader(std::string header)
 {
     std::lock_guard lock(m_lock);
-    m_latest = message;
-    // A client dropped here stays listed until its connection ends and unsubscribes.
-    for (const auto& client : m_clients) client->Offer(message);
+    m_historyHeader = std::move(header);
+}
+
+// {"history":{"header":...,"points":[...]}}, under the lock.
+std::string FeedHub::HistoryMessage() const
+{
+    std::string message = "{\"history\":{\"header\":" + m_historyHeader + ",\"points\":[";
+    for (size_t i = 0; i < m_history.size(); ++i) message += (i == 0 ? "" : ",") + m_history[i];
+    return message + "]}}";
 }
 
 size_t FeedHub::Clients()

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -32,19 +33,35 @@ private:
 
 class FeedHub {
 public:
+    // Three minutes of points at four a second: what a page that connects
+    // (or reloads, or wakes) draws its charts from.
+    static constexpr size_t kHistoryPoints = 720;
+
     explicit FeedHub(size_t clientLimit) : m_clientLimit(clientLimit) {}
-    // Null when as many clients as the limit are fed already.
+    // Null when as many clients as the limit are fed already. A new client
+    // gets the history first, then the latest message.
     std::shared_ptr<FeedClient> Subscribe();
     void Unsubscribe(const std::shared_ptr<FeedClient>& client);
-    // Queued for every client; the latest is also what a new client gets first.
-    void Publish(const std::string& message);
+    // Queued for every client; its point (a JSON array, if any) joins the
+    // history.
+    void Publish(const std::string& message, const std::string& historyPoint = {});
+    // What the history's points hold, as a JSON value, sent beside them.
+    void SetHistoryHeader(std::string header);
+    // Called after each publish, from the publisher's thread (the server's
+    // wake-up); set before the first.
+    void OnPublish(std::function<void()> published) { m_published = std::move(published); }
     size_t Clients();
     // Ends every client's feed (the server is stopping).
     void CloseAll();
 
 private:
+    std::string HistoryMessage() const;
+
     const size_t m_clientLimit;
     std::mutex m_lock;
     std::vector<std::shared_ptr<FeedClient>> m_clients;
     std::string m_latest;
+    std::string m_historyHeader = "null";
+    std::deque<std::string> m_history;
+    std::function<void()> m_published;
 };

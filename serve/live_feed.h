@@ -15,7 +15,7 @@ class LiveFeed : public Recorder {
 public:
     static constexpr int kPerSecond = 4;
 
-    LiveFeed(FeedHub& hub, const LinkStatistics& statistics) : m_hub(hub), m_statistics(statistics) {}
+    LiveFeed(FeedHub& hub, const LinkStatistics& statistics);
     void CycleCompleted(int64_t atUs, const LiveData& data, bool filtered) override;
 
 private:
@@ -27,3 +27,7 @@ private:
 // The message of one cycle (also for tests): readings by name with unit and
 // decimals, the codes, and the link.
 std::string LiveMessage(int64_t atUs, const LiveData& data, bool filtered, const LinkFigures& link);
+// The readings' names, in the order of every history point.
+std::string HistoryHeader();
+// One point of the charts' history: [seconds, each reading's value].
+std::string HistoryPoint(int64_t atUs, const LiveData& data, bool filtered);

@@ -1,26 +1,36 @@
 #pragma once
 // The live page's server: its own embedded page, and the feed as
-// Server-Sent Events, on its own threads. Read-only: there is nothing a
-// request can change. With a token, every request must carry it (in the
-// address as ?token=, in a cookie the page gets, or as a bearer token) or
-// it gets 401 and nothing else.
+// Server-Sent Events, on one thread of its own that polls every connection.
+// Read-only: there is nothing a request can change. With a token, every
+// request must carry it (in the address as ?token=, in a cookie the page
+// gets, or as a bearer token) or it gets 401 and nothing else; without one
+// (loopback), the Host must name this machine.
+//
+// Whatever clients send, what it holds stays bounded: a request's head has
+// limits (431 past them) and a few seconds to arrive; past the connection
+// limit the oldest connection still sending its head is closed; a client
+// that does not read what it is sent is dropped; and its descriptors stay
+// well inside the process's limit, so the port and the archive always find
+// one.
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "serve/feed_hub.h"
-
-namespace httplib {
-class Server;
-struct Request;
-}  // namespace httplib
+#include "serve/request_head.h"
 
 struct ServeOptions {
     std::string host = "127.0.0.1";
     int port = 0;       // 0: the system picks one
     std::string token;  // empty: none asked for (loopback only)
-    size_t clientLimit = 16;
+    size_t clientLimit = 16;       // feeds at once
+    size_t connectionLimit = 48;   // connections of any kind at once
+    std::chrono::milliseconds headDeadline{5000};
+    RequestLimits limits;
 };
 
 class WebServer {
@@ -36,12 +46,29 @@ public:
     void Stop();
 
 private:
-    bool Authorized(const httplib::Request& request) const;
-    void Route();
+    struct Connection;
+
+    void Serve();
+    void Accept();
+    void Read(Connection& connection);
+    void Answer(Connection& connection);
+    void Refuse(Connection& connection, int status);
+    void Feed(Connection& connection, std::chrono::steady_clock::time_point now);
+    void Write(Connection& connection);
+    void CloseOldestStillAsking();
+    bool Authorized(const RequestHead& head) const;
+    bool TokenRefusedEarly(const RequestHead& head) const;
+    bool HostAllowed(const RequestHead& head) const;
+    std::string FileResponse(const char* content, const char* type, bool page) const;
 
     FeedHub& m_hub;
     ServeOptions m_options;
-    std::unique_ptr<httplib::Server> m_server;
+    size_t m_connectionLimit = 0;
+    int m_port = -1;
+    int m_listen = -1;
+    int m_wake = -1;  // an eventfd: the hub published, or Stop
+    std::atomic<bool> m_stopping{false};
+    std::list<Connection> m_connections;  // oldest first; the serving thread's own
     std::thread m_thread;
 };
 

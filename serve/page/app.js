@@ -9,11 +9,14 @@ const kChartReadings = ["Engine speed", "Coolant temperature", "Left O2 BLM", "R
 const kDefaultTiles = ["Engine speed", "Coolant temperature", "Road speed", "Throttle position",
                        "Left O2 BLM", "Right O2 BLM", "Spark advance", "Knock count", "Battery"];
 const kStorageKey = "kestrane.tiles";
+const kLimitsKey = "kestrane.limits";
+// A tile turns to the warning colour past these (the user sets them in the chooser).
+const kDefaultLimits = {"Knock retard": {above: 0}, "Coolant temperature": {above: 230}, "Battery": {below: 12}};
 
 let chosen = JSON.parse(localStorage.getItem(kStorageKey) || "null") || kDefaultTiles;
+let limits = JSON.parse(localStorage.getItem(kLimitsKey) || "null") || kDefaultLimits;
 let lastMessageAt = 0;
 let latest = null;
-let linkText = "";
 const history = new Map();  // reading name: [[seconds, value], ...]
 
 function element(tag, className, text) {
@@ -33,8 +36,15 @@ function showTiles(message) {
         tile.append(element("div", "name", reading.name));
         const value = element("span", "value", reading.value.toFixed(reading.decimals));
         tile.append(value, element("span", "unit", reading.unit));
+        tile.classList.toggle("warning", pastLimit(reading.name, reading.value));
         tiles.append(tile);
     }
+}
+
+function pastLimit(name, value) {
+    const limit = limits[name];
+    if (!limit) return false;
+    return (limit.above !== undefined && value > limit.above) || (limit.below !== undefined && value < limit.below);
 }
 
 function showCodes(message) {
@@ -44,23 +54,40 @@ function showCodes(message) {
     for (const code of message.codes) codes.append(element("div", "code", code));
 }
 
-function showLink(message) {
-    const link = message.link;
+// The link's figures, their ages told from `sinceSeconds` after the message
+// came, so that a stale page's two ages agree.
+function linkLine(link, sinceSeconds) {
     const share = link.limitPerSecond > 0 ? Math.round(100 * link.cyclesPerSecond / link.limitPerSecond) : 0;
-    const good = link.lastGoodSeconds < 0 ? "none yet" : link.lastGoodSeconds.toFixed(1) + " s";
-    linkText = `${link.cyclesPerSecond.toFixed(1)} cycles/s (${share} %) · failed ${link.failedLastMinute}/min · ` +
-               `last good frame ${good} ago`;
-    document.getElementById("link").textContent = linkText;
+    const good = link.lastGoodSeconds < 0 ? "none yet" : (link.lastGoodSeconds + sinceSeconds).toFixed(1) + " s";
+    return `${link.cyclesPerSecond.toFixed(1)} cycles/s (${share} %) · failed ${link.failedLastMinute}/min · ` +
+           `last good frame ${good} ago`;
+}
+
+function showLink(message) {
+    document.getElementById("link").textContent = linkLine(message.link, 0);
+}
+
+function keep(name, t, value) {
+    if (!kChartReadings.includes(name)) return;
+    const points = history.get(name) || [];
+    if (points.length && points[points.length - 1][0] >= t) return;  // the latest, sent again after the history
+    points.push([t, value]);
+    while (points.length && points[0][0] < t - kChartSeconds) points.shift();
+    history.set(name, points);
 }
 
 function remember(message) {
-    for (const reading of message.readings) {
-        if (!kChartReadings.includes(reading.name)) continue;
-        const points = history.get(reading.name) || [];
-        points.push([message.t, reading.value]);
-        while (points.length && points[0][0] < message.t - kChartSeconds) points.shift();
-        history.set(reading.name, points);
-    }
+    for (const reading of message.readings) keep(reading.name, message.t, reading.value);
+}
+
+// What the server kept of the last minutes, first thing on each connection.
+function rememberHistory(kept) {
+    history.clear();
+    for (const point of kept.points) kept.header.forEach((name, i) => keep(name, point[0], point[i + 1]));
+}
+
+function timeLabel(seconds) {
+    return seconds === 0 ? "now" : `-${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, "0")}`;
 }
 
 function drawCharts() {
@@ -83,17 +110,34 @@ function drawCharts() {
         g.fillStyle = "#aab4bc";
         g.font = "12px DejaVu Sans, sans-serif";
         g.fillText(canvas.dataset.reading, 6, 14);
+        // The time axis: a tick and its label each minute back from now.
+        const axis = 14;
+        g.strokeStyle = "#44525c";
+        g.textAlign = "center";
+        for (let back = 0; back <= kChartSeconds; back += 60) {
+            const x = Math.min(Math.max(w - back / kChartSeconds * w, 1), w - 1);
+            g.beginPath();
+            g.moveTo(x, h - axis);
+            g.lineTo(x, h - axis + 4);
+            g.stroke();
+            const label = timeLabel(back);
+            const half = g.measureText(label).width / 2 + 2;
+            g.fillText(label, Math.min(Math.max(x, half), w - half), h - 2);
+        }
+        g.textAlign = "left";
         if (points.length < 2) continue;
         const end = points[points.length - 1][0];
         let low = Math.min(...points.map(p => p[1])), high = Math.max(...points.map(p => p[1]));
         if (high - low < 1e-6) { low -= 1; high += 1; }
-        g.fillText(`${high} / ${low}`, w - 90, 14);
+        g.textAlign = "right";
+        g.fillText(`max ${high} / min ${low}`, w - 6, 14);
+        g.textAlign = "left";
         g.strokeStyle = document.body.classList.contains("stale") ? "#7f8a93" : "#5fd07a";
         g.lineWidth = 1.5;
         g.beginPath();
         points.forEach(([t, v], i) => {
             const x = w - (end - t) / kChartSeconds * w;
-            const y = h - 4 - (v - low) / (high - low) * (h - 22);
+            const y = h - axis - 4 - (v - low) / (high - low) * (h - axis - 22);
             if (i === 0) g.moveTo(x, y); else g.lineTo(x, y);
         });
         g.stroke();
@@ -116,7 +160,39 @@ function showChooser() {
         label.append(box, " " + reading.name);
         choices.append(label);
     }
+    showLimits();
     document.getElementById("chooser").showModal();
+}
+
+// A number in either box: the tile warns above or below it.
+function showLimits() {
+    const table = document.getElementById("limits");
+    table.replaceChildren();
+    for (const reading of (latest ? latest.readings : [])) {
+        if (!chosen.includes(reading.name)) continue;
+        const row = element("div", "limit");
+        row.dataset.reading = reading.name;
+        row.append(element("span", "", reading.name));
+        for (const side of ["below", "above"]) {
+            const box = element("input");
+            box.type = "number";
+            box.step = "any";
+            box.placeholder = side;
+            box.dataset.side = side;
+            const current = limits[reading.name] ? limits[reading.name][side] : undefined;
+            box.value = current === undefined ? "" : String(current);
+            box.addEventListener("change", () => {
+                const limit = {...(limits[reading.name] || {})};
+                if (box.value === "" || !isFinite(Number(box.value))) delete limit[side];
+                else limit[side] = Number(box.value);
+                limits = {...limits, [reading.name]: limit};
+                localStorage.setItem(kLimitsKey, JSON.stringify(limits));
+                if (latest) showTiles(latest);
+            });
+            row.append(box);
+        }
+        table.append(row);
+    }
 }
 
 function markFreshness() {
@@ -124,9 +200,9 @@ function markFreshness() {
     const stale = lastMessageAt === 0 || age > kStaleAfterSeconds;
     document.body.classList.toggle("stale", stale);
     document.getElementById("state").textContent = lastMessageAt === 0 ? "connecting" : stale ? "STALE" : "live";
-    if (stale && lastMessageAt !== 0) {
+    if (stale && lastMessageAt !== 0 && latest) {
         document.getElementById("link").textContent =
-            `No data for ${Math.floor(age)} s: the values below are old. Last: ${linkText}`;
+            `No data for ${Math.floor(age)} s: the values below are old. Last: ${linkLine(latest.link, age)}`;
     }
 }
 
@@ -134,7 +210,13 @@ function connect() {
     // The page's own address carries the token, when there is one; the feed takes it too.
     const feed = new EventSource("feed" + window.location.search);
     feed.onmessage = event => {
-        latest = JSON.parse(event.data);
+        const message = JSON.parse(event.data);
+        if (message.history) {
+            rememberHistory(message.history);
+            drawCharts();
+            return;
+        }
+        latest = message;
         lastMessageAt = Date.now();
         showTiles(latest);
         showCodes(latest);

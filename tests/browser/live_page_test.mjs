@@ -58,9 +58,26 @@ async function livePage(browser) {
         .catch(() => fail("the simulator's code 86 did not appear with its text"));
     if (!/cycles\/s \(\d+ %\)/.test(await page.locator("#link").innerText())) fail("no link figures");
     await page.screenshot({ path: `${artefacts}/live-page.png` });
+    // Landscape: everything on one screen, the last tile whole.
     await page.setViewportSize({ width: kPhone.height, height: kPhone.width });
+    await page.waitForTimeout(500);
+    const lastTile = await page.locator(".tile").last().boundingBox();
+    if (lastTile.y + lastTile.height > kPhone.width) fail(`the last tile is cut in landscape: ${JSON.stringify(lastTile)}`);
+    for (const chart of await page.locator(".chart").all()) {
+        const box = await chart.boundingBox();
+        if (box.y + box.height > kPhone.width + 1) fail(`a chart is off the landscape screen: ${JSON.stringify(box)}`);
+    }
     await page.screenshot({ path: `${artefacts}/live-page-landscape.png` });
     await page.setViewportSize(kPhone);
+
+    // A tile past the limit set for it in the chooser turns to the warning colour.
+    await page.click("#choose");
+    await page.locator(".limit[data-reading='Engine speed'] input[data-side='above']").fill("100");
+    await page.locator(".limit[data-reading='Engine speed'] input[data-side='above']").dispatchEvent("change");
+    await page.click("#chooser button");
+    if (!await eventually(async () => await page.locator(".tile.warning[data-reading='Engine speed']").count() === 1, 5000))
+        fail("a tile past its limit did not warn");
+    if (await page.locator(".tile.warning[data-reading='Road speed']").count() !== 0) fail("a tile within limits warns");
 
     // The tiles chosen stay chosen after a reload.
     await page.click("#choose");
@@ -69,13 +86,25 @@ async function livePage(browser) {
     await page.reload();
     await page.waitForSelector(".tile[data-reading='Engine speed']");
     if (await page.locator(".tile[data-reading='Battery']").count() !== 0) fail("the tile choice was not kept");
+    if (await page.locator(".tile.warning[data-reading='Engine speed']").count() !== 1) fail("the limit was not kept");
+    // The charts come back whole after the reload: the server keeps the last minutes.
+    const reader = (await fetch(url.replace(/\/$/, "") + "/feed")).body.getReader();
+    let opened = "";
+    while (!opened.includes("\n\n")) opened += new TextDecoder().decode((await reader.read()).value);
+    reader.cancel();
+    const opening = JSON.parse(opened.split("\n")[0].replace(/^data: /, ""));
+    if (!opening.history || opening.history.points.length < 10) fail(`no history first on a new feed: ${JSON.stringify(opening).slice(0, 200)}`);
 
     // The session ends: the page says its data is stale.
     child.kill("SIGTERM");
     if (!await eventually(async () => (await page.locator("#state").innerText()).startsWith("STALE"), 10000)) {
         fail("the page did not mark its data stale");
     }
-    await page.waitForTimeout(1500);
+    await page.waitForTimeout(3500);
+    // Both ages come from the same moment: the frame is at least as old as the silence.
+    const banner = await page.locator("#link").innerText();
+    const ages = banner.match(/No data for (\d+) s.*last good frame ([\d.]+) s ago/);
+    if (!ages || Number(ages[2]) < Number(ages[1])) fail(`the stale banner contradicts itself: ${banner}`);
     await page.screenshot({ path: `${artefacts}/live-page-stale.png` });
     await page.close();
 }
