@@ -3,10 +3,12 @@
 #include <CLI/CLI.hpp>
 
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -77,6 +79,7 @@ struct Options {
     bool reconnect = false;
     std::string serve;
     std::string serveToken;
+    std::string serveTokenFile;
 };
 
 void DefineOptions(CLI::App& app, Options& o)
@@ -145,8 +148,11 @@ void DefineOptions(CLI::App& app, Options& o)
                    "127.0.0.1), port 0 for any; beyond 127.0.0.1 a token is needed")
         ->type_name("[ADDR:]PORT");
     app.add_option("--serve-token", o.serveToken,
-                   "the token the page's address must carry (made up for the run when listening beyond loopback)")
+                   "the token the page's address must carry (made up for the run when listening beyond loopback); "
+                   "seen by anyone who lists the processes: better from a file or KESTRANE_SERVE_TOKEN")
         ->type_name("TOKEN");
+    app.add_option("--serve-token-file", o.serveTokenFile, "read the token from the first line of FILE")
+        ->type_name("FILE");
     app.footer(
         "Exit status: 0 done, 1 the connect failed, 2 bad options, 3 the device was lost and not back at the end, "
         "4 a log, an export or the live page could not be opened, 5 the recording missed cycles (its archive failed "
@@ -157,6 +163,27 @@ int Usage(const CLI::App& app, const std::string& problem)
 {
     std::fprintf(stderr, "kestrane-log: %s\n%s", problem.c_str(), app.help().c_str());
     return kExitBadOptions;
+}
+
+// The page's token from the option, its file or the environment, in that
+// order, so that it need not show in the process list; empty when it can.
+std::string TakeServeToken(const CLI::App& app, Options& o)
+{
+    if (app.count("--serve-token") > 0) {
+        if (o.serveToken.empty()) return "--serve-token wants a token";
+        return {};
+    }
+    if (!o.serveTokenFile.empty()) {
+        std::ifstream file(o.serveTokenFile);
+        if (!file || !std::getline(file, o.serveToken)) return "--serve-token-file: cannot read " + o.serveTokenFile;
+        while (!o.serveToken.empty() && std::isspace(static_cast<unsigned char>(o.serveToken.back()))) o.serveToken.pop_back();
+        if (o.serveToken.empty()) return "--serve-token-file: " + o.serveTokenFile + " holds no token";
+        return {};
+    }
+    if (const char* fromEnvironment = std::getenv("KESTRANE_SERVE_TOKEN"); fromEnvironment && !o.serve.empty()) {
+        o.serveToken = fromEnvironment;
+    }
+    return {};
 }
 
 // Compared as files: a link or another spelling of a path is the same file.
@@ -214,12 +241,15 @@ std::string ProblemWithOptions(const CLI::App& app, const Options& o)
     if (app.count("--csv") > 0 && o.csv.empty()) return "--csv wants a file name";
     if (app.count("--msl") > 0 && o.msl.empty()) return "--msl wants a file name";
     if (const std::string shared = FilesNamedTwice(o); !shared.empty()) return shared;
-    if (app.count("--serve-token") > 0 && o.serve.empty()) return "--serve-token goes with --serve";
+    if (app.count("--serve-token") > 0 && app.count("--serve-token-file") > 0)
+        return "--serve-token and --serve-token-file: one or the other";
+    if ((app.count("--serve-token") > 0 || app.count("--serve-token-file") > 0) && o.serve.empty())
+        return "--serve-token goes with --serve";
     std::string serveHost;
     int servePort = 0;
     if (app.count("--serve") > 0 && !ParseServeAddress(o.serve, &serveHost, &servePort))
         return "--serve wants [ADDR:]PORT, e.g. 8080 or 0.0.0.0:8080 (port 0: any free one)";
-    if (app.count("--serve-token") > 0 && o.serveToken.size() < 8) return "--serve-token wants at least 8 characters";
+    if (!o.serveToken.empty() && o.serveToken.size() < 8) return "--serve-token wants at least 8 characters";
     if (o.replay.empty()) {
         for (const char* option : {"--session", "--speed", "--fast"}) {
             if (app.count(option) > 0) return std::string(option) + " goes with --replay";
@@ -407,6 +437,7 @@ int main(int argc, char** argv)
     } catch (const CLI::ParseError& error) {
         return Usage(app, error.what());
     }
+    if (const std::string problem = TakeServeToken(app, o); !problem.empty()) return Usage(app, problem);
     if (const std::string problem = ProblemWithOptions(app, o); !problem.empty()) return Usage(app, problem);
     if (o.listPorts) {
         std::fputs(DescribeSerialPorts(ListSerialPorts()).c_str(), stdout);

@@ -1,5 +1,7 @@
 #include "record/archive_listing.h"
 
+#include "record/archive_open.h"
+
 #include <signal.h>
 #include <sqlite3.h>
 
@@ -38,13 +40,8 @@ std::string Length(double seconds)
 
 bool ListSessions(const std::string& path, std::vector<SessionSummary>* sessions, std::string* error)
 {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        *error = db ? sqlite3_errmsg(db) : "cannot open";
-        sqlite3_close(db);
-        return false;
-    }
-    sqlite3_busy_timeout(db, 10'000);
+    sqlite3* db = OpenArchiveForReading(path, error);
+    if (!db) return false;
     sqlite3_stmt* row = nullptr;
     bool ok = sqlite3_prepare_v2(db, kQuery, -1, &row, nullptr) == SQLITE_OK;
     int step = SQLITE_DONE;

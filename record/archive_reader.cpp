@@ -1,5 +1,7 @@
 #include "record/archive_reader.h"
 
+#include "record/archive_open.h"
+
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -108,14 +110,8 @@ bool ReadCycleEnds(sqlite3* db, sqlite3_int64 session, Recording* recording)
 
 bool ReadRecording(const std::string& path, const std::string& session, Recording* recording, std::string* error)
 {
-    sqlite3* opened = nullptr;
-    const int status = sqlite3_open_v2(path.c_str(), &opened, SQLITE_OPEN_READONLY, nullptr);
-    Database db(opened, sqlite3_close);
-    if (status != SQLITE_OK) {
-        *error = sqlite3_errmsg(db.get());
-        return false;
-    }
-    sqlite3_busy_timeout(db.get(), 10'000);
+    Database db(OpenArchiveForReading(path, error), sqlite3_close);
+    if (!db) return false;
     Statement header =
         Prepare(db.get(), session == "last" ? "SELECT id, started_utc, utc_offset_minutes, settings FROM sessions "
                                               "ORDER BY id DESC LIMIT 1"

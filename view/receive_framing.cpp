@@ -32,12 +32,13 @@ bool IsMode8Echo(const uint8_t* bytes) { return std::equal(kDisableCommFrame.beg
 
 void CLarkspinView::OnReceiveBytes(const uint8_t* bytes, int count)
 {
-    m_lastReadUs = RecordTime();
+    // When the newest byte came: a port that slept through the line's pause
+    // says how old it is. The recordings keep that moment, so a replay's
+    // deadlines run from where the live ones did.
+    m_lastReadUs = RecordTime() - (g_hPort ? g_hPort->NewestByteAgeUs() : 0);
     m_pInterp->BytesReadAtUs(m_lastReadUs);
     m_services.recorder.BytesRead(m_lastReadUs, bytes, static_cast<size_t>(count));
-    // A port that slept through the line's pause says how old its newest byte is.
-    const int64_t ageMs = g_hPort ? g_hPort->NewestByteAgeUs() / 1000 : 0;
-    m_lastByteMs = m_services.clock.MonotonicMs() - ageMs;
+    m_lastByteMs = m_lastReadUs / 1000;
     for (int i = 0; i < count; ++i) TakeByte(bytes[i]);
 }
 

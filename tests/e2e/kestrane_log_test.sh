@@ -188,6 +188,26 @@ for bad in "--duration nan" "--comm-log=" "--run-log=" "--custom f4" "--custom 1
     "$log_tool" $bad > /dev/null 2> "$work/err.txt"
     [ $? -eq 2 ] || fail "'$bad' was not refused"
 done
+# A copy of an archive on read-only media lists and replays (as another user
+# when root, for whom nothing is read-only).
+mkdir "$work/readonly"
+cp "$work/replayed.sqlite" "$work/readonly/"
+chmod 444 "$work/readonly/replayed.sqlite"
+chmod 555 "$work/readonly"
+chmod 755 "$work"
+as_reader() { if [ "$(id -u)" -eq 0 ]; then setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; else "$@"; fi; }
+as_reader "$log_tool" --sessions "$work/readonly/replayed.sqlite" > "$work/ro-sessions.txt" 2>&1 ||
+    fail "a read-only archive could not be listed: $(cat "$work/ro-sessions.txt")"
+as_reader "$log_tool" --replay "$work/readonly/replayed.sqlite" --fast > /dev/null 2> "$work/ro-err.txt" ||
+    fail "a read-only archive could not be replayed: $(cat "$work/ro-err.txt")"
+chmod 755 "$work/readonly"
+
+# The page's token can come from a file, out of sight of the process list.
+echo "a-token-from-a-file" > "$work/token"
+"$log_tool" --simulate --no-record --duration 1 --serve 127.0.0.1:0 --serve-token-file "$work/token" \
+    > /dev/null 2> "$work/err.txt" || fail "--serve-token-file: $(cat "$work/err.txt")"
+grep -q '?token=a-token-from-a-file$' "$work/err.txt" || fail "the token file was not read: $(cat "$work/err.txt")"
+
 # Two outputs, or an output and the archive read, that are one file: refused
 # before anything is opened, the archive untouched.
 cp "$work/replayed.sqlite" "$work/keep.sqlite"

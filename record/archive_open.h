@@ -1,0 +1,10 @@
+#pragma once
+// An archive opened only to be read. A copy on read-only media (a card, a
+// folder not ours) cannot take the files WAL mode makes beside it; nobody
+// writes it there either, so it is then read as immutable.
+#include <sqlite3.h>
+
+#include <string>
+
+// The open database, or null with *error set.
+sqlite3* OpenArchiveForReading(const std::string& path, std::string* error);
