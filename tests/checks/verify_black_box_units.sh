@@ -18,6 +18,11 @@ if command -v systemd-analyze > /dev/null; then
         echo "FAIL: systemd-analyze verify ($status): $output"
         exit 1
     fi
+    # The exposure systemd scores the unit at: under 4 of 10 ("OK").
+    if ! systemd-analyze security --offline=true --threshold=39 "$work/kestrane-log.service" > "$work/security.txt" 2>&1; then
+        echo "FAIL: systemd-analyze security: $(tail -n 1 "$work/security.txt")"
+        exit 1
+    fi
     checked=1
 fi
 if command -v udevadm > /dev/null && udevadm verify --help > /dev/null 2>&1; then
