@@ -10,7 +10,9 @@
 #include <QMessageBox>
 #include <QFontDatabase>
 #include <QInputDialog>
+#include <QHeaderView>
 #include <QLabel>
+#include <QTableWidget>
 #include <QMenuBar>
 #include <QSettings>
 #include <QStatusBar>
@@ -34,6 +36,7 @@ namespace {
 constexpr int kMarkerNoteLength = 80;
 // No good frame for a while: the status bar's figures say so in this colour.
 const char* const kWarningStyle = "QLabel { color: #b00000; font-weight: bold; }";
+const char* const kRecordingStyle = "QLabel { color: #ffffff; background: #b00000; font-weight: bold; padding: 0 4px; }";
 
 }  // namespace
 
@@ -54,6 +57,11 @@ DatalogMenu::DatalogMenu(CMainFrame& frame, Clock& clock, const DatalogServices&
     m_status = new QLabel(frame.statusBar());
     m_status->setObjectName("linkStatus");
     frame.statusBar()->addPermanentWidget(m_status);
+    // The panel's "NOT Logging" speaks of the comm log alone: this says
+    // whether the connection goes into the archive.
+    m_recordStatus = new QLabel(frame.statusBar());
+    m_recordStatus->setObjectName("recordStatus");
+    frame.statusBar()->addPermanentWidget(m_recordStatus);
     auto* refresh = new QTimer(this);
     connect(refresh, &QTimer::timeout, this, &DatalogMenu::RefreshStatus);
     refresh->start(kStatusRefreshMs);
@@ -167,7 +175,7 @@ void DatalogMenu::OpenRecording()
                              QString::fromStdString("Cannot replay session " + id + ": " + error));
         return;
     }
-    m_replay->Start(recording, QString::fromStdString("session " + id));
+    m_replay->Start(recording, QString::fromStdString("session " + id), QString::fromStdString(m_services.archivePath));
 }
 
 void DatalogMenu::OpenCommLog()
@@ -180,7 +188,7 @@ void DatalogMenu::OpenCommLog()
         QMessageBox::warning(&m_frame, "Open Comm Log", "Cannot replay " + path + ": " + QString::fromStdString(error));
         return;
     }
-    m_replay->Start(recording, QFileInfo(path).fileName());
+    m_replay->Start(recording, QFileInfo(path).fileName(), path);
 }
 
 void DatalogMenu::SaveLayout() const { QSettings().setValue(kLayoutSetting, m_frame.saveState()); }
@@ -202,14 +210,17 @@ void DatalogMenu::ShowLinkStatistics()
         m_statisticsWindow = new QDialog(&m_frame);
         m_statisticsWindow->setObjectName("linkStatisticsWindow");
         m_statisticsWindow->setWindowTitle("Link Statistics");
-        m_statisticsText = new QLabel(m_statisticsWindow);
-        m_statisticsText->setObjectName("linkStatisticsText");
-        m_statisticsText->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-        m_statisticsText->setWordWrap(true);
-        m_statisticsText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_statisticsTable = new QTableWidget(0, 2, m_statisticsWindow);
+        m_statisticsTable->setObjectName("linkStatisticsTable");
+        m_statisticsTable->setHorizontalHeaderLabels({"Figure", "Value"});
+        m_statisticsTable->verticalHeader()->hide();
+        m_statisticsTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+        m_statisticsTable->horizontalHeader()->setStretchLastSection(true);
+        m_statisticsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        m_statisticsTable->setSelectionMode(QAbstractItemView::ContiguousSelection);
         auto* layout = new QVBoxLayout(m_statisticsWindow);
-        layout->addWidget(m_statisticsText);
-        m_statisticsWindow->resize(640, 260);
+        layout->addWidget(m_statisticsTable);
+        m_statisticsWindow->resize(560, 620);
     }
     m_statisticsWindow->show();
     m_statisticsWindow->raise();
@@ -221,9 +232,14 @@ void DatalogMenu::ShowLinkStatistics()
 void DatalogMenu::RefreshStatus()
 {
     const LinkFigures figures = m_services.statistics.Figures(m_clock.MonotonicUs());
-    if (m_statisticsText && m_statisticsWindow->isVisible()) {
-        m_statisticsText->setText(QString::fromStdString(LinkSummary(figures)));
-    }
+    if (m_statisticsTable && m_statisticsWindow->isVisible()) RefreshStatisticsTable(figures);
+    const bool replaying = m_replay->Replaying();
+    const bool recording = g_connected == 1 && m_services.recordSwitch && m_services.recordSwitch->Recording();
+    m_recordStatus->setText(replaying ? "Replay: not recording"
+                            : g_connected != 1 ? QString()
+                            : recording ? "Recording to archive"
+                                        : "Not recording");
+    m_recordStatus->setStyleSheet(recording ? kRecordingStyle : "");
     if (g_connected != 1) {
         m_status->clear();
         return;
@@ -233,4 +249,18 @@ void DatalogMenu::RefreshStatus()
         (figures.lastGoodFrameAgeSeconds < 0 && figures.connectedSeconds > LinkStatistics::kStaleAfterSeconds);
     m_status->setText(QString::fromStdString(LinkStatusLine(figures)));
     m_status->setStyleSheet(stale ? kWarningStyle : "");
+}
+
+void DatalogMenu::RefreshStatisticsTable(const LinkFigures& figures)
+{
+    const auto rows = LinkTableRows(figures);
+    m_statisticsTable->setRowCount(static_cast<int>(rows.size()));
+    for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+        const auto& [name, value] = rows[static_cast<size_t>(row)];
+        for (const auto& [column, text] : {std::pair{0, name}, std::pair{1, value}}) {
+            QTableWidgetItem* item = m_statisticsTable->item(row, column);
+            if (!item) m_statisticsTable->setItem(row, column, item = new QTableWidgetItem);
+            item->setText(QString::fromStdString(text));
+        }
+    }
 }

@@ -7,12 +7,14 @@
 #include "app/main_frame.h"
 
 class ChartDock;
+struct LinkFigures;
 class ReplayControls;
 class Clock;
 class QAction;
 class QDialog;
 class QLabel;
 class QMenu;
+class QTableWidget;
 
 class DatalogMenu : public QObject {
 public:
@@ -41,6 +43,7 @@ private:
     // An item of the menu that runs the command, its prompt in the status bar.
     QAction* AddItem(const char* text, const char* name, const char* prompt, void (DatalogMenu::*command)());
     void RefreshStatus();
+    void RefreshStatisticsTable(const LinkFigures& figures);
 
     CMainFrame& m_frame;
     Clock& m_clock;
@@ -48,8 +51,9 @@ private:
     QMenu* m_menu = nullptr;
     QAction* m_marker = nullptr;
     QLabel* m_status = nullptr;
+    QLabel* m_recordStatus = nullptr;
     ChartDock* m_charts = nullptr;
     ReplayControls* m_replay = nullptr;
     QDialog* m_statisticsWindow = nullptr;
-    QLabel* m_statisticsText = nullptr;
+    QTableWidget* m_statisticsTable = nullptr;
 };

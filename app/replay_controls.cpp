@@ -123,11 +123,13 @@ ReplayControls::ReplayControls(CMainFrame& frame, const ReplayServices& services
 
 ReplayControls::~ReplayControls() = default;
 
-void ReplayControls::Start(std::shared_ptr<const Recording> recording, const QString& title)
+void ReplayControls::Start(std::shared_ptr<const Recording> recording, const QString& title, const QString& source)
 {
     if (Replaying()) Close();
     CLarkspinView& view = m_frame.LiveView().View();
     if (g_connected == 1) view.OnDisconnect();
+    view.SetLiveLogsAside(("Replay of " + title + " from " + source).toStdString());
+    m_title = title;
     m_live = {view.m_showFiltered, view.m_displayComm, g_logDelaySec, view.MonitorAddressTexts(), view.m_reconnect};
     view.m_reconnect = false;
 
@@ -146,7 +148,6 @@ void ReplayControls::Start(std::shared_ptr<const Recording> recording, const QSt
         return std::make_unique<ReplayPort>(m_recording, *m_clock, m_pace, apply, m_progress);
     });
     BeginRun();
-    m_frame.statusBar()->showMessage("Replaying " + title, 5000);
     show();
     ShowPosition();
 }
@@ -250,6 +251,8 @@ void ReplayControls::Close()
     view.ApplyMonitorAddressTexts(m_live.monitor);
     view.m_reconnect = m_live.reconnect;
     ForgetTheShownSession();  // and the monitor runs on its own clock again
+    view.PutLiveLogsBack();
+    m_frame.statusBar()->clearMessage();
     m_recording.reset();
     m_clock.reset();
     hide();
@@ -284,4 +287,10 @@ void ReplayControls::ShowPosition()
     QString text = MinutesSeconds(Position()) + " / " + MinutesSeconds(m_lengthSeconds);
     if (Finished()) text += "  (ended)";
     m_position->setText(text);
+    // For the whole replay, so that it is never taken for a live session; a
+    // menu's prompt passes over it and the next refresh gives it back.
+    const QString status = "Replaying " + m_title + ", " + MinutesSeconds(Position()) + " of " +
+                           MinutesSeconds(m_lengthSeconds) + (Finished() ? " (ended)" : "");
+    if (m_frame.statusBar()->currentMessage().isEmpty() || m_frame.statusBar()->currentMessage().startsWith("Replaying "))
+        m_frame.statusBar()->showMessage(status);
 }

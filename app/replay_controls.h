@@ -43,7 +43,8 @@ public:
     ~ReplayControls() override;
 
     // Ends a live connection, then plays the recording from its start.
-    void Start(std::shared_ptr<const Recording> recording, const QString& title);
+    // Plays a recording, named by its title ("session 3") and where it came from.
+    void Start(std::shared_ptr<const Recording> recording, const QString& title, const QString& source);
     void Close();
     bool Replaying() const { return m_recording != nullptr; }
     void SetPaused(bool paused);
@@ -85,6 +86,7 @@ private:
     std::shared_ptr<ReplayProgress> m_progress;
     LiveSettings m_live;
     double m_lengthSeconds = 0;
+    QString m_title;
     bool m_seeking = false;
     QAction* m_play = nullptr;
     QComboBox* m_speed = nullptr;

@@ -68,3 +68,10 @@ void LogChannel::Replace(std::unique_ptr<LogFile> file)
     m_file = std::move(file);  // the file held before closes here, under the lock
     m_failure = {};
 }
+
+std::unique_ptr<LogFile> LogChannel::Release()
+{
+    MutexLock lock(m_lock);
+    m_failure = {};
+    return std::move(m_file);
+}

@@ -27,6 +27,9 @@ public:
     void WriteLine(std::string& line);
     // Closes the file held before, if any, and holds the given one (or none).
     void Replace(std::unique_ptr<LogFile> file);
+    // Lets go of the file held, open, for the caller to hold (or to give
+    // back with Replace); the log is then closed.
+    std::unique_ptr<LogFile> Release();
 
 private:
     struct Failure {

@@ -104,6 +104,13 @@ public:
     std::array<std::string, kMonitorSlots> MonitorAddressTexts() const;
     void ApplyMonitorAddressTexts(const std::array<std::string, kMonitorSlots>& texts);
 
+    // While a recording plays (disconnected, on the window thread): the logs
+    // opened for the live link are set aside, so that nothing of the replay
+    // reaches them, and a log opened meanwhile holds the replay, its first
+    // line the one given. Putting them back closes the replay's.
+    void SetLiveLogsAside(const std::string& replayLogFirstLine);
+    void PutLiveLogsBack();
+
     // Live panel (live_panel.cpp), on the window thread.
     void OnDraw(DrawContext& dc);
     void RequestRedraw() override;
@@ -135,6 +142,8 @@ public:
     LogChannel m_hCommLog;
     LogChannel m_hRunLog;
     std::unique_ptr<CDtcMonitor> m_pDtcMonitor;
+    std::unique_ptr<LogFile> m_liveCommLog, m_liveRunLog;  // set aside while a recording plays
+    std::string m_replayLogFirstLine;                      // empty: no recording plays
     uint8_t m_firstPaint = 1;
     std::atomic<bool> m_dtcPassesRecorded{false};
 

@@ -151,3 +151,75 @@ std::string LinkStatusLine(const LinkFigures& f)
     if (f.lastGoodFrameAgeSeconds >= 0) line += Format("  last good %.1f s", f.lastGoodFrameAgeSeconds);
     return line;
 }
+
+namespace {
+
+// The frames of a cycle in their order, then those of the user's requests.
+const std::vector<std::pair<std::string, std::string>>& FrameKinds()
+{
+    static const std::vector<std::pair<std::string, std::string>> kinds = {
+        {"read real disablecomm", "mode-8 frames of the bus"},
+        {"read echo disablecomm", "mode-8 echoes"},
+        {"read echo cmnd0100", "message 0 request echoes"},
+        {"rvcd result0", "message 0 replies"},
+        {"read echo cmnd0101", "message 1 request echoes"},
+        {"rcvd result1", "message 1 replies"},
+        {"read echo cmnd0102", "message 2 request echoes"},
+        {"rcvd result2", "message 2 replies"},
+        {"read echo cmnd0104", "message 4 request echoes"},
+        {"rvcd result4", "message 4 replies"},
+        {"read echo mode3", "mode-3 request echoes"},
+        {"rvcd result for mode 3", "mode-3 replies (monitored addresses)"},
+        {"read echo cmnd0106", "message 6 request echoes"},
+        {"rcvd result6", "message 6 replies (a cycle's last)"},
+        {"read echo clear DTCs", "mode-10 echoes (clear codes)"},
+        {"read real clear DTCs", "mode-10 replies (codes cleared)"},
+        {"read echo mode2", "mode-2 request echoes"},
+        {"rvcd mode2 data", "mode-2 replies (memory dump)"},
+    };
+    return kinds;
+}
+
+}  // namespace
+
+std::string FrameKindName(const std::string& kind)
+{
+    for (const auto& [known, name] : FrameKinds()) {
+        if (known == kind) return name;
+    }
+    return kind;
+}
+
+std::vector<std::pair<std::string, std::string>> LinkTableRows(const LinkFigures& f)
+{
+    const auto number = [](int64_t n) { return Format("%lld", static_cast<long long>(n)); };
+    std::vector<std::pair<std::string, std::string>> rows = {
+        {"Connected", Format("%.0f s", f.connectedSeconds)},
+        {"Polling cycles", number(f.cycles)},
+        {"Cycles per second", Format("%.2f (%.0f %% of the %.2f the line allows)", f.cyclesPerSecond,
+                                     f.limitPerSecond > 0 ? 100 * f.cyclesPerSecond / f.limitPerSecond : 0.0,
+                                     f.limitPerSecond)},
+        {"Failed frames, last minute", number(f.failedLastMinute)},
+        {"Last good frame",
+         f.lastGoodFrameAgeSeconds < 0 ? std::string("none yet") : Format("%.1f s ago", f.lastGoodFrameAgeSeconds)},
+    };
+    for (const auto& [kind, name] : FrameKinds()) {
+        const auto found = f.framesByKind.find(kind);
+        if (found != f.framesByKind.end()) rows.emplace_back("Good: " + name, number(found->second));
+    }
+    for (const auto& [kind, count] : f.framesByKind) {
+        if (FrameKindName(kind) == kind) rows.emplace_back("Good: " + kind, number(count));
+    }
+    for (const auto& [reason, count] : f.failedChecksByReason) rows.emplace_back("Failed check: " + reason, number(count));
+    rows.insert(rows.end(), {
+                                {"Receive time-outs", number(f.receiveTimeouts)},
+                                {"Stalled cycles", number(f.stalledCycles)},
+                                {"Recoveries", number(f.recoveries)},
+                                {"Longest without a good frame", Format("%.2f s", f.longestOutageSeconds)},
+                                {"Devices lost", number(f.devicesLost)},
+                                {"Reconnects", number(f.reconnects)},
+                                {"Bytes in", Format("%llu", static_cast<unsigned long long>(f.bytesIn))},
+                                {"Bytes out", Format("%llu", static_cast<unsigned long long>(f.bytesOut))},
+                            });
+    return rows;
+}

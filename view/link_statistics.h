@@ -8,6 +8,8 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/thread_safety.h"
 #include "view/recorder.h"
@@ -66,5 +68,9 @@ private:
 
 // The figures as lines for a person: the statistics window, kestrane-log.
 std::string LinkSummary(const LinkFigures& figures);
+// The figures as rows of a table for a person: a readable name, its value.
+std::vector<std::pair<std::string, std::string>> LinkTableRows(const LinkFigures& figures);
+// "rvcd result0" as a person reads it: "message 0 replies".
+std::string FrameKindName(const std::string& kind);
 // One line for a status bar: "2.2 cycles/s (98 %)  failed 0/min  last good 0.1 s".
 std::string LinkStatusLine(const LinkFigures& figures);

@@ -28,11 +28,34 @@ void CLarkspinView::OnLogFile(LogChannel& log, const char* defaultName, const ch
     std::unique_ptr<LogFile> file = m_services.files.CreateAlways(*path, &error);
     const bool created = file != nullptr;
     log.Replace(std::move(file));
+    if (created && !m_replayLogFirstLine.empty()) {
+        std::string first = m_replayLogFirstLine;
+        log.WriteLine(first);
+    }
     m_services.recorder.Request(RecordTime(), &log == &m_hCommLog ? "comm log" : "run log", created ? *path : "");
     if (!created) {
         const std::string report = Format("<%s-%u>", createErrorName, error);
         ReportCommError(report.data(), static_cast<int>(report.size()));
     }
+}
+
+void CLarkspinView::SetLiveLogsAside(const std::string& replayLogFirstLine)
+{
+    if (m_replayLogFirstLine.empty()) {
+        m_liveCommLog = m_hCommLog.Release();
+        m_liveRunLog = m_hRunLog.Release();
+    }
+    m_replayLogFirstLine = replayLogFirstLine;
+    RequestRedraw();
+}
+
+void CLarkspinView::PutLiveLogsBack()
+{
+    if (m_replayLogFirstLine.empty()) return;
+    m_hCommLog.Replace(std::move(m_liveCommLog));
+    m_hRunLog.Replace(std::move(m_liveRunLog));
+    m_replayLogFirstLine.clear();
+    RequestRedraw();
 }
 
 void CLarkspinView::WriteCommLog(std::string& line) { m_hCommLog.WriteLine(line); }

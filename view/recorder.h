@@ -104,6 +104,8 @@ public:
     bool On() const { return m_on; }
     // While a replay plays: nothing is recorded, whatever the switch says.
     void Suspend(bool suspended) { m_suspended = suspended; }
+    // Whether the connection under way (or the last) is being recorded.
+    bool Recording() const { return m_recording; }
 
     void Connected(const Start& start, const std::string& port, const std::string& settings) override
     {

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSplitter>
@@ -23,6 +24,8 @@
 #include <sqlite3.h>
 
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QRegularExpression>
 #include <QSettings>
@@ -408,8 +411,18 @@ private slots:
         QTRY_COMPARE(Frame()->statusBar()->currentMessage(), QString("Marker added"));
 
         Frame()->Datalog().ShowLinkStatistics();
-        auto* text = Frame()->Datalog().LinkStatisticsWindow()->findChild<QLabel*>("linkStatisticsText");
-        QVERIFY(text->text().contains(QRegularExpression("polling cycles\ncycles per second")));
+        auto* table = Frame()->Datalog().LinkStatisticsWindow()->findChild<QTableWidget*>("linkStatisticsTable");
+        QVERIFY(table != nullptr);
+        const auto rowNamed = [table](const QString& name) {
+            for (int row = 0; row < table->rowCount(); ++row) {
+                if (table->item(row, 0) && table->item(row, 0)->text() == name) return row;
+            }
+            return -1;
+        };
+        QTRY_VERIFY(rowNamed("Good: message 0 replies") >= 0);
+        QVERIFY(table->item(rowNamed("Polling cycles"), 1)->text().toInt() > 0);
+        QVERIFY(table->item(rowNamed("Cycles per second"), 1)->text().contains("the line allows"));
+        QCOMPARE(Frame()->statusBar()->findChild<QLabel*>("recordStatus")->text(), QString("Recording to archive"));
         QPixmap picture(Frame()->size());
         picture.fill(Qt::white);  // what the window was erased to
         Frame()->render(&picture);
@@ -566,8 +579,75 @@ private slots:
         QVERIFY(m_app->InitInstance({{}, true, {}}, &problem));
     }
 
+    // A replay writes nothing into the logs opened for the live link; a log
+    // opened during it holds the replay, its first line saying which; after
+    // the close the live logs go on.
+    void aReplayWritesNothingIntoTheLiveLogs()
+    {
+        const QString folder = QString(KESTRANE_UI_ARTEFACTS);
+        const QString archive = folder + "/logs-replayed.sqlite";
+        const QString liveLog = folder + "/live-comm.txt", replayLog = folder + "/replay-comm.txt";
+        for (const QString& file : {archive, liveLog, replayLog}) QFile::remove(file);
+        m_app = std::make_unique<CLarkspinApp>();
+        std::string problem;
+        QVERIFY(m_app->InitInstance({{}, true, archive.toStdString()}, &problem));
+        Frame()->findChild<QAction*>("recordSessions")->setChecked(true);
+        OpenCommLogAs(liveLog);
+        Frame()->RunCommand(kCmdConnect);
+        QTest::qWait(2500);
+        Frame()->RunCommand(kCmdDisconnect);
+        QTest::qWait(1500);  // the archive's writer commits once a second
+        const QByteArray live = Contents(liveLog);
+        QVERIFY(live.contains("rcvd result6"));
+
+        OnNextDialog([](QWidget* picker) { static_cast<QDialog*>(picker)->accept(); });
+        Frame()->findChild<QAction*>("openRecording")->trigger();
+        ReplayControls& replay = Frame()->Datalog().Replay();
+        replay.SetSpeed(16);
+        QVERIFY(WaitFor([&] { return replay.Finished(); }, 5000));
+        QCOMPARE(Contents(liveLog), live);
+        QVERIFY(Frame()->statusBar()->currentMessage().startsWith("Replaying session 1, "));
+
+        OpenCommLogAs(replayLog);
+        replay.SeekTo(0);  // played again, into the log just opened
+        QVERIFY(WaitFor([&] { return !replay.Seeking(); }, 4000));
+        replay.SetPaused(false);
+        QVERIFY(WaitFor([&] { return Contents(replayLog).count("rcvd result6") >= 2; }, 5000));
+        QVERIFY(Contents(replayLog).startsWith(("Replay of session 1 from " + archive + "\r\n").toUtf8()));
+        QCOMPARE(Contents(liveLog), live);
+
+        Frame()->findChild<QAction*>("replayClose")->trigger();
+        QVERIFY(Frame()->statusBar()->currentMessage().isEmpty());
+        const QByteArray replayed = Contents(replayLog);
+        Frame()->RunCommand(kCmdConnect);  // live again: into the live log
+        QVERIFY(WaitFor([&] { return Contents(liveLog).size() > live.size(); }, 5000));
+        Frame()->RunCommand(kCmdDisconnect);
+        QCOMPARE(Contents(replayLog), replayed);
+        m_app.reset();
+        m_app = std::make_unique<CLarkspinApp>();  // for cleanup
+        QVERIFY(m_app->InitInstance({{}, true, {}}, &problem));
+    }
+
 private:
     CMainFrame* Frame() const { return m_app->MainFrame(); }
+
+    void OpenCommLogAs(const QString& path)
+    {
+        OnNextDialog([path](QWidget* dialog) {
+            auto* chooser = qobject_cast<QFileDialog*>(dialog);
+            QVERIFY(chooser != nullptr);
+            chooser->setDirectory(QFileInfo(path).path());
+            chooser->findChild<QLineEdit*>("fileNameEdit")->setText(QFileInfo(path).fileName());
+            QMetaObject::invokeMethod(chooser, "accept");
+        });
+        Frame()->RunCommand(kCmdLogUtility);
+    }
+
+    static QByteArray Contents(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
 
     std::unique_ptr<CLarkspinApp> m_app;
 };
