@@ -78,6 +78,12 @@ ReplayControls::ReplayControls(CMainFrame& frame, const ReplayServices& services
     : QToolBar("Replay", &frame), m_frame(frame), m_services(services)
 {
     setObjectName("replayControls");
+    // First, so that it never goes behind the overflow button of a narrow
+    // window: the one way back to live.
+    QAction* close = addAction("Close Recording");
+    close->setObjectName("replayClose");
+    connect(close, &QAction::triggered, this, &ReplayControls::Close);
+    addSeparator();
     m_play = addAction("Pause");
     m_play->setObjectName("replayPlay");
     m_play->setCheckable(true);
@@ -103,17 +109,14 @@ ReplayControls::ReplayControls(CMainFrame& frame, const ReplayServices& services
     connect(next, &QAction::triggered, this, [this] { JumpToMark(1); });
     m_slider = new MarkedSlider(this);
     m_slider->setObjectName("replaySlider");
-    m_slider->setMinimumWidth(240);
+    m_slider->setMinimumWidth(160);
     connect(m_slider, &QSlider::sliderReleased, this,
             [this] { SeekTo(static_cast<double>(m_slider->value()) / kSliderStepsPerSecond); });
     addWidget(m_slider);
     m_position = new QLabel(this);
     m_position->setObjectName("replayPosition");
-    m_position->setMinimumWidth(220);
+    m_position->setMinimumWidth(m_position->fontMetrics().horizontalAdvance("00:00 / 00:00  (ended)"));
     addWidget(m_position);
-    QAction* close = addAction("Close Recording");
-    close->setObjectName("replayClose");
-    connect(close, &QAction::triggered, this, &ReplayControls::Close);
     frame.addToolBar(Qt::BottomToolBarArea, this);
     hide();
     auto* refresh = new QTimer(this);

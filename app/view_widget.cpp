@@ -8,6 +8,7 @@
 
 #include "app/painter_draw_context.h"
 #include "app/template_dialog.h"
+#include "panes/text_cell.h"
 
 ViewWidget::ViewWidget(Clock& clock, FileSystem& files, PortOpener& ports, MainFramePanes& panes, Recorder* recorder,
                        GrayCommand grayCommand, QWidget* parent)
@@ -19,6 +20,10 @@ ViewWidget::ViewWidget(Clock& clock, FileSystem& files, PortOpener& ports, MainF
     // blanks cover what a longer text left in its place.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
+    // The panel's four columns stay in view whatever a restored layout docks
+    // beside it: the last starts at column 60 and holds "Addr 0000 = 00".
+    constexpr int kLastColumn = 60, kLastCellCharacters = 16;
+    setMinimumWidth(kLastColumn * g_charWidth + (kLastCellCharacters + 1) * PainterDrawContext::kMaxAdvance);
     auto* dtcTimer = new QTimer(this);
     connect(dtcTimer, &QTimer::timeout, this, [this] { View().RunDtcMonitorWhenDue(); });
     dtcTimer->start(kDtcTimerMs);

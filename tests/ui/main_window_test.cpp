@@ -43,6 +43,7 @@
 #include "app/view_widget.h"
 #include "data/decode.h"
 #include "link/link_globals.h"
+#include "panes/text_cell.h"
 #include "res/resources.h"
 #include "support/pseudo_terminal.h"
 #include "view/view_globals.h"
@@ -560,7 +561,14 @@ private slots:
         QVERIFY(WaitFor([&] { return !replay.Seeking(); }, 4000));
         QCOMPARE(Frame()->LiveView().View().m_pInterp->Snapshot().blocks.Msg0Data, StartBlocks().Msg0Data);
 
-        Frame()->findChild<QAction*>("replayClose")->trigger();
+        // At the window's usual widths the way back to live stays in view.
+        auto* close = Frame()->findChild<QAction*>("replayClose");
+        for (const int width : {820, 840, 860, 1200}) {
+            Frame()->resize(width, Frame()->height());
+            QTest::qWait(50);
+            QVERIFY2(replay.widgetForAction(close)->isVisible(), QByteArray::number(width));
+        }
+        close->trigger();
         QVERIFY(!replay.Replaying());
         QCOMPARE(g_connected.load(), 0);
         QVERIFY(Frame()->m_pRcvdPane->Lines().empty());  // nothing of the recording stays behind
@@ -577,6 +585,29 @@ private slots:
         QCOMPARE(sessions.size(), size_t{2});      // the two live ones; the replay recorded nothing
         m_app = std::make_unique<CLarkspinApp>();  // for cleanup
         QVERIFY(m_app->InitInstance({{}, true, {}}, &problem));
+    }
+
+    // A run that left the charts docked wide beside the panel: the next start
+    // keeps the panel's four columns in view.
+    void aRestoredLayoutLeavesThePanelWhole()
+    {
+        QSettings().remove(DatalogMenu::kLayoutSetting);
+        ChartDock& charts = Frame()->Datalog().Charts();
+        Frame()->findChild<QAction*>("showCharts")->trigger();
+        charts.setFloating(false);
+        Frame()->addDockWidget(Qt::RightDockWidgetArea, &charts);
+        Frame()->resizeDocks({&charts}, {700}, Qt::Horizontal);
+        Frame()->close();  // which saves the layout
+
+        m_app = std::make_unique<CLarkspinApp>();
+        std::string problem;
+        QVERIFY(m_app->InitInstance({{}, true, {}}, &problem));
+        QVERIFY(QTest::qWaitForWindowExposed(Frame()));
+        QTRY_VERIFY(Frame()->Datalog().Charts().isVisible());
+        QVERIFY(!Frame()->Datalog().Charts().isFloating());
+        const int panelEnds = 60 * g_charWidth + 16 * PainterDrawContext::kMaxAdvance;  // "Addr 0000 = 00"
+        QTRY_VERIFY2(Frame()->LiveView().width() >= panelEnds, QByteArray::number(Frame()->LiveView().width()));
+        QSettings().remove(DatalogMenu::kLayoutSetting);
     }
 
     // A replay writes nothing into the logs opened for the live link; a log
