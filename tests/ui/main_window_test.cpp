@@ -591,12 +591,12 @@ private slots:
     // keeps the panel's four columns in view.
     void aRestoredLayoutLeavesThePanelWhole()
     {
-        QSettings().remove(DatalogMenu::kLayoutSetting);
         ChartDock& charts = Frame()->Datalog().Charts();
-        Frame()->findChild<QAction*>("showCharts")->trigger();
+        charts.show();
         charts.setFloating(false);
         Frame()->addDockWidget(Qt::RightDockWidgetArea, &charts);
         Frame()->resizeDocks({&charts}, {700}, Qt::Horizontal);
+        QTRY_VERIFY(charts.isVisible() && charts.width() > 300);
         Frame()->close();  // which saves the layout
 
         m_app = std::make_unique<CLarkspinApp>();
@@ -607,7 +607,9 @@ private slots:
         QVERIFY(!Frame()->Datalog().Charts().isFloating());
         const int panelEnds = 60 * g_charWidth + 16 * PainterDrawContext::kMaxAdvance;  // "Addr 0000 = 00"
         QTRY_VERIFY2(Frame()->LiveView().width() >= panelEnds, QByteArray::number(Frame()->LiveView().width()));
-        QSettings().remove(DatalogMenu::kLayoutSetting);
+        // As the other tests expect it: hidden and floating, saved so at the close.
+        Frame()->Datalog().Charts().setFloating(true);
+        Frame()->Datalog().Charts().hide();
     }
 
     // A replay writes nothing into the logs opened for the live link; a log
