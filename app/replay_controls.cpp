@@ -137,7 +137,7 @@ void ReplayControls::Start(std::shared_ptr<const Recording> recording, const QSt
     view.m_reconnect = false;
 
     m_recording = std::move(recording);
-    m_lengthSeconds = m_recording->entries.empty() ? 0 : m_recording->entries.back().tUs / 1e6;
+    m_lengthSeconds = m_recording->lengthUs / 1e6;
     m_slider->setRange(0, static_cast<int>(std::ceil(m_lengthSeconds * kSliderStepsPerSecond)));
     m_slider->SetMarks(m_recording->marks, m_lengthSeconds);
     m_pace = std::make_shared<ReplayPace>();

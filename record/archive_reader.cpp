@@ -7,19 +7,27 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 namespace {
 
-// Everything replay acts on, in the session's one order: chunks (a read at
-// its last byte), requests, the moments a frame was given up, the DTC
-// monitor's reports, where its passes ran, and the device going away.
-constexpr const char* kEntries = R"(
-SELECT seq, end_us, direction = 'write', bytes, NULL, NULL, 0 FROM chunks WHERE session_id = ?1
-UNION ALL SELECT seq, t_us, 0, NULL, kind, value, 1 FROM requests WHERE session_id = ?1
-UNION ALL SELECT seq, t_us, 0, NULL, kind, detail,
-  CASE kind WHEN 'dtc' THEN 3 WHEN 'device lost' THEN 4 ELSE 2 END FROM events
-  WHERE session_id = ?1 AND kind IN ('receive timeout', 'cycle stalled', 'dtc', 'device lost')
-ORDER BY 1)";
+// Everything replay acts on, each table in the session's one order, merged
+// by seq as it is read: chunks (a read at its last byte), requests, the
+// moments a frame was given up, the DTC monitor's reports, where its passes
+// ran, and the device going away. Each row as EntryFrom reads it.
+constexpr const char* kEntryQueries[] = {
+    "SELECT seq, end_us, direction = 'write', bytes, NULL, NULL, 0 FROM chunks WHERE session_id = ?1 ORDER BY seq",
+    "SELECT seq, t_us, 0, NULL, kind, value, 1 FROM requests WHERE session_id = ?1 ORDER BY seq",
+    "SELECT seq, t_us, 0, NULL, kind, detail, CASE kind WHEN 'dtc' THEN 3 WHEN 'device lost' THEN 4 ELSE 2 END "
+    "FROM events WHERE session_id = ?1 AND kind IN ('receive timeout', 'cycle stalled', 'dtc', 'device lost') "
+    "ORDER BY seq",
+};
+
+constexpr const char* kLength = R"(
+SELECT max(m) FROM (SELECT max(end_us) AS m FROM chunks WHERE session_id = ?1
+  UNION ALL SELECT max(t_us) FROM requests WHERE session_id = ?1
+  UNION ALL SELECT max(t_us) FROM events WHERE session_id = ?1
+    AND kind IN ('receive timeout', 'cycle stalled', 'dtc', 'device lost')))";
 
 using Database = std::unique_ptr<sqlite3, int (*)(sqlite3*)>;
 using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
@@ -106,6 +114,68 @@ bool ReadCycleEnds(sqlite3* db, sqlite3_int64 session, Recording* recording)
     return step == SQLITE_DONE;
 }
 
+// One run's way through a session: its own connection, the three tables
+// read side by side, the entry of the lowest seq next. What is in memory is
+// a row of each, however long the drive.
+class ArchiveCursor : public ReplayEntries::Cursor {
+public:
+    ArchiveCursor(const std::string& path, sqlite3_int64 session) : m_db(nullptr, sqlite3_close)
+    {
+        std::string error;
+        m_db.reset(OpenArchiveForReading(path, &error));
+        if (!m_db) return;
+        for (const char* query : kEntryQueries) {
+            Statement statement = Prepare(m_db.get(), query);
+            if (!statement) continue;
+            sqlite3_bind_int64(statement.get(), 1, session);
+            const bool hasRow = sqlite3_step(statement.get()) == SQLITE_ROW;
+            m_tables.push_back({std::move(statement), hasRow});
+        }
+    }
+
+    bool Next(ReplayEntry* entry) override
+    {
+        // One pass reports every change it finds within microseconds, while
+        // the receive thread may record chunks between its reports; passes
+        // are at least 5 s apart.
+        constexpr int64_t kOnePassUs = 1'000'000;
+        for (;;) {
+            Table* next = nullptr;
+            for (Table& table : m_tables) {
+                if (table.hasRow && (!next || Seq(table) < Seq(*next))) next = &table;
+            }
+            if (!next) return false;
+            *entry = EntryFrom(next->statement.get());
+            next->hasRow = sqlite3_step(next->statement.get()) == SQLITE_ROW;
+            if (entry->request != kDtcPass) return true;
+            if (entry->tUs - m_lastPassUs < kOnePassUs) continue;
+            m_lastPassUs = entry->tUs;
+            return true;
+        }
+    }
+
+private:
+    struct Table {
+        Statement statement;
+        bool hasRow;
+    };
+    static sqlite3_int64 Seq(const Table& table) { return sqlite3_column_int64(table.statement.get(), 0); }
+
+    Database m_db;
+    std::vector<Table> m_tables;
+    int64_t m_lastPassUs = -1'000'000;
+};
+
+class ArchiveEntries : public ReplayEntries {
+public:
+    ArchiveEntries(std::string path, sqlite3_int64 session) : m_path(std::move(path)), m_session(session) {}
+    std::unique_ptr<Cursor> Open() const override { return std::make_unique<ArchiveCursor>(m_path, m_session); }
+
+private:
+    std::string m_path;
+    sqlite3_int64 m_session;
+};
+
 }  // namespace
 
 bool ReadRecording(const std::string& path, const std::string& session, Recording* recording, std::string* error)
@@ -134,23 +204,16 @@ bool ReadRecording(const std::string& path, const std::string& session, Recordin
     recording->utcOffsetMinutes = sqlite3_column_int(header.get(), 2);
     recording->settings = Text(header.get(), 3);
 
-    Statement entries = Prepare(db.get(), kEntries);
-    sqlite3_bind_int64(entries.get(), 1, id);
-    int step = SQLITE_DONE;
-    // One pass reports every change it finds within microseconds, while the
-    // receive thread may record chunks between its reports; passes are at
-    // least 5 s apart.
-    constexpr int64_t kOnePassUs = 1'000'000;
-    int64_t lastPassUs = -kOnePassUs;
-    while ((step = sqlite3_step(entries.get())) == SQLITE_ROW) {
-        ReplayEntry entry = EntryFrom(entries.get());
-        if (entry.request == kDtcPass) {
-            if (entry.tUs - lastPassUs < kOnePassUs) continue;
-            lastPassUs = entry.tUs;
-        }
-        recording->entries.push_back(std::move(entry));
+    Statement length = Prepare(db.get(), kLength);
+    if (!length) {
+        *error = sqlite3_errmsg(db.get());
+        return false;
     }
-    if (step != SQLITE_DONE || !ReadMarks(db.get(), id, recording) || !ReadCycleEnds(db.get(), id, recording)) {
+    sqlite3_bind_int64(length.get(), 1, id);
+    const int step = sqlite3_step(length.get());
+    recording->lengthUs = step == SQLITE_ROW ? sqlite3_column_int64(length.get(), 0) : 0;
+    recording->entries = std::make_shared<ArchiveEntries>(path, id);
+    if (step != SQLITE_ROW || !ReadMarks(db.get(), id, recording) || !ReadCycleEnds(db.get(), id, recording)) {
         *error = sqlite3_errmsg(db.get());
         return false;
     }

@@ -194,8 +194,8 @@ void SetStart(int64_t lastWriteEpochSeconds, int firstTimeOfDay, int64_t spanSec
 // frame's bytes the quiet spell before the moment it was given up.
 class Layout {
 public:
-    Layout(const CommLogTiming& timing, Recording* recording)
-        : m_timing(timing), m_entries(&recording->entries), m_cycleEnds(&recording->cycleEndsUs)
+    Layout(const CommLogTiming& timing, std::vector<ReplayEntry>* entries, Recording* recording)
+        : m_timing(timing), m_entries(entries), m_cycleEnds(&recording->cycleEndsUs)
     {
     }
 
@@ -253,7 +253,8 @@ bool RecordingFromCommLog(std::istream& log, int64_t lastWriteEpochSeconds, cons
 
     *recording = Recording{};
     SetStart(lastWriteEpochSeconds, firstFrame->timeOfDay, framesInSecond.rbegin()->first, recording);
-    Layout layout(timing, recording);
+    std::vector<ReplayEntry> entries;
+    Layout layout(timing, &entries, recording);
     std::map<int64_t, int> placedInSecond;
     for (size_t i = 0; i < items.size(); ++i) {
         if (!items[i].frame) {
@@ -264,6 +265,8 @@ bool RecordingFromCommLog(std::istream& log, int64_t lastWriteEpochSeconds, cons
         const int64_t spreadUs = second * kSecondUs + placedInSecond[second]++ * kSecondUs / framesInSecond[second];
         layout.Frame(items[i], spreadUs);
     }
+    recording->lengthUs = entries.empty() ? 0 : entries.back().tUs;
+    recording->entries = std::make_shared<HeldEntries>(std::move(entries));
     return true;
 }
 

@@ -3,6 +3,7 @@
 // in the session's one order the chunks read and written, the requests, the
 // moments the receive thread gave up a frame, and the device going away.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,13 +26,61 @@ struct ReplayMark {
     std::string text;
 };
 
+// A recording's entries in their order, read afresh by each run that plays
+// it, so that a long drive is never held in memory whole.
+class ReplayEntries {
+public:
+    class Cursor {
+    public:
+        virtual ~Cursor() = default;
+        // The next entry; false at the end.
+        virtual bool Next(ReplayEntry* entry) = 0;
+    };
+    virtual ~ReplayEntries() = default;
+    virtual std::unique_ptr<Cursor> Open() const = 0;
+};
+
+// Entries held in memory: a classic comm log's, and a test's.
+class HeldEntries : public ReplayEntries {
+public:
+    explicit HeldEntries(std::vector<ReplayEntry> entries) : m_entries(std::move(entries)) {}
+    std::unique_ptr<Cursor> Open() const override { return std::make_unique<HeldCursor>(m_entries); }
+
+private:
+    class HeldCursor : public Cursor {
+    public:
+        explicit HeldCursor(const std::vector<ReplayEntry>& entries) : m_entries(entries) {}
+        bool Next(ReplayEntry* entry) override
+        {
+            if (m_next >= m_entries.size()) return false;
+            *entry = m_entries[m_next++];
+            return true;
+        }
+
+    private:
+        const std::vector<ReplayEntry>& m_entries;
+        size_t m_next = 0;
+    };
+    std::vector<ReplayEntry> m_entries;
+};
+
 struct Recording {
     int64_t startEpochSeconds = 0;  // UTC
     int startMicros = 0;
     int utcOffsetMinutes = 0;
     std::string settings;  // "port=COM1 baud=8192 display_comm=0 ..."
-    std::vector<ReplayEntry> entries;
+    std::shared_ptr<const ReplayEntries> entries = std::make_shared<HeldEntries>(std::vector<ReplayEntry>{});
+    int64_t lengthUs = 0;  // the last entry's moment
     // For moving about in it; a comm log says nothing of marks.
     std::vector<ReplayMark> marks;     // in their order
     std::vector<int64_t> cycleEndsUs;  // each completed cycle's last read
 };
+
+// Every entry at once: for tests and small recordings.
+inline std::vector<ReplayEntry> AllEntries(const Recording& recording)
+{
+    std::vector<ReplayEntry> all;
+    const std::unique_ptr<ReplayEntries::Cursor> cursor = recording.entries->Open();
+    for (ReplayEntry entry; cursor->Next(&entry);) all.push_back(entry);
+    return all;
+}

@@ -13,6 +13,7 @@ ReplayPort::ReplayPort(std::shared_ptr<const Recording> recording, ReplayClock& 
                        std::shared_ptr<const ReplayPace> pace, ApplyRequest apply,
                        std::shared_ptr<ReplayProgress> progress)
     : m_recording(std::move(recording)),
+      m_cursor(m_recording->entries->Open()),
       m_clock(clock),
       m_pace(std::move(pace)),
       m_apply(std::move(apply)),
@@ -57,23 +58,23 @@ bool ReplayPort::ClearError(uint32_t* errors, CommStatus* status)
 {
     *errors = 0;
     status->inQueue = 0;
-    if (m_read) {
-        status->inQueue = static_cast<uint32_t>(m_read->bytes.size() - m_readOffset);
+    if (m_reading) {
+        status->inQueue = static_cast<uint32_t>(m_read.bytes.size() - m_readOffset);
         return true;
     }
-    const std::vector<ReplayEntry>& entries = m_recording->entries;
-    while (m_next < entries.size()) {
-        const ReplayEntry& entry = entries[m_next];
-        if (!Due(entry.tUs)) return true;
-        m_clock.MoveTo(entry.tUs);
-        ++m_next;
+    while (Ahead()) {
+        if (!Due(m_next.tUs)) return true;
+        m_clock.MoveTo(m_next.tUs);
+        m_hasNext = false;
+        const ReplayEntry& entry = m_next;
         switch (entry.kind) {
             case ReplayEntry::Kind::kRequest: m_apply(entry.request, entry.value); continue;
             case ReplayEntry::Kind::kRead:
                 if (entry.bytes.empty()) return true;  // a chunk of nothing (a damaged archive): a poll
-                m_read = &entry;
+                m_read = std::move(m_next);
+                m_reading = true;
                 m_readOffset = 0;
-                status->inQueue = static_cast<uint32_t>(entry.bytes.size());
+                status->inQueue = static_cast<uint32_t>(m_read.bytes.size());
                 return true;
             case ReplayEntry::Kind::kWrite:
             case ReplayEntry::Kind::kDeadline: return true;                                     // a poll at that moment
@@ -85,15 +86,21 @@ bool ReplayPort::ClearError(uint32_t* errors, CommStatus* status)
     return true;
 }
 
+bool ReplayPort::Ahead()
+{
+    if (!m_hasNext) m_hasNext = m_cursor->Next(&m_next);
+    return m_hasNext;
+}
+
 bool ReplayPort::Read(uint8_t* buffer, uint32_t count, uint32_t* read)
 {
     *read = 0;
-    if (!m_read) return true;
-    const size_t n = std::min<size_t>(count, m_read->bytes.size() - m_readOffset);
-    std::memcpy(buffer, m_read->bytes.data() + m_readOffset, n);
+    if (!m_reading) return true;
+    const size_t n = std::min<size_t>(count, m_read.bytes.size() - m_readOffset);
+    std::memcpy(buffer, m_read.bytes.data() + m_readOffset, n);
     m_readOffset += n;
     *read = static_cast<uint32_t>(n);
-    if (m_readOffset == m_read->bytes.size()) m_read = nullptr;
+    if (m_readOffset == m_read.bytes.size()) m_reading = false;
     return true;
 }
 

@@ -51,13 +51,19 @@ private:
     // or while the replay is paused.
     bool Due(int64_t tUs);
 
+    // The next entry to act on, read when needed; false at the end.
+    bool Ahead();
+
     std::shared_ptr<const Recording> m_recording;
+    std::unique_ptr<ReplayEntries::Cursor> m_cursor;
     ReplayClock& m_clock;
     std::shared_ptr<const ReplayPace> m_pace;
     ApplyRequest m_apply;
     std::shared_ptr<ReplayProgress> m_progress;
-    size_t m_next = 0;                    // the next entry to act on
-    const ReplayEntry* m_read = nullptr;  // a read handed out, not yet taken whole
+    ReplayEntry m_next;  // the next entry to act on, when m_hasNext
+    bool m_hasNext = false;
+    ReplayEntry m_read;  // a read handed out, not yet taken whole, when m_reading
+    bool m_reading = false;
     size_t m_readOffset = 0;
     // The real moment the recording's start would have been at this speed;
     // set afresh when the speed changes or a pause ends.

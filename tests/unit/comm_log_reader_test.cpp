@@ -33,7 +33,7 @@ std::vector<std::string> Entries(const std::string& log, Recording* recording = 
     std::string error;
     EXPECT_TRUE(RecordingFromCommLog(in, kLastWrite, kTiming, &read, &error)) << error;
     std::vector<std::string> entries;
-    for (const ReplayEntry& entry : read.entries) entries.push_back(Describe(entry));
+    for (const ReplayEntry& entry : AllEntries(read)) entries.push_back(Describe(entry));
     if (recording) *recording = read;
     return entries;
 }

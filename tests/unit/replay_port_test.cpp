@@ -30,8 +30,9 @@ std::shared_ptr<const Recording> MakeRecording()
     made->startEpochSeconds = 1'798'000'000;  // 2026-12-23 04:26:40 UTC
     made->utcOffsetMinutes = 60;
     using K = ReplayEntry::Kind;
-    made->entries = {Entry(K::kRead, 1'000, {1, 2, 3, 4, 5}), Entry(K::kRequest, 1'500, {}, "clear codes"),
-                     Entry(K::kWrite, 2'000, {9}), Entry(K::kDeadline, 3'000), Entry(K::kRead, 4'000, {6})};
+    made->entries = std::make_shared<HeldEntries>(std::vector<ReplayEntry>{
+        Entry(K::kRead, 1'000, {1, 2, 3, 4, 5}), Entry(K::kRequest, 1'500, {}, "clear codes"),
+        Entry(K::kWrite, 2'000, {9}), Entry(K::kDeadline, 3'000), Entry(K::kRead, 4'000, {6})});
     return made;
 }
 
@@ -116,7 +117,8 @@ TEST_F(ReplayPortTest, TheClockShowsTheRecordedTimeAtItsOffsetAndWritesGoNowhere
 TEST(ReplayPort, ADeviceLostLiveIsLostInTheReplayAsTheLivePortSaidIt)
 {
     auto recording = std::make_shared<Recording>();
-    recording->entries = {Entry(ReplayEntry::Kind::kDeviceLost, 500)};
+    recording->entries =
+        std::make_shared<HeldEntries>(std::vector<ReplayEntry>{Entry(ReplayEntry::Kind::kDeviceLost, 500)});
     ReplayClock clock(*recording);
     auto pace = std::make_shared<ReplayPace>();
     pace->speed = 0;
@@ -132,7 +134,8 @@ TEST(ReplayPort, ADeviceLostLiveIsLostInTheReplayAsTheLivePortSaidIt)
 TEST(ReplayPort, AnEmptyReadIsPassedOverAndTheReplayEnds)
 {
     auto recording = std::make_shared<Recording>();
-    recording->entries = {Entry(ReplayEntry::Kind::kRead, 500), Entry(ReplayEntry::Kind::kRead, 900, {7})};
+    recording->entries = std::make_shared<HeldEntries>(
+        std::vector<ReplayEntry>{Entry(ReplayEntry::Kind::kRead, 500), Entry(ReplayEntry::Kind::kRead, 900, {7})});
     ReplayClock clock(*recording);
     auto pace = std::make_shared<ReplayPace>();
     pace->speed = 0;

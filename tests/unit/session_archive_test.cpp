@@ -132,7 +132,7 @@ TEST_F(SessionArchiveTest, ARecordingReadsBackForReplayInItsOrder)
     EXPECT_EQ(recording.settings, "filtered=1");
     using K = ReplayEntry::Kind;
     std::vector<std::pair<K, std::string>> entries;
-    for (const ReplayEntry& entry : recording.entries) entries.emplace_back(entry.kind, entry.request);
+    for (const ReplayEntry& entry : AllEntries(recording)) entries.emplace_back(entry.kind, entry.request);
     EXPECT_EQ(entries,
               (std::vector<std::pair<K, std::string>>{
                   {K::kRequest, kDtcPass}, {K::kRead, ""}, {K::kRequest, "clear codes"}, {K::kDeviceLost, ""}}));
