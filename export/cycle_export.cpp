@@ -17,9 +17,9 @@ void CycleExport::Connected(const Start& start, const std::string& port, const s
     m_file->Append(m_format->Head(m_start));
 }
 
-void CycleExport::Event(int64_t, const std::string& kind, const std::string&)
+void CycleExport::Event(int64_t, EventKind kind, const std::string&)
 {
-    if (kind == "failed check" || kind == "receive timeout" || kind == "cycle stalled") ++m_failedFrames;
+    if (IsFailedFrame(kind)) ++m_failedFrames;
 }
 
 void CycleExport::CycleCompleted(int64_t atUs, const LiveData& data, bool filtered)

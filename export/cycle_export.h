@@ -18,7 +18,7 @@ public:
 
     void Connected(const Start& start, const std::string& port, const std::string& settings) override;
     // Counts the frames that failed, for the next row.
-    void Event(int64_t atUs, const std::string& kind, const std::string& detail) override;
+    void Event(int64_t atUs, EventKind kind, const std::string& detail) override;
     void CycleCompleted(int64_t atUs, const LiveData& data, bool filtered) override;
 
     int64_t Rows() const { return m_rows; }

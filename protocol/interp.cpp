@@ -53,7 +53,7 @@ int CInterp::Interpret(const uint8_t* bytes, int count)
     } else if (step.nextCode == kCycleBoundary) {
         step.nextCode = ChooseAtCycleBoundary();
     }
-    if (!checksPassed) m_host.FrameFailed("failed check", m_text);  // before the log gives it its line end
+    if (!checksPassed) m_host.FrameFailed(EventKind::kFailedCheck, m_text);  // before the log gives it its line end
     ShowAndLogText(error);
     if (step.nextCode == kNoRequest) return step.result;
     return SendAfterFrame(step.nextCode, error);
@@ -61,7 +61,7 @@ int CInterp::Interpret(const uint8_t* bytes, int count)
 
 int CInterp::ReceiveTimeout(const uint8_t* held, int count)
 {
-    return GiveUpHeldBytes("receive timeout", held, count, !Mode8RequestInFlight());
+    return GiveUpHeldBytes(EventKind::kReceiveTimeout, held, count, !Mode8RequestInFlight());
 }
 
 // A mode-8 request still in flight would hold the tool silent for good: the
@@ -89,13 +89,13 @@ std::optional<int64_t> CInterp::CycleStallsAtMs() const
 // Also when a mode-8 request is in flight: its echo has not come in a second.
 int CInterp::RestartStalledCycle(const uint8_t* held, int count)
 {
-    return GiveUpHeldBytes("cycle stalled", held, count, true);
+    return GiveUpHeldBytes(EventKind::kCycleStalled, held, count, true);
 }
 
-int CInterp::GiveUpHeldBytes(const char* why, const uint8_t* held, int count, bool sendMode8)
+int CInterp::GiveUpHeldBytes(EventKind why, const uint8_t* held, int count, bool sendMode8)
 {
     m_actingSinceUs = m_clock.MonotonicUs();
-    m_text = m_clock.TimeOfDay() + " Interp: at " + why + " ";
+    m_text = m_clock.TimeOfDay() + " Interp: at " + EventKindName(why) + " ";
     AppendHex(held, count);
     m_host.FrameFailed(why, m_text);
     ShowAndLogText(true);

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 
+#include "common/event_kind.h"
 #include "common/thread_safety.h"
 #include "data/data_blocks.h"
 #include "protocol/frame.h"
@@ -103,7 +104,7 @@ private:
     };
 
     bool Mode8RequestInFlight() const REQUIRES(g_receiveThread);
-    int GiveUpHeldBytes(const char* why, const uint8_t* held, int count, bool sendMode8) REQUIRES(g_receiveThread);
+    int GiveUpHeldBytes(EventKind why, const uint8_t* held, int count, bool sendMode8) REQUIRES(g_receiveThread);
     bool CheckFrame(const uint8_t* bytes, int count) REQUIRES(g_receiveThread);
     Step Dispatch(const uint8_t* bytes, int count, int64_t now, bool checksPassed) REQUIRES(g_receiveThread);
     Step OnShortFrame(uint8_t mode) REQUIRES(g_receiveThread);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/event_kind.h"
 #include "common/thread_safety.h"
 
 class InterpHost {
@@ -23,9 +24,9 @@ public:
     virtual void RequestRedraw() = 0;
     // Codes cleared: the monitor's history and the DTC pane start afresh.
     virtual void ResetDtcMonitor() = 0;
-    // A frame given up: kind "failed check", "receive timeout" or "cycle
-    // stalled", and the interpreter's text for it.
-    virtual void FrameFailed(const char* kind, const std::string& text) = 0;
+    // A frame given up (a failed check, a receive time-out or a stalled
+    // cycle), and the interpreter's text for it.
+    virtual void FrameFailed(EventKind kind, const std::string& text) = 0;
     // A frame passed its checks; what the interpreter made of it, as its
     // line says ("rvcd result0", "read echo cmnd0101").
     virtual void FrameAccepted(const std::string& what) = 0;

@@ -2,6 +2,8 @@
 
 #include "record/archive_open.h"
 
+#include "common/event_kind.h"
+
 #include <signal.h>
 #include <sqlite3.h>
 
@@ -11,14 +13,20 @@
 namespace {
 
 // A cut session's length is that of its last chunk.
-constexpr const char* kQuery = R"(
+std::string Query()
+{
+    const std::string failed = std::string("'") + EventKindName(EventKind::kFailedCheck) + "', '" +
+                               EventKindName(EventKind::kReceiveTimeout) + "', '" +
+                               EventKindName(EventKind::kCycleStalled) + "'";
+    return R"(
 SELECT s.id, s.started_utc, s.utc_offset_minutes,
        COALESCE(s.length_us, (SELECT MAX(t_us) FROM chunks c WHERE c.session_id = s.id), 0),
        (SELECT COUNT(*) FROM cycles y WHERE y.session_id = s.id),
-       (SELECT COUNT(*) FROM events e WHERE e.session_id = s.id
-          AND e.kind IN ('failed check', 'receive timeout', 'cycle stalled')),
+       (SELECT COUNT(*) FROM events e WHERE e.session_id = s.id AND e.kind IN ()" +
+           failed + R"()),
        COALESCE(s.identification, ''), s.ended_utc IS NULL, s.writer_pid
 FROM sessions s ORDER BY s.id)";
+}
 
 bool ProcessAlive(int64_t pid) { return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
 
@@ -43,7 +51,7 @@ bool ListSessions(const std::string& path, std::vector<SessionSummary>* sessions
     sqlite3* db = OpenArchiveForReading(path, error);
     if (!db) return false;
     sqlite3_stmt* row = nullptr;
-    bool ok = sqlite3_prepare_v2(db, kQuery, -1, &row, nullptr) == SQLITE_OK;
+    bool ok = sqlite3_prepare_v2(db, Query().c_str(), -1, &row, nullptr) == SQLITE_OK;
     int step = SQLITE_DONE;
     while (ok && (step = sqlite3_step(row)) == SQLITE_ROW) {
         SessionSummary s;

@@ -2,10 +2,13 @@
 
 #include "record/archive_open.h"
 
+#include "common/event_kind.h"
+
 #include <sqlite3.h>
 
 #include <cstdio>
 #include <ctime>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -15,19 +18,39 @@ namespace {
 // by seq as it is read: chunks (a read at its last byte), requests, the
 // moments a frame was given up, the DTC monitor's reports, where its passes
 // ran, and the device going away. Each row as EntryFrom reads it.
-constexpr const char* kEntryQueries[] = {
-    "SELECT seq, end_us, direction = 'write', bytes, NULL, NULL, 0 FROM chunks WHERE session_id = ?1 ORDER BY seq",
-    "SELECT seq, t_us, 0, NULL, kind, value, 1 FROM requests WHERE session_id = ?1 ORDER BY seq",
-    "SELECT seq, t_us, 0, NULL, kind, detail, CASE kind WHEN 'dtc' THEN 3 WHEN 'device lost' THEN 4 ELSE 2 END "
-    "FROM events WHERE session_id = ?1 AND kind IN ('receive timeout', 'cycle stalled', 'dtc', 'device lost') "
-    "ORDER BY seq",
-};
+// 'receive timeout', 'cycle stalled', ... as SQL text.
+std::string SqlNames(std::initializer_list<EventKind> kinds)
+{
+    std::string names;
+    for (const EventKind kind : kinds) names += std::string(names.empty() ? "'" : ", '") + EventKindName(kind) + "'";
+    return names;
+}
 
-constexpr const char* kLength = R"(
-SELECT max(m) FROM (SELECT max(end_us) AS m FROM chunks WHERE session_id = ?1
-  UNION ALL SELECT max(t_us) FROM requests WHERE session_id = ?1
-  UNION ALL SELECT max(t_us) FROM events WHERE session_id = ?1
-    AND kind IN ('receive timeout', 'cycle stalled', 'dtc', 'device lost')))";
+// The events replay acts on.
+const std::string& ReplayedEvents()
+{
+    static const std::string names = SqlNames(
+        {EventKind::kReceiveTimeout, EventKind::kCycleStalled, EventKind::kDtc, EventKind::kDeviceLost});
+    return names;
+}
+
+std::vector<std::string> EntryQueries()
+{
+    return {
+        "SELECT seq, end_us, direction = 'write', bytes, NULL, NULL, 0 FROM chunks WHERE session_id = ?1 ORDER BY seq",
+        "SELECT seq, t_us, 0, NULL, kind, value, 1 FROM requests WHERE session_id = ?1 ORDER BY seq",
+        std::string("SELECT seq, t_us, 0, NULL, kind, detail, CASE kind WHEN '") + EventKindName(EventKind::kDtc) +
+            "' THEN 3 WHEN '" + EventKindName(EventKind::kDeviceLost) + "' THEN 4 ELSE 2 END FROM events " +
+            "WHERE session_id = ?1 AND kind IN (" + ReplayedEvents() + ") ORDER BY seq",
+    };
+}
+
+std::string LengthQuery()
+{
+    return "SELECT max(m) FROM (SELECT max(end_us) AS m FROM chunks WHERE session_id = ?1 "
+           "UNION ALL SELECT max(t_us) FROM requests WHERE session_id = ?1 "
+           "UNION ALL SELECT max(t_us) FROM events WHERE session_id = ?1 AND kind IN (" + ReplayedEvents() + "))";
+}
 
 using Database = std::unique_ptr<sqlite3, int (*)(sqlite3*)>;
 using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
@@ -90,17 +113,38 @@ ReplayEntry EntryFrom(sqlite3_stmt* row)
 bool ReadMarks(sqlite3* db, sqlite3_int64 session, Recording* recording)
 {
     Statement marks = Prepare(db,
-                              "SELECT t_us, kind, detail FROM events WHERE session_id = ?1 "
-                              "AND kind IN ('dtc', 'marker') ORDER BY seq");
+                              (std::string("SELECT t_us, kind, detail FROM events WHERE session_id = ?1 AND kind IN (") +
+                               SqlNames({EventKind::kDtc, EventKind::kMarker}) + ") ORDER BY seq")
+                                  .c_str());
     if (!marks) return false;
     sqlite3_bind_int64(marks.get(), 1, session);
     int step = SQLITE_DONE;
     while ((step = sqlite3_step(marks.get())) == SQLITE_ROW) {
         const ReplayMark::Kind kind =
-            Text(marks.get(), 1) == "dtc" ? ReplayMark::Kind::kDtc : ReplayMark::Kind::kMarker;
+            ParseEventKind(Text(marks.get(), 1)) == EventKind::kDtc ? ReplayMark::Kind::kDtc : ReplayMark::Kind::kMarker;
         recording->marks.push_back({kind, sqlite3_column_int64(marks.get(), 0), Text(marks.get(), 2)});
     }
     return step == SQLITE_DONE;
+}
+
+// A kind of event this program does not know was stored by a newer one:
+// said, rather than replayed as if it were not there.
+bool KnowsEveryEventKind(sqlite3* db, sqlite3_int64 session, std::string* error)
+{
+    Statement kinds = Prepare(db, "SELECT DISTINCT kind FROM events WHERE session_id = ?1");
+    if (!kinds) {
+        *error = sqlite3_errmsg(db);
+        return false;
+    }
+    sqlite3_bind_int64(kinds.get(), 1, session);
+    while (sqlite3_step(kinds.get()) == SQLITE_ROW) {
+        const std::string kind = Text(kinds.get(), 0);
+        if (ParseEventKind(kind)) continue;
+        *error = "session " + std::to_string(session) + " holds events of a kind this version does not know (\"" +
+                 kind + "\"): it was recorded by a newer one";
+        return false;
+    }
+    return true;
 }
 
 bool ReadCycleEnds(sqlite3* db, sqlite3_int64 session, Recording* recording)
@@ -124,8 +168,8 @@ public:
         std::string error;
         m_db.reset(OpenArchiveForReading(path, &error));
         if (!m_db) return;
-        for (const char* query : kEntryQueries) {
-            Statement statement = Prepare(m_db.get(), query);
+        for (const std::string& query : EntryQueries()) {
+            Statement statement = Prepare(m_db.get(), query.c_str());
             if (!statement) continue;
             sqlite3_bind_int64(statement.get(), 1, session);
             const bool hasRow = sqlite3_step(statement.get()) == SQLITE_ROW;
@@ -204,7 +248,8 @@ bool ReadRecording(const std::string& path, const std::string& session, Recordin
     recording->utcOffsetMinutes = sqlite3_column_int(header.get(), 2);
     recording->settings = Text(header.get(), 3);
 
-    Statement length = Prepare(db.get(), kLength);
+    if (!KnowsEveryEventKind(db.get(), id, error)) return false;
+    Statement length = Prepare(db.get(), LengthQuery().c_str());
     if (!length) {
         *error = sqlite3_errmsg(db.get());
         return false;

@@ -69,7 +69,7 @@ struct Gap {
         item.kind = ArchiveItem::Kind::kEvent;
         item.seq = seq;
         item.tUs = item.endUs = fromUs;
-        item.what = "recording gap";
+        item.what = EventKindName(EventKind::kRecordingGap);
         char detail[96];
         std::snprintf(detail, sizeof detail, "%llu cycles not recorded in %.1f s",
                       static_cast<unsigned long long>(cycles), (toUs - fromUs) / 1e6);
@@ -343,9 +343,9 @@ void SessionArchive::Request(int64_t atUs, const std::string& kind, const std::s
     PushText(atUs, ArchiveItem::Kind::kRequest, kind, value);
 }
 
-void SessionArchive::Event(int64_t atUs, const std::string& kind, const std::string& detail)
+void SessionArchive::Event(int64_t atUs, EventKind kind, const std::string& detail)
 {
-    PushText(atUs, ArchiveItem::Kind::kEvent, kind, detail);
+    PushText(atUs, ArchiveItem::Kind::kEvent, EventKindName(kind), detail);
 }
 
 void SessionArchive::PushText(int64_t atUs, ArchiveItem::Kind kind, const std::string& what, const std::string& text)

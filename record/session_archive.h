@@ -50,7 +50,7 @@ public:
     void BytesRead(int64_t atUs, const uint8_t* bytes, size_t count) override;
     void BytesWritten(int64_t atUs, const uint8_t* bytes, size_t count) override;
     void Request(int64_t atUs, const std::string& kind, const std::string& value) override;
-    void Event(int64_t atUs, const std::string& kind, const std::string& detail) override;
+    void Event(int64_t atUs, EventKind kind, const std::string& detail) override;
     void CycleCompleted(int64_t atUs, const LiveData& data, bool filtered) override;
 
     // Writes what is queued (or lets it go, when the archive still fails)

@@ -38,6 +38,7 @@ cmake --build "$build" -j "$(nproc)" --target unit_tests kestrane-log kestrane-s
 echo "== unit tests under qemu-user (one thread, no serial line)"
 needs_the_vm='PosixCommPortTest.*:PortWaitTest.*:DeviceHoldersTest.*:LinkTest.*:LogFilesTest.LinesStayWhole*'
 needs_the_vm+=':ListDispTest.LinesFromTwoThreads*:Snapshot.*:Recording.*:SessionArchiveTest.*:ExportTest.*'
+needs_the_vm+=':ConsoleOutput.*:WebServerTest.*'
 qemu-aarch64-static -L /usr/aarch64-linux-gnu "$build/tests/unit_tests" --gtest_brief=1 \
     --gtest_filter="-$needs_the_vm"
 
@@ -55,7 +56,7 @@ root=$vm/initrd
 # tmpfs over the programs when they were built under /tmp.
 mkdir -p "$root"/{bin,dev,proc,sys,tmp,lib}
 cp "$vm/unpacked/bin/busybox" "$root/bin/"
-for tool in sh mount mkdir sleep poweroff echo; do ln -s busybox "$root/bin/$tool"; done
+for tool in sh mount mkdir sleep poweroff echo ifconfig; do ln -s busybox "$root/bin/$tool"; done
 # The programs at the paths they were built for (the e2e tests find kestrane-sim there).
 for program in tests/unit_tests tests/e2e_tests kestrane-sim kestrane-log; do
     mkdir -p "$root$build/$(dirname "$program")"
@@ -90,6 +91,7 @@ mount -t sysfs sys /sys
 mount -t devtmpfs dev /dev
 mkdir -p /dev/pts
 mount -t devpts devpts /dev/pts
+ifconfig lo 127.0.0.1 up
 $build/tests/unit_tests --gtest_brief=1
 echo "kestrane-vm: unit tests \$?"
 $build/tests/e2e_tests --gtest_brief=1

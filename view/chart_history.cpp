@@ -8,21 +8,18 @@ namespace {
 
 constexpr double kSecondUs = 1e6;
 
-bool EventKind(const std::string& kind, ChartEvent::Kind* chartKind)
+// The kinds a chart marks on its time axis.
+bool ChartKindOf(EventKind kind, ChartEvent::Kind* chartKind)
 {
-    if (kind == "dtc")
-        *chartKind = ChartEvent::Kind::kDtc;
-    else if (kind == "marker")
-        *chartKind = ChartEvent::Kind::kMarker;
-    else if (kind == "failed check")
-        *chartKind = ChartEvent::Kind::kFailedFrame;
-    else if (kind == "receive timeout" || kind == "cycle stalled")
-        *chartKind = ChartEvent::Kind::kTimeout;
-    else if (kind == "device lost")
-        *chartKind = ChartEvent::Kind::kDeviceLost;
-    else
-        return false;
-    return true;
+    switch (kind) {
+        case EventKind::kDtc: *chartKind = ChartEvent::Kind::kDtc; return true;
+        case EventKind::kMarker: *chartKind = ChartEvent::Kind::kMarker; return true;
+        case EventKind::kFailedCheck: *chartKind = ChartEvent::Kind::kFailedFrame; return true;
+        case EventKind::kReceiveTimeout:
+        case EventKind::kCycleStalled: *chartKind = ChartEvent::Kind::kTimeout; return true;
+        case EventKind::kDeviceLost: *chartKind = ChartEvent::Kind::kDeviceLost; return true;
+        default: return false;
+    }
 }
 
 }  // namespace
@@ -36,10 +33,10 @@ void ChartHistory::Connected(const Start& start, const std::string&, const std::
     m_values.assign(Readings().size(), {});
 }
 
-void ChartHistory::Event(int64_t atUs, const std::string& kind, const std::string& detail)
+void ChartHistory::Event(int64_t atUs, EventKind kind, const std::string& detail)
 {
     ChartEvent::Kind chartKind;
-    if (!EventKind(kind, &chartKind)) return;
+    if (!ChartKindOf(kind, &chartKind)) return;
     MutexLock lock(m_lock);
     if (!m_started) return;
     m_events.push_back({chartKind, (atUs - m_startUs) / kSecondUs, detail});

@@ -29,7 +29,7 @@ struct ColumnExtremes {
 class ChartHistory : public Recorder {
 public:
     void Connected(const Start& start, const std::string& port, const std::string& settings) override;
-    void Event(int64_t atUs, const std::string& kind, const std::string& detail) override;
+    void Event(int64_t atUs, EventKind kind, const std::string& detail) override;
     void CycleCompleted(int64_t atUs, const LiveData& data, bool filtered) override;
 
     // Seconds since the first connection at the session clock's nowUs;

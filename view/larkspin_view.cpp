@@ -30,7 +30,7 @@ CLarkspinView::CLarkspinView(const ViewServices& services)
     m_lastRunLogTime = m_services.clock.CalendarSeconds();
     m_pInterp = std::make_unique<CInterp>(m_services.clock, *this);
     m_pDtcMonitor = std::make_unique<CDtcMonitor>(m_services.clock, m_hRunLog, [this](const std::string& line) {
-        m_services.recorder.Event(RecordTime(), "dtc", line);
+        m_services.recorder.Event(RecordTime(), EventKind::kDtc, line);
     });
     m_lastDtcCheck = m_services.clock.CalendarSeconds();
     m_lastByteMs = m_services.clock.MonotonicMs();
@@ -59,12 +59,12 @@ bool CLarkspinView::PortConnected() const { return g_connected != 0; }
 
 // A stalled cycle starts a quiet spell of the bus (the ignition off, say),
 // which the next good frame ends: the recording marks both, once.
-void CLarkspinView::FrameFailed(const char* kind, const std::string& text)
+void CLarkspinView::FrameFailed(EventKind kind, const std::string& text)
 {
     m_services.recorder.Event(RecordTime(), kind, text);
-    if (std::string_view(kind) == "cycle stalled" && !m_busQuiet) {
+    if (kind == EventKind::kCycleStalled && !m_busQuiet) {
         m_busQuiet = true;
-        m_services.recorder.Event(RecordTime(), "bus quiet", "");
+        m_services.recorder.Event(RecordTime(), EventKind::kBusQuiet, "");
     }
 }
 
@@ -72,7 +72,7 @@ void CLarkspinView::FrameAccepted(const std::string& what)
 {
     if (m_busQuiet) {
         m_busQuiet = false;
-        m_services.recorder.Event(m_lastReadUs, "bus back", "");
+        m_services.recorder.Event(m_lastReadUs, EventKind::kBusBack, "");
     }
     m_services.recorder.FrameAccepted(m_lastReadUs, what);
 }
@@ -84,7 +84,7 @@ void CLarkspinView::CycleCompleted()
     m_services.recorder.CycleCompleted(m_lastReadUs, m_pInterp->Snapshot(), m_showFiltered == 1);
 }
 
-void CLarkspinView::DeviceLost() { m_services.recorder.Event(RecordTime(), "device lost", ""); }
+void CLarkspinView::DeviceLost() { m_services.recorder.Event(RecordTime(), EventKind::kDeviceLost, ""); }
 int64_t CLarkspinView::RecordTime() const { return m_services.clock.MonotonicUs(); }
 
 std::string CLarkspinView::SettingsText() const

@@ -118,7 +118,7 @@ public:
     void ResetDtcMonitor() override;
     // While not connected: the panel as before any reply.
     void ForgetTheReadings();
-    void FrameFailed(const char* kind, const std::string& text) override REQUIRES(g_receiveThread);
+    void FrameFailed(EventKind kind, const std::string& text) override REQUIRES(g_receiveThread);
     void FrameAccepted(const std::string& what) override REQUIRES(g_receiveThread);
     void CycleCompleted() override REQUIRES(g_receiveThread);
     // The DTC monitor's pass, at most once in 5 s: from every paint, and

@@ -47,25 +47,20 @@ void LinkStatistics::BytesWritten(int64_t, const uint8_t*, size_t count)
     m_totals.bytesOut += count;
 }
 
-void LinkStatistics::Event(int64_t atUs, const std::string& kind, const std::string& detail)
+void LinkStatistics::Event(int64_t atUs, EventKind kind, const std::string& detail)
 {
     MutexLock lock(m_lock);
-    if (kind == "device back") {
-        ++m_devicesBack;
-        return;
-    }
-    if (kind == "failed check") {
-        for (const char* reason : {"too short", "bad length", "bad cksum"}) {
-            if (detail.find(reason) != std::string::npos) ++m_totals.failedChecksByReason[reason];
-        }
-    } else if (kind == "receive timeout") {
-        ++m_totals.receiveTimeouts;
-    } else if (kind == "cycle stalled") {
-        ++m_totals.stalledCycles;
-    } else if (kind == "device lost") {
-        ++m_totals.devicesLost;
-    } else {
-        return;
+    switch (kind) {
+        case EventKind::kDeviceBack: ++m_devicesBack; return;
+        case EventKind::kFailedCheck:
+            for (const char* reason : {"too short", "bad length", "bad cksum"}) {
+                if (detail.find(reason) != std::string::npos) ++m_totals.failedChecksByReason[reason];
+            }
+            break;
+        case EventKind::kReceiveTimeout: ++m_totals.receiveTimeouts; break;
+        case EventKind::kCycleStalled: ++m_totals.stalledCycles; break;
+        case EventKind::kDeviceLost: ++m_totals.devicesLost; break;
+        default: return;
     }
     m_failedSinceGood = true;
     m_failureTimes.push_back(atUs);

@@ -43,7 +43,7 @@ public:
     void Connected(const Start& start, const std::string& port, const std::string& settings) override;
     void BytesRead(int64_t atUs, const uint8_t* bytes, size_t count) override;
     void BytesWritten(int64_t atUs, const uint8_t* bytes, size_t count) override;
-    void Event(int64_t atUs, const std::string& kind, const std::string& detail) override;
+    void Event(int64_t atUs, EventKind kind, const std::string& detail) override;
     void FrameAccepted(int64_t atUs, const std::string& what) override;
     void CycleCompleted(int64_t atUs, const LiveData&, bool) override;
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "data/data_blocks.h"
+#include "common/event_kind.h"
 
 // Each call does nothing unless a recording takes it: a recording overrides
 // only what it keeps.
@@ -37,9 +38,9 @@ public:
     // "clear codes", "dump", "custom" (its text), "monitor" (the addresses),
     // "comm log"/"run log" (the file, or nothing when closed), "settings".
     virtual void Request(int64_t /*atUs*/, const std::string& /*kind*/, const std::string& /*value*/) {}
-    // "device lost", "failed check", "receive timeout", "cycle stalled",
-    // "dtc" (the monitor's line), "marker".
-    virtual void Event(int64_t /*atUs*/, const std::string& /*kind*/, const std::string& /*detail*/) {}
+    // What happened, with its text (a failed frame's line, the monitor's
+    // line, a marker's note).
+    virtual void Event(int64_t /*atUs*/, EventKind /*kind*/, const std::string& /*detail*/) {}
     // A frame passed its checks: what the interpreter made of it.
     virtual void FrameAccepted(int64_t /*atUs*/, const std::string& /*what*/) {}
     // A polling cycle completed with the read stamped atUs: the data as it
@@ -77,7 +78,7 @@ public:
     {
         for (Recorder* r : m_recorders) r->Request(atUs, kind, value);
     }
-    void Event(int64_t atUs, const std::string& kind, const std::string& detail) override
+    void Event(int64_t atUs, EventKind kind, const std::string& detail) override
     {
         for (Recorder* r : m_recorders) r->Event(atUs, kind, detail);
     }
@@ -128,7 +129,7 @@ public:
     {
         if (m_recording) m_target.Request(atUs, kind, value);
     }
-    void Event(int64_t atUs, const std::string& kind, const std::string& detail) override
+    void Event(int64_t atUs, EventKind kind, const std::string& detail) override
     {
         if (m_recording) m_target.Event(atUs, kind, detail);
     }

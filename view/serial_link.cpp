@@ -110,7 +110,7 @@ void CLarkspinView::DeviceBack()
     g_deviceLost = 0;
     m_reopenTries = 0;
     StartFramingAfresh();
-    m_services.recorder.Event(RecordTime(), "device back", "");
+    m_services.recorder.Event(RecordTime(), EventKind::kDeviceBack, "");
     ReportCommError(kDeviceBackReport, static_cast<int>(std::strlen(kDeviceBackReport)));
 }
 

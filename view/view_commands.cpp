@@ -55,7 +55,7 @@ void CLarkspinView::OnClearDtcs()
     m_pInterp->RequestClearDtcs();
 }
 
-void CLarkspinView::AddMarker(const std::string& note) { m_services.recorder.Event(RecordTime(), "marker", note); }
+void CLarkspinView::AddMarker(const std::string& note) { m_services.recorder.Event(RecordTime(), EventKind::kMarker, note); }
 
 void CLarkspinView::OnDumpMemory()
 {

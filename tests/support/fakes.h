@@ -279,7 +279,7 @@ public:
         calls.push_back("write: " + std::to_string(count));
     }
     void Request(int64_t, const std::string& kind, const std::string& value) override { Add(kind + ": " + value); }
-    void Event(int64_t, const std::string& kind, const std::string& detail) override { Add(kind + ": " + detail); }
+    void Event(int64_t, EventKind kind, const std::string& detail) override { Add(EventKindName(kind) + std::string(": ") + detail); }
     void CycleCompleted(int64_t, const LiveData& data, bool filtered) override
     {
         std::lock_guard lock(m_mutex);

@@ -66,11 +66,11 @@ TEST(ChartHistory, OnlyTheEventsOfTheAxisInTheirWindow)
 {
     ChartHistory history;
     history.Connected({0, 0, 0}, "COM1", "");
-    history.Event(1 * kSecond, "dtc", "12:00:01 Logged DTC 86 LOW RATIO");
-    history.Event(2 * kSecond, "settings", "");  // not an event of the axis
-    history.Event(3 * kSecond, "marker", "stumble");
-    history.Event(4 * kSecond, "cycle stalled", "");
-    history.Event(9 * kSecond, "device lost", "");
+    history.Event(1 * kSecond, EventKind::kDtc, "12:00:01 Logged DTC 86 LOW RATIO");
+    history.Event(2 * kSecond, EventKind::kBusQuiet, "");  // not an event of the axis
+    history.Event(3 * kSecond, EventKind::kMarker, "stumble");
+    history.Event(4 * kSecond, EventKind::kCycleStalled, "");
+    history.Event(9 * kSecond, EventKind::kDeviceLost, "");
     const std::vector<ChartEvent> events = history.Events(0.5, 5);
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0].kind, ChartEvent::Kind::kDtc);

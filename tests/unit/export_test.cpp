@@ -71,9 +71,9 @@ protected:
     {
         const int64_t at = 7'000'000;
         recorder.Connected({at, 1'798'000'000'123, 60}, "COM1", "");
-        recorder.Event(at + 100'000, "failed check", "12:00:00 Interp: at bad cksum ");
-        recorder.Event(at + 200'000, "receive timeout", "");
-        recorder.Event(at + 300'000, "dtc", "12:00:00 Logged DTC 86 LOW RATIO");
+        recorder.Event(at + 100'000, EventKind::kFailedCheck, "12:00:00 Interp: at bad cksum ");
+        recorder.Event(at + 200'000, EventKind::kReceiveTimeout, "");
+        recorder.Event(at + 300'000, EventKind::kDtc, "12:00:00 Logged DTC 86 LOW RATIO");
         LiveData data{StartBlocks(), {}, {}};
         data.blocks.Msg0Data[0] = 0x01;   // 86
         data.blocks.Msg0Data[1] = 0x20;   // 13

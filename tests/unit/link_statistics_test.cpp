@@ -22,9 +22,9 @@ TEST(LinkStatistics, RatesFailuresAndTheLongestSpellWithoutAGoodFrame)
         statistics.CycleCompleted(at, LiveData{}, true);
     }
     const int64_t lastGood = t0 + 29 * kSecond / 2;
-    statistics.Event(lastGood + 100'000, "failed check", "12:00:00 Interp: at bad length bad cksum bad cksum err=3 ");
-    statistics.Event(lastGood + 200'000, "receive timeout", "");
-    statistics.Event(lastGood + 300'000, "dtc", "12:00:00 Logged DTC 86 LOW RATIO");  // not a failure
+    statistics.Event(lastGood + 100'000, EventKind::kFailedCheck, "12:00:00 Interp: at bad length bad cksum bad cksum err=3 ");
+    statistics.Event(lastGood + 200'000, EventKind::kReceiveTimeout, "");
+    statistics.Event(lastGood + 300'000, EventKind::kDtc, "12:00:00 Logged DTC 86 LOW RATIO");  // not a failure
     statistics.FrameAccepted(lastGood + 3 * kSecond, "read echo disablecomm");
 
     const LinkFigures f = statistics.Figures(lastGood + 4 * kSecond);

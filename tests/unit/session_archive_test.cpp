@@ -77,7 +77,7 @@ TEST_F(SessionArchiveTest, AConnectionLeavesItsSessionChunksRequestsEventsAndCyc
         archive.BytesRead(at + 7200, echo + 2, 2);  // close behind the first: the same chunk
         archive.Request(at + 7300, "clear codes", "");
         archive.BytesRead(at + 8000, echo, 4);  // after a request: a chunk of its own
-        archive.Event(at + 8100, "dtc", "12:00:00 Logged DTC 86 LOW RATIO");
+        archive.Event(at + 8100, EventKind::kDtc, "12:00:00 Logged DTC 86 LOW RATIO");
         LiveData data{StartBlocks(), {}, {}};
         data.blocks.Msg0Data[21] = 40;  // 1000 rpm unfiltered
         archive.CycleCompleted(at + 8000, data, false);
@@ -119,11 +119,11 @@ TEST_F(SessionArchiveTest, ARecordingReadsBackForReplayInItsOrder)
         SessionArchive archive(Options(folder / "a.sqlite"));
         archive.Connected({0, 1'798'000'000'000, 0}, "COM1", "filtered=1");
         const uint8_t bytes[] = {0xF4, 0x56, 0x08, 0xAE};
-        archive.Event(100, "dtc", "12:00:05 Logged DTC 86 LOW RATIO");
+        archive.Event(100, EventKind::kDtc, "12:00:05 Logged DTC 86 LOW RATIO");
         archive.BytesRead(200, bytes, 4);
-        archive.Event(300, "dtc", "12:00:05 New DTC 55 FUEL SYSTEM LEAN");
+        archive.Event(300, EventKind::kDtc, "12:00:05 New DTC 55 FUEL SYSTEM LEAN");
         archive.Request(400, "clear codes", "");
-        archive.Event(500, "device lost", "");
+        archive.Event(500, EventKind::kDeviceLost, "");
         archive.Disconnected(600);
     }
     Recording recording;
@@ -136,8 +136,17 @@ TEST_F(SessionArchiveTest, ARecordingReadsBackForReplayInItsOrder)
     EXPECT_EQ(entries,
               (std::vector<std::pair<K, std::string>>{
                   {K::kRequest, kDtcPass}, {K::kRead, ""}, {K::kRequest, "clear codes"}, {K::kDeviceLost, ""}}));
+    EXPECT_EQ(recording.lengthUs, 500);
     EXPECT_FALSE(ReadRecording((folder / "a.sqlite").string(), "2", &recording, &error));
     EXPECT_EQ(error, "no session 2");
+
+    // An event of a kind a newer version stored is said, not passed over.
+    sqlite3* db = nullptr;
+    sqlite3_open((folder / "a.sqlite").c_str(), &db);
+    sqlite3_exec(db, "INSERT INTO events VALUES(1, 99, 550, 'tyre pressure', '')", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    EXPECT_FALSE(ReadRecording((folder / "a.sqlite").string(), "last", &recording, &error));
+    EXPECT_NE(error.find("a kind this version does not know (\"tyre pressure\")"), std::string::npos) << error;
 }
 
 TEST_F(SessionArchiveTest, EveryReadingHasAColumn)
