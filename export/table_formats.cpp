@@ -5,8 +5,8 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
+#include "common/iso_time.h"
 #include "data/readings.h"
 
 namespace {
@@ -74,7 +74,7 @@ public:
     std::string Row(const TableStart& start, const TableRow& row) const override
     {
         std::vector<std::string> fields{Seconds(row.sinceStartMs),
-                                        LocalIsoTime(start.epochMs + row.sinceStartMs, start.utcOffsetMinutes)};
+                                        IsoTime(start.epochMs + row.sinceStartMs, start.utcOffsetMinutes)};
         AppendReadings(row, &fields);
         fields.push_back(NumberList(row.troubleCodes));
         fields.push_back(std::to_string(row.failedFrames));
@@ -90,7 +90,7 @@ public:
         std::snprintf(offset, sizeof offset, "%c%02d:%02d", start.utcOffsetMinutes < 0 ? '-' : '+',
                       std::abs(start.utcOffsetMinutes) / 60, std::abs(start.utcOffsetMinutes) % 60);
         std::string head = "\"Kestrane " + start.programVersion + ": " + start.port + ", started " +
-                           LocalIsoTime(start.epochMs, start.utcOffsetMinutes) + offset + "\"" + kLineEnd;
+                           IsoTime(start.epochMs, start.utcOffsetMinutes) + offset + "\"" + kLineEnd;
         std::vector<std::string> names{"Time"}, units{"s"};
         for (const Reading& reading : Readings()) {
             names.push_back(reading.name);
@@ -136,14 +136,3 @@ std::string FormatNumber(double value, int decimals)
     return number;
 }
 
-std::string LocalIsoTime(int64_t epochMs, int utcOffsetMinutes)
-{
-    const std::time_t local = static_cast<std::time_t>(epochMs / 1000 + int64_t{utcOffsetMinutes} * 60);
-    std::tm fields{};
-    gmtime_r(&local, &fields);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &fields);
-    char withMillis[40];
-    std::snprintf(withMillis, sizeof withMillis, "%s.%03d", text, static_cast<int>(epochMs % 1000));
-    return withMillis;
-}

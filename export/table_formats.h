@@ -46,5 +46,4 @@ std::unique_ptr<TableFormat> MslFormat();
 std::string CsvRecord(const std::vector<std::string>& fields);
 // Unpadded, with a dot for the decimals whatever the locale.
 std::string FormatNumber(double value, int decimals);
-// "2026-12-22T10:13:10.123", the local time at the offset.
-std::string LocalIsoTime(int64_t epochMs, int utcOffsetMinutes);
+

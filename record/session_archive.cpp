@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdio>
 #include <condition_variable>
-#include <ctime>
 #include <deque>
 #include <iterator>
 #include <mutex>
@@ -13,29 +12,12 @@
 
 #include "record/archive_database.h"
 #include "record/archive_item.h"
+#include "common/iso_time.h"
 #include "common/text_format.h"
 
 namespace {
 
 using Steady = std::chrono::steady_clock;
-constexpr auto kCommitEvery = std::chrono::seconds(1);
-
-// "2026-12-22T07:40:12.345Z"
-std::string UtcText(int64_t epochMs)
-{
-    const auto seconds = static_cast<std::time_t>(epochMs / 1000);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
-    char withMillis[40];
-    std::snprintf(withMillis, sizeof withMillis, "%s.%03dZ", text, static_cast<int>(epochMs % 1000));
-    return withMillis;
-}
-
-}  // namespace
-
-namespace {
 
 // Items that never reached the archive: stored as one event where they were.
 struct Gap {
@@ -268,7 +250,7 @@ void SessionArchive::Push(int64_t atUs, ArchiveItem item)
     // The stamp as the session took it, which a replay and the exports
     // share; the session's one order is seq.
     item.tUs = item.endUs = atUs - m_queue->connectedAtUs;
-    if (item.kind == ArchiveItem::Kind::kSessionEnd) item.utc = UtcText(m_queue->connectedEpochMs + item.tUs / 1000);
+    if (item.kind == ArchiveItem::Kind::kSessionEnd) item.utc = UtcIsoTime(m_queue->connectedEpochMs + item.tUs / 1000);
     // A writer stuck this long (a second writer's lock) lets the newest go,
     // never a session's bounds.
     if (m_queue->bytes + item.Bytes() > kQueueLimitBytes && !KeptThroughAPause(item)) {
@@ -287,7 +269,7 @@ void SessionArchive::Connected(const Start& start, const std::string& port, cons
     item.port = port;
     item.device = m_options.deviceOf ? m_options.deviceOf(port) : std::string();
     item.settings = settings;
-    item.utc = UtcText(start.epochMs);
+    item.utc = UtcIsoTime(start.epochMs);
     item.utcOffsetMinutes = start.utcOffsetMinutes;
     {
         std::lock_guard lock(m_queue->lock);
