@@ -131,7 +131,8 @@ void DatalogMenu::BuildMenu()
     AddItem("Link &Statistics...", "linkStatistics", "Shows how well the link is doing since the connection opened",
             &DatalogMenu::ShowLinkStatistics);
     connect(m_menu, &QMenu::aboutToShow, this, [this, reconnect] {
-        m_marker->setEnabled(g_connected == 1 && !m_replay->Replaying());
+        const SessionState state = m_frame.LiveView().LiveSession().State();
+        m_marker->setEnabled(IsConnected(state) && state != SessionState::kReplaying);
         reconnect->setEnabled(!m_replay->Replaying());
     });
 }
@@ -195,7 +196,8 @@ void DatalogMenu::SaveLayout() const { QSettings().setValue(kLayoutSetting, m_fr
 
 void DatalogMenu::AddMarker()
 {
-    if (g_connected != 1) return;
+    const SessionState state = m_frame.LiveView().LiveSession().State();
+    if (!IsConnected(state) || state == SessionState::kReplaying) return;
     bool accepted = false;
     const QString note = QInputDialog::getText(&m_frame, "Add Marker", "Note (may stay empty):", QLineEdit::Normal,
                                                QString(), &accepted);
@@ -233,14 +235,15 @@ void DatalogMenu::RefreshStatus()
 {
     const LinkFigures figures = m_services.statistics.Figures(m_clock.MonotonicUs());
     if (m_statisticsTable && m_statisticsWindow->isVisible()) RefreshStatisticsTable(figures);
-    const bool replaying = m_replay->Replaying();
-    const bool recording = g_connected == 1 && m_services.recordSwitch && m_services.recordSwitch->Recording();
-    m_recordStatus->setText(replaying ? "Replay: not recording"
-                            : g_connected != 1 ? QString()
-                            : recording ? "Recording to archive"
-                                        : "Not recording");
+    const SessionState state = m_frame.LiveView().LiveSession().State();
+    const bool recording = IsConnected(state) && state != SessionState::kReplaying && m_services.recordSwitch &&
+                           m_services.recordSwitch->Recording();
+    m_recordStatus->setText(state == SessionState::kReplaying ? "Replay: not recording"
+                            : !IsConnected(state)             ? QString()
+                            : recording                       ? "Recording to archive"
+                                                              : "Not recording");
     m_recordStatus->setStyleSheet(recording ? kRecordingStyle : "");
-    if (g_connected != 1) {
+    if (!IsConnected(state)) {
         m_status->clear();
         return;
     }

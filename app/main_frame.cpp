@@ -140,7 +140,7 @@ QAction* CMainFrame::Action(int commandId) const
 void CMainFrame::Connect(CLarkspinView& view)
 {
     view.OnConnect();
-    if (g_connected != 0 || !m_whyConnectFailed) return;
+    if (IsConnected(m_view->LiveSession().State()) || !m_whyConnectFailed) return;
     const std::string why = m_whyConnectFailed();
     if (!why.empty()) statusBar()->showMessage(QString::fromStdString(why), kConnectFailureShownMs);
 }
@@ -173,11 +173,10 @@ void CMainFrame::OnInitMenu() { m_view->setFocus(Qt::OtherFocusReason); }
 void CMainFrame::OnInitMenuPopup(int position)
 {
     if (position != kActionPopupPosition) return;
-    const bool connected = g_connected == 1;
     // A recording playing is closed from its own tool bar.
-    const bool replaying = m_datalog && m_datalog->Replay().Replaying();
-    Action(kCmdConnect)->setEnabled(!connected && !replaying);
-    Action(kCmdDisconnect)->setEnabled(connected && !replaying);
+    const SessionState state = m_view->LiveSession().State();
+    Action(kCmdConnect)->setEnabled(state == SessionState::kIdle);
+    Action(kCmdDisconnect)->setEnabled(IsConnected(state) && state != SessionState::kReplaying);
 }
 
 void CMainFrame::MoveActivePane(int step)

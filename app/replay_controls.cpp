@@ -130,7 +130,8 @@ void ReplayControls::Start(std::shared_ptr<const Recording> recording, const QSt
 {
     if (Replaying()) Close();
     CLarkspinView& view = m_frame.LiveView().View();
-    if (g_connected == 1) view.OnDisconnect();
+    view.OnDisconnect();
+    m_frame.LiveView().LiveSession().SetReplaying(true);
     view.SetLiveLogsAside(("Replay of " + title + " from " + source).toStdString());
     m_title = title;
     m_live = {view.m_showFiltered, view.m_displayComm, g_logDelaySec, view.MonitorAddressTexts(), view.m_reconnect};
@@ -158,7 +159,7 @@ void ReplayControls::Start(std::shared_ptr<const Recording> recording, const QSt
 void ReplayControls::BeginRun()
 {
     CLarkspinView& view = m_frame.LiveView().View();
-    if (g_connected == 1) view.OnDisconnect();
+    view.OnDisconnect();
     // The session's clock moves to the new run's before the old one goes:
     // the status bar and the charts read it at any moment.
     auto clock = std::make_unique<ReplayClock>(*m_recording);
@@ -255,6 +256,7 @@ void ReplayControls::Close()
     view.m_reconnect = m_live.reconnect;
     ForgetTheShownSession();  // and the monitor runs on its own clock again
     view.PutLiveLogsBack();
+    m_frame.LiveView().LiveSession().SetReplaying(false);
     m_frame.statusBar()->clearMessage();
     m_recording.reset();
     m_clock.reset();

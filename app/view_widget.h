@@ -24,6 +24,7 @@ public:
                GrayCommand grayCommand, QWidget* parent = nullptr);
 
     CLarkspinView& View() { return m_session.View(); }
+    Session& LiveSession() { return m_session; }
 
     void Invalidate() override;
     void GrayMenuItem(int commandId) override;

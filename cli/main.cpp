@@ -359,10 +359,11 @@ struct RunReports {
 // Connects, raises the requests, paints the panel once a second until the
 // run ends, and says how it ended.
 int Run(const Options& o, ConsoleOutput& console, HeadlessViewWindow& window, ReportingFileSystem& files,
-        const PortRegistry& ports, CLarkspinView& view,
+        const PortRegistry& ports, Session& session,
         const std::optional<std::array<std::string, kMonitorSlots>>& monitorTexts, const Replay* replay,
         const RunReports& reports)
 {
+    CLarkspinView& view = session.View();
     g_portIndex = o.com - 1;
     g_logDelaySec = o.logDelay;
     view.m_showFiltered = o.raw ? 0 : 1;
@@ -380,7 +381,7 @@ int Run(const Options& o, ConsoleOutput& console, HeadlessViewWindow& window, Re
     if (o.waitForPort && !WaitForPort(ports, portName, console)) return kExitDone;
     view.m_reconnect = o.reconnect;
     view.OnConnect();
-    if (g_connected == 0) {
+    if (!IsConnected(session.State())) {
         // A line each: "auto" lists the devices present.
         std::istringstream why(ports.WhyLastOpenFailed());
         for (std::string line; std::getline(why, line);) console.WriteError("kestrane-log: " + line);
@@ -407,7 +408,8 @@ int Run(const Options& o, ConsoleOutput& console, HeadlessViewWindow& window, Re
     }
     // A replay of a session whose device went away shows it on the Comm err
     // pane as the live run did; the replay itself has gone well.
-    if (g_deviceLost != 0 && !replay) {
+    const SessionState end = session.State();
+    if (end == SessionState::kLost || end == SessionState::kReconnecting) {
         console.WriteError("kestrane-log: the device was lost during the run and did not come back");
         return kExitDeviceLost;
     }
@@ -522,7 +524,8 @@ int main(int argc, char** argv)
                 return std::make_unique<ReplayPort>(replay->recording, *replayClock, pace, apply, replay->progress);
             });
         }
-        status = Run(o, console, window, files, ports, session.View(), monitorTexts, replay ? &*replay : nullptr,
+        session.SetReplaying(replay.has_value());
+        status = Run(o, console, window, files, ports, session, monitorTexts, replay ? &*replay : nullptr,
                      RunReports{statistics, clock});
     }
     // The session is closed: every cycle has been told.

@@ -21,3 +21,24 @@ Session::~Session()
     g_threadRunning = 0;
     g_pMainFrame = nullptr;
 }
+
+SessionState Session::State() const
+{
+    if (m_replaying) return SessionState::kReplaying;
+    if (g_connected == 0) return SessionState::kIdle;
+    if (g_deviceLost != 0) return m_view->m_reconnect ? SessionState::kReconnecting : SessionState::kLost;
+    return m_view->HeardTheBus() ? SessionState::kConnected : SessionState::kConnecting;
+}
+
+const char* SessionStateName(SessionState state)
+{
+    switch (state) {
+        case SessionState::kIdle: return "idle";
+        case SessionState::kConnecting: return "connecting";
+        case SessionState::kConnected: return "connected";
+        case SessionState::kLost: return "lost";
+        case SessionState::kReconnecting: return "reconnecting";
+        case SessionState::kReplaying: return "replaying";
+    }
+    return "?";
+}

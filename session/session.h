@@ -8,7 +8,10 @@
 //
 // One session at a time: the core reaches it through process-wide globals.
 // Made and destroyed on the window (main) thread.
+#include <atomic>
 #include <memory>
+
+#include "session/session_state.h"
 
 #include "view/larkspin_view.h"
 #include "view/recorder.h"
@@ -38,7 +41,12 @@ public:
     CLarkspinView& View() { return *m_view; }
     const CLarkspinView& View() const { return *m_view; }
 
+    // From any thread; a replay is told by the front-end that plays it.
+    SessionState State() const;
+    void SetReplaying(bool replaying) { m_replaying = replaying; }
+
 private:
     NoRecorder m_noRecorder;
     std::unique_ptr<CLarkspinView> m_view;
+    std::atomic<bool> m_replaying{false};
 };

@@ -70,6 +70,7 @@ void CLarkspinView::FrameFailed(EventKind kind, const std::string& text)
 
 void CLarkspinView::FrameAccepted(const std::string& what)
 {
+    m_heardTheBus = true;
     if (m_busQuiet) {
         m_busQuiet = false;
         m_services.recorder.Event(m_lastReadUs, EventKind::kBusBack, "");

@@ -64,6 +64,8 @@ public:
     // and then less often, up to every 5 s; polling resumes into the same
     // logs and recordings. Off: the session stays down until Disconnect.
     std::atomic<bool> m_reconnect{false};
+    // A frame has passed its checks since the connection opened (any thread).
+    bool HeardTheBus() const { return m_heardTheBus; }
     void ProcessMessage(int offset) REQUIRES(g_receiveThread);
     void LogTransmit(const uint8_t* bytes, int count) override;
 
@@ -169,6 +171,7 @@ private:
     std::condition_variable m_reopenWake;
     int m_reopenTries GUARDED_BY(g_receiveThread) = 0;
     bool m_busQuiet GUARDED_BY(g_receiveThread) = false;  // since a stalled cycle, until a good frame
+    std::atomic<bool> m_heardTheBus{false};
     int64_t m_lastByteMs GUARDED_BY(g_receiveThread) = 0;
     int64_t m_lastReadUs GUARDED_BY(g_receiveThread) = 0;  // the recordings' stamp of the last read
     std::thread m_receiveThread;

@@ -122,6 +122,7 @@ void CLarkspinView::StartFramingAfresh()
     m_hexText.clear();
     m_lastByteMs = m_services.clock.MonotonicMs();
     m_busQuiet = false;
+    m_heardTheBus = false;
     m_pInterp->ForgetTheBus();
 }
 

@@ -165,6 +165,28 @@ TEST_F(LinkTest, TheReceiveThreadFramesWhatArrivesAndAReconnectStartsAFreshOne)
     g_portIndex = 0;
 }
 
+// What a front-end watches instead of the link's flags.
+TEST_F(LinkTest, TheSessionStateFollowsTheLink)
+{
+    EXPECT_EQ(h.session.State(), SessionState::kIdle);
+    h.view.OnConnect();
+    EXPECT_EQ(h.session.State(), SessionState::kConnecting);  // nothing heard yet
+    prepared->Queue(Concat({kMode8Frame, kMode8Frame}));        // the bus's mode-8 frame, then its echo
+    EXPECT_TRUE(Eventually([&] { return h.session.State() == SessionState::kConnected; }));
+    g_deviceLost = 1;  // as the receive thread sets it
+    EXPECT_EQ(h.session.State(), SessionState::kLost);
+    h.view.m_reconnect = true;
+    EXPECT_EQ(h.session.State(), SessionState::kReconnecting);
+    h.view.m_reconnect = false;
+    g_deviceLost = 0;
+    h.view.OnDisconnect();
+    EXPECT_EQ(h.session.State(), SessionState::kIdle);
+    h.session.SetReplaying(true);
+    EXPECT_EQ(h.session.State(), SessionState::kReplaying);
+    h.session.SetReplaying(false);
+    EXPECT_STREQ(SessionStateName(SessionState::kReconnecting), "reconnecting");
+}
+
 TEST_F(LinkTest, HeaderGoesToTheRunLogAtEachConnect)
 {
     h.OpenRunLog();
