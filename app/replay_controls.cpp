@@ -134,8 +134,8 @@ void ReplayControls::Start(std::shared_ptr<const Recording> recording, const QSt
     m_frame.LiveView().LiveSession().SetReplaying(true);
     view.SetLiveLogsAside(("Replay of " + title + " from " + source).toStdString());
     m_title = title;
-    m_live = {view.m_showFiltered, view.m_displayComm, g_logDelaySec, view.MonitorAddressTexts(), view.m_reconnect};
-    view.m_reconnect = false;
+    m_live = m_frame.LiveView().LiveSession().Settings();
+    view.m_reconnect = false;  // a recording's lost device comes back by itself
 
     m_recording = std::move(recording);
     m_lengthSeconds = m_recording->lengthUs / 1e6;
@@ -249,11 +249,7 @@ void ReplayControls::Close()
     m_services.ports.Live();
     m_services.sessionClock.Use(m_services.liveClock);
     if (m_services.recordSwitch) m_services.recordSwitch->Suspend(false);
-    view.m_showFiltered = m_live.showFiltered;
-    view.m_displayComm = m_live.displayComm;
-    g_logDelaySec = m_live.logDelay;
-    view.ApplyMonitorAddressTexts(m_live.monitor);
-    view.m_reconnect = m_live.reconnect;
+    m_frame.LiveView().LiveSession().Apply(m_live);
     ForgetTheShownSession();  // and the monitor runs on its own clock again
     view.PutLiveLogsBack();
     m_frame.LiveView().LiveSession().SetReplaying(false);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "view/larkspin_view.h"
+#include "view/session_settings.h"
 
 class ChartHistory;
 class CMainFrame;
@@ -69,14 +70,6 @@ private:
     void SeekToUs(int64_t tUs);
     void ShowPosition();
     void EndSeekWhenThere();
-    // The view's switches as they were live, put back at the close.
-    struct LiveSettings {
-        int32_t showFiltered = 1;
-        int32_t displayComm = 0;
-        int32_t logDelay = 0;
-        std::array<std::string, kMonitorSlots> monitor;
-        bool reconnect = false;  // off while replaying: a recording's lost device comes back by itself
-    };
 
     CMainFrame& m_frame;
     ReplayServices m_services;
@@ -84,7 +77,7 @@ private:
     std::unique_ptr<ReplayClock> m_clock;
     std::shared_ptr<ReplayPace> m_pace;
     std::shared_ptr<ReplayProgress> m_progress;
-    LiveSettings m_live;
+    SessionSettings m_live;  // as they were live, put back at the close
     double m_lengthSeconds = 0;
     QString m_title;
     bool m_seeking = false;

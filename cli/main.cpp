@@ -364,11 +364,14 @@ int Run(const Options& o, ConsoleOutput& console, HeadlessViewWindow& window, Re
         const RunReports& reports)
 {
     CLarkspinView& view = session.View();
-    g_portIndex = o.com - 1;
-    g_logDelaySec = o.logDelay;
-    view.m_showFiltered = o.raw ? 0 : 1;
-    view.m_displayComm = o.displayComm ? 1 : 0;
-    if (monitorTexts) view.ApplyMonitorAddressTexts(*monitorTexts);
+    SessionSettings settings = session.Settings();
+    settings.portIndex = o.com - 1;
+    settings.logDelaySec = o.logDelay;
+    settings.filtered = o.raw ? 0 : 1;
+    settings.displayComm = o.displayComm ? 1 : 0;
+    settings.reconnect = o.reconnect ? 1 : 0;
+    if (monitorTexts) settings.monitor = *monitorTexts;
+    session.Apply(settings);
     if (replay) ApplyRecordedSettings(view, replay->recording->settings, o.displayComm);
     for (const auto& [commLog, path] : {std::pair{true, o.commLog}, std::pair{false, o.runLog}}) {
         if (path.empty() || OpenLog(window, view, commLog, path)) continue;
@@ -379,7 +382,6 @@ int Run(const Options& o, ConsoleOutput& console, HeadlessViewWindow& window, Re
 
     const std::string portName = "COM" + std::to_string(o.com);
     if (o.waitForPort && !WaitForPort(ports, portName, console)) return kExitDone;
-    view.m_reconnect = o.reconnect;
     view.OnConnect();
     if (!IsConnected(session.State())) {
         // A line each: "auto" lists the devices present.

@@ -10,6 +10,7 @@
 #include "record/comm_log_reader.h"
 #include "view/command_parsers.h"
 #include "view/larkspin_view.h"
+#include "view/session_settings.h"
 #include "view/view_globals.h"
 
 namespace {
@@ -48,17 +49,10 @@ bool ReadReplaySource(const std::string& path, const std::string& session, Recor
 
 void ApplyRecordedSettings(CLarkspinView& view, const std::string& settings, bool displayComm)
 {
-    std::istringstream pairs(settings);
-    for (std::string pair; pairs >> pair;) {
-        const size_t equals = pair.find('=');
-        if (equals == std::string::npos) continue;
-        const std::string name = pair.substr(0, equals);
-        const std::string value = pair.substr(equals + 1);
-        if (name == "display_comm") view.m_displayComm = displayComm || value == "1" ? 1 : 0;
-        if (name == "filtered") view.m_showFiltered = value == "0" ? 0 : 1;
-        if (name == "log_delay_s") g_logDelaySec = static_cast<int32_t>(std::strtol(value.c_str(), nullptr, 10));
-        if (name == "monitor") ApplyMonitorList(view, value);
-    }
+    const SessionSettings live = SessionSettings::Current(view);
+    SessionSettings shown = live.WithShownFrom(SessionSettings::Parse(settings, live));
+    if (displayComm) shown.displayComm = 1;
+    shown.Apply(view);
 }
 
 void ApplyRecordedRequest(CLarkspinView& view, const std::string& kind, const std::string& value, bool displayComm)

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "session/session_state.h"
+#include "view/session_settings.h"
 
 #include "view/larkspin_view.h"
 #include "view/recorder.h"
@@ -40,6 +41,11 @@ public:
 
     CLarkspinView& View() { return *m_view; }
     const CLarkspinView& View() const { return *m_view; }
+
+    // Every setting as the session has it now, and all of them set at once
+    // (while disconnected: the port's take effect at the next connect).
+    SessionSettings Settings() const { return SessionSettings::Current(*m_view); }
+    void Apply(const SessionSettings& settings) { settings.Apply(*m_view); }
 
     // From any thread; a replay is told by the front-end that plays it.
     SessionState State() const;

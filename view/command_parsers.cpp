@@ -83,3 +83,10 @@ std::optional<std::array<std::string, kMonitorSlots>> MonitorTexts(const std::st
         start = comma + 1;
     }
 }
+
+std::string MonitorList(const std::array<std::string, kMonitorSlots>& texts)
+{
+    std::string list;
+    for (const std::string& text : texts) list += (list.empty() ? "" : ",") + text;
+    return list;
+}

@@ -34,3 +34,5 @@ std::string FormatMonitorAddress(int32_t address);
 // order, the rest empty (an empty text keeps its address); none when the list
 // holds more than eight or a text is too long.
 std::optional<std::array<std::string, kMonitorSlots>> MonitorTexts(const std::string& list);
+// The eight texts as that list: "0,1,2,3,4,5,7c,7f".
+std::string MonitorList(const std::array<std::string, kMonitorSlots>& texts);

@@ -6,7 +6,9 @@
 #include "platform/clock.h"
 #include "platform/view_window.h"
 #include "panes/text_cell.h"
+#include "view/command_parsers.h"
 #include "view/recorder.h"
+#include "view/session_settings.h"
 #include "view/view_globals.h"
 
 CLarkspinView::CLarkspinView(const ViewServices& services)
@@ -88,17 +90,6 @@ void CLarkspinView::CycleCompleted()
 void CLarkspinView::DeviceLost() { m_services.recorder.Event(RecordTime(), EventKind::kDeviceLost, ""); }
 int64_t CLarkspinView::RecordTime() const { return m_services.clock.MonotonicUs(); }
 
-std::string CLarkspinView::SettingsText() const
-{
-    return "port=COM" + std::to_string(g_portIndex + 1) + " baud=" + std::to_string(g_baudRate) +
-           " display_comm=" + std::to_string(m_displayComm.load()) +
-           " filtered=" + std::to_string(m_showFiltered.load()) +
-           " log_delay_s=" + std::to_string(g_logDelaySec.load()) + " monitor=" + MonitorAddressList();
-}
+std::string CLarkspinView::SettingsText() const { return SessionSettings::Current(*this).Text(); }
 
-std::string CLarkspinView::MonitorAddressList() const
-{
-    std::string list;
-    for (const std::string& address : MonitorAddressTexts()) list += (list.empty() ? "" : ",") + address;
-    return list;
-}
+std::string CLarkspinView::MonitorAddressList() const { return MonitorList(MonitorAddressTexts()); }

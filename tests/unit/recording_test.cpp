@@ -65,7 +65,8 @@ TEST(Recording, AConnectionIsRecordedWithItsSettingsFromOpenToClose)
     const std::vector<std::string> calls = recorder.Calls();
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(calls.front(),
-              "connected: COM2 port=COM2 baud=8192 display_comm=0 filtered=1 log_delay_s=0 monitor=0,1,2,3,4,5,7c,7f");
+              "connected: COM2 port=COM2 baud=8192 byte_size=8 parity=0 stop_bits=0 dsr_flow=0 cts_flow=0 xon_xoff=0 "
+              "display_comm=0 filtered=1 log_delay_s=0 reconnect=0 monitor=0,1,2,3,4,5,7c,7f");
     EXPECT_EQ(calls.back(), "disconnected");
 }
 
