@@ -139,6 +139,7 @@ std::vector<std::pair<int, long>> ThreadSwitches(pid_t pid)
 // the thread that wakes most (the others wait on their queues).
 struct WakeCount {
     double receiveThreadPerSecond = 0;
+    double processPerSecond = 0;  // every thread's, added up
 };
 
 WakeCount CountWakeUps(pid_t pid, double runSeconds)
@@ -149,19 +150,22 @@ WakeCount CountWakeUps(pid_t pid, double runSeconds)
     const auto before = ThreadSwitches(pid);
     std::this_thread::sleep_for(std::chrono::duration<double>(to - from));
     const auto after = ThreadSwitches(pid);
-    long most = 0;
+    long most = 0, all = 0;
     for (const auto& [thread, switches] : after) {
         for (const auto& [earlier, then] : before) {
-            if (earlier == thread) most = std::max(most, switches - then);
+            if (earlier != thread) continue;
+            most = std::max(most, switches - then);
+            all += switches - then;
         }
     }
-    return {static_cast<double>(most) / (to - from)};
+    return {static_cast<double>(most) / (to - from), static_cast<double>(all) / (to - from)};
 }
 
 struct SessionFigures {
     double cyclesPerSecond = 0;
     double steadyCyclesPerSecond = 0;  // first to last cycle, when recorded
     double wakeUpsPerSecond = 0;       // of the receive thread
+    double processWakeUpsPerSecond = 0;
     double bytesInPerSecond = 0;
     std::vector<double> turnarounds;
     ChildUsage usage;
@@ -192,7 +196,9 @@ SessionFigures MeasureSession(const std::string& tool, const SimOptions& options
     const int summaryFd = ::open(summary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const pid_t pid = Spawn(args, summaryFd);
     ::close(summaryFd);
-    figures.wakeUpsPerSecond = CountWakeUps(pid, seconds).receiveThreadPerSecond;
+    const WakeCount wakeUps = CountWakeUps(pid, seconds);
+    figures.wakeUpsPerSecond = wakeUps.receiveThreadPerSecond;
+    figures.processWakeUpsPerSecond = wakeUps.processPerSecond;
     figures.usage = Wait(pid);
     stop = true;
     server.join();
@@ -298,6 +304,8 @@ int main(int argc, char** argv)
                 "CPU seconds per connected second", line.usage.cpuSeconds / seconds, busy);
     std::printf("%-44s %12.0f   %.0f bytes in per second\n", "wake-ups of the receive thread per second",
                 line.wakeUpsPerSecond, line.bytesInPerSecond);
+    std::printf("%-44s %12.0f   40 aim (16 frames a second)\n", "context switches of the process per second",
+                line.processWakeUpsPerSecond);
     std::printf("%-44s %12.3f   %.3f with recording off\n", "CPU seconds per connected second, recording",
                 recorded.usage.cpuSeconds / seconds, line.usage.cpuSeconds / seconds);
     std::printf("%-44s %10.1f MB   8 MB aim (%.0f s recorded at line timing, less the empty archive)\n",

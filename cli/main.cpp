@@ -1,6 +1,9 @@
 // kestrane-log: the connection without a window, for unattended logging
 // and scripted runs. Pane lines go to standard output as they appear.
 #include <CLI/CLI.hpp>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cctype>
@@ -48,8 +51,25 @@ std::atomic<bool> g_stopRequested{false};
 
 std::atomic<bool> g_markerRequested{false};
 
-void OnSignal(int) { g_stopRequested = true; }
-void OnMarkerSignal(int) { g_markerRequested = true; }
+// Written by the signal handlers, so that the main loop sleeps a whole
+// second at a time and still answers a signal at once.
+int g_signalled = -1;
+
+void WakeTheMainLoop()
+{
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(g_signalled, &one, sizeof one);
+}
+void OnSignal(int)
+{
+    g_stopRequested = true;
+    WakeTheMainLoop();
+}
+void OnMarkerSignal(int)
+{
+    g_markerRequested = true;
+    WakeTheMainLoop();
+}
 
 struct Options {
     std::vector<std::string> portBindings;
@@ -274,17 +294,26 @@ struct Replay {
 };
 
 // The seconds waited: a run without --duration has an infinite remainder,
-// which says nothing of the time gone by.
+// which says nothing of the time gone by. One wake-up a second, or one for a
+// signal; a replay's end is looked for every 50 ms.
 double WaitOneSecondOrStop(double& remaining, CLarkspinView& view, const Replay* replay)
 {
-    double waited = 0;
-    for (int step = 0; step < 20 && !g_stopRequested && remaining > 0 && !(replay && replay->progress->finished);
-         ++step) {
+    using Steady = std::chrono::steady_clock;
+    const auto start = Steady::now();
+    const auto end = start + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(
+                                 std::min(1.0, std::max(remaining, 0.0))));
+    while (!g_stopRequested && !(replay && replay->progress->finished)) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Steady::now()).count();
+        if (left <= 0) break;
+        pollfd signalled{g_signalled, POLLIN, 0};
+        ::poll(&signalled, 1, static_cast<int>(replay ? std::min<long long>(left, 50) : left));
+        uint64_t count = 0;
+        while (::read(g_signalled, &count, sizeof count) > 0) {
+        }
         if (g_markerRequested.exchange(false)) view.AddMarker("SIGUSR1");
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        remaining -= 0.05;
-        waited += 0.05;
     }
+    const double waited = std::chrono::duration<double>(Steady::now() - start).count();
+    remaining -= waited;
     return waited;
 }
 
@@ -424,6 +453,7 @@ int main(int argc, char** argv)
 {
     // First of all, so that no stop request is lost; a reader that goes away
     // ends the writing to standard output, not the run.
+    g_signalled = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGPIPE, SIG_IGN);
