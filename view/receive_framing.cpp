@@ -10,25 +10,9 @@
 #include "panes/main_frame_panes.h"
 #include "platform/clock.h"
 #include "protocol/frame.h"
+#include "view/frame_boundary.h"
 #include "view/larkspin_view.h"
 #include "view/recorder.h"
-
-namespace {
-
-// The bytes a frame start is seen in (see below).
-constexpr int kFrameStartBytes = 4;
-
-// While hunting, a device id followed by a plausible length byte marks a
-// frame start four bytes back: no frame is shorter than the short frame.
-bool LooksLikeFrameStart(uint8_t id, uint8_t lengthByte)
-{
-    if (id == kOtherModuleDeviceId || id == kToolDeviceId) return lengthByte >= kLenShortFrame;
-    return id == kIdleTrafficDeviceId && lengthByte == kLenShortFrame;
-}
-
-bool IsMode8Echo(const uint8_t* bytes) { return std::equal(kDisableCommFrame.begin(), kDisableCommFrame.end(), bytes); }
-
-}  // namespace
 
 void CLarkspinView::OnReceiveBytes(const uint8_t* bytes, int count)
 {
@@ -48,13 +32,8 @@ void CLarkspinView::TakeByte(uint8_t byte)
     m_rxBuf[m_rxCount] = byte;
     m_rxCount = std::min(m_rxCount + 1, kRxCountLimit);
 
-    if (m_locked == 0 && m_rxCount >= kFrameStartBytes &&
-        LooksLikeFrameStart(m_rxBuf[m_rxCount - kFrameStartBytes], m_rxBuf[m_rxCount - kFrameStartBytes + 1])) {
-        ProcessMessage(m_rxCount - kFrameStartBytes);
-    } else if (m_locked == 1 && m_rxCount == 4 && IsMode8Echo(m_rxBuf)) {
-        ProcessMessage(0);
-    } else if (m_rxCount >= m_expected) {
-        ProcessMessage(0);
+    if (const std::optional<int> start = FrameToProcess(m_rxBuf, m_rxCount, m_locked == 1, m_expected)) {
+        ProcessMessage(*start);
     }
 }
 
@@ -63,11 +42,7 @@ void CLarkspinView::TakeByte(uint8_t byte)
 ReceiveWait CLarkspinView::NextWait()
 {
     ReceiveWait wait;
-    if (m_locked == 1) {
-        wait.bytes = static_cast<uint32_t>(std::max(m_expected - m_rxCount, 1));
-    } else {
-        wait.bytes = static_cast<uint32_t>(std::max(kFrameStartBytes - m_rxCount, 1));
-    }
+    wait.bytes = static_cast<uint32_t>(BytesAwaited(m_rxCount, m_locked == 1, m_expected));
     std::optional<int64_t> deadline = m_pInterp->CycleStallsAtMs();
     if (m_locked == 1 && m_rxCount > 0) {
         const int64_t gapEnds = std::max(m_lastByteMs, m_pInterp->LastRequestMs()) + kFrameGapMs;
