@@ -28,8 +28,11 @@ fi
 
 if [ "$(id -u)" -eq 0 ]; then
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -q
-    apt-get install -y -q --no-install-recommends "${missing[@]}"
+    # Another apt-get (an unattended upgrade, say) may hold the dpkg lock: wait for it.
+    wait_for_lock=(-o DPkg::Lock::Timeout=300)
+    fuser /var/lib/dpkg/lock-frontend > /dev/null 2>&1 && echo "setup.sh: waiting for another apt-get to finish" >&2
+    apt-get "${wait_for_lock[@]}" update -q
+    apt-get "${wait_for_lock[@]}" install -y -q --no-install-recommends "${missing[@]}"
     install_browser_tests
 else
     echo "Kestrane needs these Debian packages: ${missing[*]}" >&2

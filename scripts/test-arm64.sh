@@ -26,8 +26,8 @@ if [ ${#missing[@]} -gt 0 ]; then
     fi
     dpkg --print-foreign-architectures | grep -qx arm64 || dpkg --add-architecture arm64
     export DEBIAN_FRONTEND=noninteractive
-    apt-get update -q
-    apt-get install -y -q --no-install-recommends "${missing[@]}"
+    apt-get -o DPkg::Lock::Timeout=300 update -q
+    apt-get -o DPkg::Lock::Timeout=300 install -y -q --no-install-recommends "${missing[@]}"
 fi
 
 build=$PWD/build-arm64
