@@ -216,13 +216,14 @@ void DatalogMenu::ShowLinkStatistics()
         m_statisticsTable->setObjectName("linkStatisticsTable");
         m_statisticsTable->setHorizontalHeaderLabels({"Figure", "Value"});
         m_statisticsTable->verticalHeader()->hide();
+        m_statisticsTable->verticalHeader()->setDefaultSectionSize(m_statisticsTable->fontMetrics().height() + 6);
         m_statisticsTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
         m_statisticsTable->horizontalHeader()->setStretchLastSection(true);
         m_statisticsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
         m_statisticsTable->setSelectionMode(QAbstractItemView::ContiguousSelection);
         auto* layout = new QVBoxLayout(m_statisticsWindow);
         layout->addWidget(m_statisticsTable);
-        m_statisticsWindow->resize(560, 620);
+        m_statisticsWindow->resize(560, 700);
     }
     m_statisticsWindow->show();
     m_statisticsWindow->raise();
