@@ -67,8 +67,14 @@ void FeedHub::Publish(const std::string& message, const std::string& historyPoin
         if (m_history.size() > kHistoryPoints) m_history.pop_front();
         // A client dropped here stays listed until its connection ends and unsubscribes.
         for (const auto& client : m_clients) client->Offer(message);
+        if (m_published) m_published();  // it does not block
     }
-    if (m_published) m_published();
+}
+
+void FeedHub::OnPublish(std::function<void()> published)
+{
+    std::lock_guard lock(m_lock);
+    m_published = std::move(published);
 }
 
 void FeedHub::SetHistoryHeader(std::string header)

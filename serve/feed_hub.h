@@ -48,8 +48,8 @@ public:
     // What the history's points hold, as a JSON value, sent beside them.
     void SetHistoryHeader(std::string header);
     // Called after each publish, from the publisher's thread (the server's
-    // wake-up); set before the first.
-    void OnPublish(std::function<void()> published) { m_published = std::move(published); }
+    // wake-up); none once it is set empty.
+    void OnPublish(std::function<void()> published);
     size_t Clients();
     // Ends every client's feed (the server is stopping).
     void CloseAll();

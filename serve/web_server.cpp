@@ -166,7 +166,9 @@ void WebServer::Stop()
     m_connections.clear();
     ::close(m_listen);
     m_listen = -1;
-    // The wake descriptor stays open while the hub may still call it.
+    m_hub.OnPublish({});  // no publish reaches the descriptor after this
+    ::close(m_wake);
+    m_wake = -1;
 }
 
 // Everything on this one thread: accept, read heads, answer, feed, write.
