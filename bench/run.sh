@@ -5,8 +5,8 @@
 # of its strip charts, and what the live page costs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+scripts/setup.sh --tests
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRANE_TESTS=ON >/dev/null
 cmake --build build -j "$(nproc)" --target kestrane kestrane-log session_bench serve_bench chart_bench
 build/bench/session_bench build/kestrane-log build/kestrane "${1:-20}"
 build/bench/serve_bench build/kestrane-log "${1:-20}"

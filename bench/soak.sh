@@ -4,7 +4,7 @@
 # summary and fails when a check does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+scripts/setup.sh --tests
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRANE_TESTS=ON >/dev/null
 cmake --build build -j "$(nproc)" --target soak
 build/bench/soak "${1:-60}"

@@ -3,7 +3,7 @@
 # (link, panes, logs, snapshots, whole sessions) under TSan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh --tests
 build() {
     cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRANE_DESKTOP=OFF -DKESTRANE_SANITIZE="$2" >/dev/null
     cmake --build "$1" -j "$(nproc)"

@@ -3,18 +3,33 @@
 # installs the missing packages with apt-get; otherwise it names them.
 set -euo pipefail
 
+# What building and running the programs needs; with --tests, what the tests
+# need too; with --no-desktop (a board), no Qt at all.
+#   scripts/setup.sh [--tests] [--no-desktop]
+tests=0 desktop=1
+for argument in "$@"; do
+    case "$argument" in
+        --tests) tests=1 ;;
+        --no-desktop) desktop=0 ;;
+        *) echo "setup.sh: unknown option $argument" >&2; exit 2 ;;
+    esac
+done
+packages=(cmake g++ make libcli11-dev libsqlite3-dev libcsv-dev nlohmann-json3-dev)
+[ $desktop -eq 1 ] && packages+=(qt6-base-dev qt6-qpa-plugins libx11-dev fonts-dejavu-core)
 # clang checks the thread-safety annotations in the tests; the fuzz targets
-# also want its sanitizer and libFuzzer runtimes.
-# The live page is tested in Chromium, driven from Node.js by playwright-core
-# (tests/browser, from the npm registry).
-packages=(cmake g++ make clang libgtest-dev libgmock-dev libcli11-dev libsqlite3-dev sqlite3 libcsv-dev qt6-base-dev
-          qt6-qpa-plugins libx11-dev fonts-dejavu-core nlohmann-json3-dev pkg-config chromium)
-command -v npm > /dev/null || packages+=(npm)
-[ -n "${KESTRANE_FUZZ_DEPS:-}" ] && packages+=(libclang-rt-dev)
+# also want its sanitizer and libFuzzer runtimes. The live page is tested in
+# Chromium, driven from Node.js by playwright-core (tests/browser, from the
+# npm registry).
+if [ $tests -eq 1 ]; then
+    packages+=(clang libgtest-dev libgmock-dev sqlite3 chromium)
+    command -v npm > /dev/null || packages+=(npm)
+    [ -n "${KESTRANE_FUZZ_DEPS:-}" ] && packages+=(libclang-rt-dev)
+fi
 
 browser_tests=$(dirname "$0")/../tests/browser
 install_browser_tests() {
-    [ -d "$browser_tests/node_modules/playwright-core" ] || npm ci --prefix "$browser_tests" --no-audit --no-fund
+    [ $tests -eq 0 ] || [ -d "$browser_tests/node_modules/playwright-core" ] ||
+        npm ci --prefix "$browser_tests" --no-audit --no-fund
 }
 
 missing=()

@@ -12,7 +12,7 @@
 # threads taking one std::mutex hangs under it. The machine runs them all.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh --tests
 packages=(crossbuild-essential-arm64 qemu-user-static qemu-system-arm cpio libgtest-dev:arm64 libgmock-dev:arm64
           libsqlite3-dev:arm64 libcsv-dev:arm64)
 missing=()

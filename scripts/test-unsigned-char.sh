@@ -4,7 +4,7 @@
 # without an emulator.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh --tests
 cmake -S . -B build-unsigned-char -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRANE_DESKTOP=OFF \
     -DCMAKE_CXX_FLAGS=-funsigned-char > /dev/null
 cmake --build build-unsigned-char -j "$(nproc)" --target unit_tests
