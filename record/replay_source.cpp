@@ -49,10 +49,10 @@ bool ReadReplaySource(const std::string& path, const std::string& session, Recor
 
 void ApplyRecordedSettings(CLarkspinView& view, const std::string& settings, bool displayComm)
 {
-    const SessionSettings live = SessionSettings::Current(view);
+    const SessionSettings live = view.Settings();
     SessionSettings shown = live.WithShownFrom(SessionSettings::Parse(settings, live));
     if (displayComm) shown.displayComm = 1;
-    shown.Apply(view);
+    view.ApplySettings(shown);
 }
 
 void ApplyRecordedRequest(CLarkspinView& view, const std::string& kind, const std::string& value, bool displayComm)

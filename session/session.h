@@ -44,8 +44,8 @@ public:
 
     // Every setting as the session has it now, and all of them set at once
     // (while disconnected: the port's take effect at the next connect).
-    SessionSettings Settings() const { return SessionSettings::Current(*m_view); }
-    void Apply(const SessionSettings& settings) { settings.Apply(*m_view); }
+    SessionSettings Settings() const { return m_view->Settings(); }
+    void Apply(const SessionSettings& settings) { m_view->ApplySettings(settings); }
 
     // From any thread; a replay is told by the front-end that plays it.
     SessionState State() const;

@@ -90,6 +90,42 @@ void CLarkspinView::CycleCompleted()
 void CLarkspinView::DeviceLost() { m_services.recorder.Event(RecordTime(), EventKind::kDeviceLost, ""); }
 int64_t CLarkspinView::RecordTime() const { return m_services.clock.MonotonicUs(); }
 
-std::string CLarkspinView::SettingsText() const { return SessionSettings::Current(*this).Text(); }
+std::string CLarkspinView::SettingsText() const { return Settings().Text(); }
+
+SessionSettings CLarkspinView::Settings() const
+{
+    SessionSettings s;
+    s.portIndex = g_portIndex;
+    s.baudRate = g_baudRate;
+    s.byteSize = g_byteSize;
+    s.parity = g_parity;
+    s.stopBits = g_stopBits;
+    s.dsrFlow = g_dsrFlow;
+    s.ctsFlow = g_ctsFlow;
+    s.xonXoff = g_xonXoff;
+    s.logDelaySec = g_logDelaySec;
+    s.displayComm = m_displayComm;
+    s.filtered = m_showFiltered;
+    s.reconnect = m_reconnect ? 1 : 0;
+    s.monitor = MonitorAddressTexts();
+    return s;
+}
+
+void CLarkspinView::ApplySettings(const SessionSettings& settings)
+{
+    g_portIndex = settings.portIndex;
+    g_baudRate = settings.baudRate;
+    g_byteSize = settings.byteSize;
+    g_parity = settings.parity;
+    g_stopBits = settings.stopBits;
+    g_dsrFlow = settings.dsrFlow;
+    g_ctsFlow = settings.ctsFlow;
+    g_xonXoff = settings.xonXoff;
+    g_logDelaySec = settings.logDelaySec;
+    m_displayComm = settings.displayComm;
+    m_showFiltered = settings.filtered;
+    m_reconnect = settings.reconnect != 0;
+    ApplyMonitorAddressTexts(settings.monitor);
+}
 
 std::string CLarkspinView::MonitorAddressList() const { return MonitorList(MonitorAddressTexts()); }

@@ -18,6 +18,7 @@
 #include "link/receive_sink.h"
 #include "protocol/interp.h"
 #include "protocol/interp_host.h"
+#include "view/session_settings.h"
 
 class Clock;
 class CommPort;
@@ -105,6 +106,10 @@ public:
     std::string RequestCustomCommand(const std::string& text);
     std::array<std::string, kMonitorSlots> MonitorAddressTexts() const;
     void ApplyMonitorAddressTexts(const std::array<std::string, kMonitorSlots>& texts);
+    // Every setting as the link and the view have them now; all of them set
+    // at once (while disconnected: the port's take effect at the next connect).
+    SessionSettings Settings() const;
+    void ApplySettings(const SessionSettings& settings);
 
     // While a recording plays (disconnected, on the window thread): the logs
     // opened for the live link are set aside, so that nothing of the replay

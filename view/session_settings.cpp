@@ -3,10 +3,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "link/link_globals.h"
 #include "view/command_parsers.h"
-#include "view/larkspin_view.h"
-#include "view/view_globals.h"
 
 namespace {
 
@@ -84,40 +81,4 @@ SessionSettings SessionSettings::WithShownFrom(const SessionSettings& recorded) 
     shown.logDelaySec = recorded.logDelaySec;
     shown.monitor = recorded.monitor;
     return shown;
-}
-
-SessionSettings SessionSettings::Current(const CLarkspinView& view)
-{
-    SessionSettings s;
-    s.portIndex = g_portIndex;
-    s.baudRate = g_baudRate;
-    s.byteSize = g_byteSize;
-    s.parity = g_parity;
-    s.stopBits = g_stopBits;
-    s.dsrFlow = g_dsrFlow;
-    s.ctsFlow = g_ctsFlow;
-    s.xonXoff = g_xonXoff;
-    s.logDelaySec = g_logDelaySec;
-    s.displayComm = view.m_displayComm;
-    s.filtered = view.m_showFiltered;
-    s.reconnect = view.m_reconnect ? 1 : 0;
-    s.monitor = view.MonitorAddressTexts();
-    return s;
-}
-
-void SessionSettings::Apply(CLarkspinView& view) const
-{
-    g_portIndex = portIndex;
-    g_baudRate = baudRate;
-    g_byteSize = byteSize;
-    g_parity = parity;
-    g_stopBits = stopBits;
-    g_dsrFlow = dsrFlow;
-    g_ctsFlow = ctsFlow;
-    g_xonXoff = xonXoff;
-    g_logDelaySec = logDelaySec;
-    view.m_displayComm = displayComm;
-    view.m_showFiltered = filtered;
-    view.m_reconnect = reconnect != 0;
-    view.ApplyMonitorAddressTexts(monitor);
 }

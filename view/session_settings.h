@@ -6,14 +6,13 @@
 // field added is written and read with the others.
 //
 // The link's globals and the view's switches are where the running session
-// reads them: Current takes a value from there, Apply puts one back.
+// reads them: the view's Settings() takes a value from there, and its
+// ApplySettings() puts one back.
 #include <array>
 #include <cstdint>
 #include <string>
 
 #include "common/monitor_slots.h"
-
-class CLarkspinView;
 
 struct SessionSettings {
     int32_t portIndex = 0;  // 0..3 for COM1..COM4
@@ -41,7 +40,4 @@ struct SessionSettings {
     // What a replay shows from its recording (the panel's and the logs'
     // switches, the monitored addresses) over the link's own settings here.
     SessionSettings WithShownFrom(const SessionSettings& recorded) const;
-
-    static SessionSettings Current(const CLarkspinView& view);
-    void Apply(CLarkspinView& view) const;
 };
