@@ -5,15 +5,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
+#include <optional>
 #include <utility>
 
+#include "common/bounded_queue.h"
 #include "common/text_format.h"
 
 namespace {
 
 constexpr auto kGraceAtExit = std::chrono::seconds(1);
+// How long the writer waits for a line before it looks again.
+constexpr auto kIdleWait = std::chrono::hours(1);
 
 // False when the stream takes nothing more (a closed pipe, a full disk).
 bool WriteAll(int fd, const std::string& text)
@@ -30,22 +33,18 @@ bool WriteAll(int fd, const std::string& text)
 
 }  // namespace
 
-// One descriptor's queue and the thread that writes it out.
+// One descriptor's queue and the thread that writes it out. The writer
+// holds its own share of both, so that one stuck in a write can be left
+// behind to end with the process.
 class ConsoleOutput::Stream {
 public:
-    explicit Stream(int fd) : m_queue(std::make_shared<Queue>())
+    explicit Stream(int fd) : m_shared(std::make_shared<Shared>())
     {
-        m_writer = std::thread([queue = m_queue, fd] { WriteQueuedLines(queue, fd); });
+        m_writer = std::thread([shared = m_shared, fd] { WriteQueuedLines(*shared, fd); });
     }
-    // The writer holds its own share of the queue: one stuck in a write is
-    // left behind to end with the process.
     ~Stream()
     {
-        {
-            std::lock_guard lock(m_queue->lock);
-            m_queue->stopping = true;
-        }
-        m_queue->changed.notify_all();
+        m_shared->queue.Close();  // what is queued is still written
         if (Drain(kGraceAtExit)) {
             m_writer.join();
         } else {
@@ -55,72 +54,54 @@ public:
 
     void Push(const std::string& line)
     {
-        std::string text = EscapeForTerminal(line) + "\n";
-        {
-            std::lock_guard lock(m_queue->lock);
-            if (m_queue->gone) return;
-            if (m_queue->lines.size() >= kQueueLimit) {
-                ++m_queue->dropped;
-                ++m_queue->droppedUnreported;
-                return;
-            }
-            m_queue->lines.push_back(std::move(text));
-        }
-        m_queue->changed.notify_all();
+        if (!m_shared->queue.Push(EscapeForTerminal(line) + "\n")) return;
+        std::lock_guard lock(m_shared->lock);
+        ++m_shared->accepted;
     }
 
+    // Until every line taken is written, or the stream has gone, or the limit.
     bool Drain(std::chrono::milliseconds limit)
     {
-        std::unique_lock lock(m_queue->lock);
-        return m_queue->changed.wait_for(lock, limit, [&] { return m_queue->lines.empty() && !m_queue->writing; });
+        std::unique_lock lock(m_shared->lock);
+        return m_shared->progress.wait_for(lock, limit,
+                                           [this] { return m_shared->gone || m_shared->written >= m_shared->accepted; });
     }
 
-    uint64_t Dropped() const
-    {
-        std::lock_guard lock(m_queue->lock);
-        return m_queue->dropped;
-    }
+    uint64_t Dropped() const { return m_shared->queue.DroppedCount(); }
 
 private:
-    struct Queue {
+    struct Shared {
+        BoundedQueue<std::string> queue{kQueueLimit, Overflow::kDropNewest};
         std::mutex lock;
-        std::condition_variable changed;
-        std::deque<std::string> lines;
-        bool stopping = false;
-        bool writing = false;
-        bool gone = false;
-        uint64_t dropped = 0;
-        uint64_t droppedUnreported = 0;
+        std::condition_variable progress;
+        uint64_t accepted = 0, written = 0;
+        bool gone = false;  // the stream takes nothing more (a closed pipe, a full disk)
     };
 
-    static void WriteQueuedLines(const std::shared_ptr<Queue>& queue, int fd)
+    static void WriteQueuedLines(Shared& shared, int fd)
     {
-        std::unique_lock lock(queue->lock);
-        while (true) {
-            queue->changed.wait(lock, [&] { return queue->stopping || !queue->lines.empty(); });
-            if (queue->lines.empty()) return;
-            std::string text = std::move(queue->lines.front());
-            queue->lines.pop_front();
-            if (queue->droppedUnreported > 0) {
+        for (;;) {
+            std::optional<std::string> line = shared.queue.TakeOne(std::chrono::steady_clock::now() + kIdleWait);
+            if (!line && shared.queue.Closed()) return;
+            if (!line) continue;
+            std::string text = std::move(*line);
+            if (const uint64_t dropped = shared.queue.TakeDroppedSinceLastCall(); dropped > 0) {
                 text = Format("(%llu lines not shown: the output did not take them in time)\n",
-                              static_cast<unsigned long long>(queue->droppedUnreported)) +
+                              static_cast<unsigned long long>(dropped)) +
                        text;
-                queue->droppedUnreported = 0;
             }
-            queue->writing = true;
-            lock.unlock();
             const bool written = WriteAll(fd, text);
-            lock.lock();
-            queue->writing = false;
-            if (!written) {
-                queue->gone = true;
-                queue->lines.clear();
+            if (!written) shared.queue.Discard();
+            {
+                std::lock_guard lock(shared.lock);
+                ++shared.written;
+                shared.gone = shared.gone || !written;
             }
-            queue->changed.notify_all();
+            shared.progress.notify_all();
         }
     }
 
-    std::shared_ptr<Queue> m_queue;
+    std::shared_ptr<Shared> m_shared;
     std::thread m_writer;
 };
 

@@ -3,36 +3,31 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
+
+#include "common/bounded_queue.h"
 
 namespace {
 constexpr auto kFlushEvery = std::chrono::seconds(1);
 }  // namespace
 
+// What the callers and the writer share; the writer may outlive nothing of it.
 struct ExportFile::Queue {
-    std::mutex lock;
-    std::condition_variable changed;
-    std::string text;  // what is waiting to be written
-    bool stop = false;
-    bool failed = false;
+    BoundedQueue<std::string> texts{kQueueLimitBytes, Overflow::kClose,
+                                    [](const std::string& text) { return text.size(); }};
+    std::atomic<bool> failed{false};  // said once: the export stopped
     std::string path;
     ReportFailure reportFailure;
 
-    // Ends the writing; the line for the caller to report once the lock is
-    // released.
-    std::string Fail(const std::string& why)
+    // Ends the writing, said once.
+    void Fail(const std::string& why)
     {
-        failed = true;
-        text.clear();
-        return "<export error: " + path + ": " + why + ", export stopped>";
-    }
-    void Report(const std::string& line) const
-    {
-        if (reportFailure) reportFailure(line);
+        texts.Discard();
+        if (failed.exchange(true)) return;
+        if (reportFailure) reportFailure("<export error: " + path + ": " + why + ", export stopped>");
     }
 };
 
@@ -65,53 +60,30 @@ ExportFile::ExportFile(std::string path, std::FILE* file, ReportFailure reportFa
 
 ExportFile::~ExportFile()
 {
-    {
-        std::lock_guard lock(m_queue->lock);
-        m_queue->stop = true;
-    }
-    m_queue->changed.notify_all();
+    m_queue->texts.Close();  // what is queued is still written
     m_writer.join();
 }
 
+// A full queue closes itself: the disk has fallen behind.
 void ExportFile::Append(std::string text)
 {
-    std::string report;
-    {
-        std::lock_guard lock(m_queue->lock);
-        if (m_queue->failed) return;
-        if (m_queue->text.size() + text.size() <= kQueueLimitBytes) {
-            m_queue->text += text;
-            return;
-        }
-        report = m_queue->Fail("the disk fell behind");
-    }
-    m_queue->Report(report);
+    if (!m_queue->texts.Push(std::move(text))) m_queue->Fail("the disk fell behind");
 }
 
-// Takes what is queued once a second (or at the stop), writes it with the
-// lock released, and closes the file at the end.
+// Takes what is queued once a second (and at the close), writes it, and
+// closes the file at the end.
 void ExportFile::WriteQueued(const std::shared_ptr<Queue>& queue, std::FILE* file)
 {
-    std::unique_lock lock(queue->lock);
-    for (bool stopping = false; !stopping;) {
-        queue->changed.wait_for(lock, kFlushEvery, [&] { return queue->stop; });
-        stopping = queue->stop;
+    using Clock = BoundedQueue<std::string>::Clock;
+    for (bool closing = false; !closing;) {
+        closing = queue->texts.WaitForClose(Clock::now() + kFlushEvery);
         std::string text;
-        text.swap(queue->text);
-        if (queue->failed) continue;
-        lock.unlock();
-        const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
-        const int why = errno;
-        lock.lock();
-        if (!written) {
-            const std::string report = queue->Fail(std::strerror(why));
-            lock.unlock();
-            queue->Report(report);
-            lock.lock();
+        for (std::string& piece : queue->texts.TakeAll(Clock::now())) text += piece;
+        if (text.empty() || queue->failed) continue;
+        if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fflush(file) != 0) {
+            queue->Fail(std::strerror(errno));
         }
     }
-    const bool failed = queue->failed;
-    lock.unlock();
-    if (std::fclose(file) != 0 && !failed)
-        queue->Report("<export error: " + queue->path + ": " + std::strerror(errno) + ">");
+    if (std::fclose(file) != 0 && !queue->failed && queue->reportFailure)
+        queue->reportFailure("<export error: " + queue->path + ": " + std::strerror(errno) + ">");
 }

@@ -4,14 +4,15 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <condition_variable>
 #include <deque>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "record/archive_database.h"
 #include "record/archive_item.h"
+#include "common/bounded_queue.h"
 #include "common/iso_time.h"
 #include "common/text_format.h"
 
@@ -68,17 +69,24 @@ bool KeptThroughAPause(const ArchiveItem& item)
 
 }  // namespace
 
+// The queue between the session's threads and the writer. The stamp lock
+// is held while an item gets its place in the session's order and joins the
+// queue, so the queue's order is that order.
 struct SessionArchive::Queue {
-    std::mutex lock;
-    std::condition_variable changed;
-    std::deque<ArchiveItem> items;
-    size_t bytes = 0;
-    bool stop = false;
-    Gap dropped;  // let go because the writer fell behind
-    std::atomic<uint64_t> cyclesLost{0};
+    std::mutex stampLock;
     int64_t nextSeq = 0;
     int64_t connectedAtUs = 0;
     int64_t connectedEpochMs = 0;
+    Gap dropped;  // let go because the writer fell behind; under the stamp lock
+    std::atomic<uint64_t> cyclesLost{0};
+    // A writer stuck this long (a second writer's lock) lets the newest go,
+    // never a session's bounds.
+    BoundedQueue<ArchiveItem> items{kQueueLimitBytes, Overflow::kDropNewest,
+                                    [](const ArchiveItem& item) { return item.Bytes(); },
+                                    [this](const ArchiveItem& item) {
+                                        dropped.Add(item);
+                                        if (item.kind == ArchiveItem::Kind::kCycle) ++cyclesLost;
+                                    }};
 };
 
 namespace {
@@ -113,14 +121,11 @@ public:
 private:
     std::deque<ArchiveItem> TakeQueued(Steady::time_point until, bool* stopping)
     {
-        std::unique_lock lock(m_queue->lock);
-        m_queue->changed.wait_until(lock, until, [&] { return m_queue->stop; });
-        std::deque<ArchiveItem> batch;
-        batch.swap(m_queue->items);
-        m_queue->bytes = 0;
+        *stopping = m_queue->items.WaitForClose(until);
+        std::deque<ArchiveItem> batch = m_queue->items.TakeAll(Steady::now());
+        std::lock_guard lock(m_queue->stampLock);
         m_gap.Add(m_queue->dropped);
         m_queue->dropped = Gap{};
-        *stopping = m_queue->stop;
         return batch;
     }
 
@@ -232,11 +237,7 @@ SessionArchive::~SessionArchive() { Finish(); }
 
 void SessionArchive::Finish()
 {
-    {
-        std::lock_guard lock(m_queue->lock);
-        m_queue->stop = true;
-    }
-    m_queue->changed.notify_all();
+    m_queue->items.Close();  // what is queued is still stored
     if (m_writer.joinable()) m_writer.join();
 }
 
@@ -244,22 +245,15 @@ uint64_t SessionArchive::CyclesLost() const { return m_queue->cyclesLost; }
 
 void SessionArchive::Push(int64_t atUs, ArchiveItem item)
 {
-    std::lock_guard lock(m_queue->lock);
-    if (m_queue->stop) return;
+    std::lock_guard lock(m_queue->stampLock);
+    if (m_queue->items.Closed()) return;
     item.seq = m_queue->nextSeq++;
     // The stamp as the session took it, which a replay and the exports
     // share; the session's one order is seq.
     item.tUs = item.endUs = atUs - m_queue->connectedAtUs;
     if (item.kind == ArchiveItem::Kind::kSessionEnd) item.utc = UtcIsoTime(m_queue->connectedEpochMs + item.tUs / 1000);
-    // A writer stuck this long (a second writer's lock) lets the newest go,
-    // never a session's bounds.
-    if (m_queue->bytes + item.Bytes() > kQueueLimitBytes && !KeptThroughAPause(item)) {
-        m_queue->dropped.Add(item);
-        if (item.kind == ArchiveItem::Kind::kCycle) ++m_queue->cyclesLost;
-        return;
-    }
-    m_queue->bytes += item.Bytes();
-    m_queue->items.push_back(std::move(item));
+    const bool bound = KeptThroughAPause(item);
+    m_queue->items.Push(std::move(item), bound);
 }
 
 void SessionArchive::Connected(const Start& start, const std::string& port, const std::string& settings)
@@ -272,7 +266,7 @@ void SessionArchive::Connected(const Start& start, const std::string& port, cons
     item.utc = UtcIsoTime(start.epochMs);
     item.utcOffsetMinutes = start.utcOffsetMinutes;
     {
-        std::lock_guard lock(m_queue->lock);
+        std::lock_guard lock(m_queue->stampLock);
         m_queue->nextSeq = 0;
         m_queue->connectedAtUs = start.atUs;
         m_queue->connectedEpochMs = start.epochMs;
@@ -291,15 +285,16 @@ void SessionArchive::Disconnected(int64_t atUs)
 
 bool SessionArchive::MergeRead(int64_t atUs, const uint8_t* bytes, size_t count)
 {
-    std::lock_guard lock(m_queue->lock);
-    if (m_queue->items.empty()) return false;
-    ArchiveItem& last = m_queue->items.back();
+    std::lock_guard lock(m_queue->stampLock);
     const int64_t now = atUs - m_queue->connectedAtUs;
-    if (last.kind != ArchiveItem::Kind::kChunk || !last.read || now - last.endUs >= kMergeReadsWithinUs) return false;
-    last.bytes.insert(last.bytes.end(), bytes, bytes + count);
-    last.endUs = now;
-    m_queue->bytes += count;
-    return true;
+    return m_queue->items.EditNewest([&](ArchiveItem& last) -> std::optional<size_t> {
+        if (last.kind != ArchiveItem::Kind::kChunk || !last.read || now - last.endUs >= kMergeReadsWithinUs) {
+            return std::nullopt;
+        }
+        last.bytes.insert(last.bytes.end(), bytes, bytes + count);
+        last.endUs = now;
+        return count;
+    });
 }
 
 void SessionArchive::BytesRead(int64_t atUs, const uint8_t* bytes, size_t count)

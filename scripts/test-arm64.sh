@@ -43,6 +43,9 @@ qemu-aarch64-static -L /usr/aarch64-linux-gnu "$build/tests/unit_tests" --gtest_
     --gtest_filter="-$needs_the_vm"
 
 echo "== every unit test and the link's end-to-end tests in an arm64 virtual machine"
+# Under software emulation a thread may wake 20 ms late: a test of a 30 ms
+# pause against a 50 ms gap is for real processors (it runs on the build's).
+timed_to_the_millisecond='LinkE2E.AReplyThatPausesMidFrameIsGivenUpPastTheGapAndKeptWithin'
 vm=$build/vm
 mkdir -p "$vm/debs"
 kernel_package=$(apt-cache depends linux-image-arm64:arm64 | awk '/Depends: linux-image-/{print $2; exit}')
@@ -94,7 +97,7 @@ mount -t devpts devpts /dev/pts
 ifconfig lo 127.0.0.1 up
 $build/tests/unit_tests --gtest_brief=1
 echo "kestrane-vm: unit tests \$?"
-$build/tests/e2e_tests --gtest_brief=1
+$build/tests/e2e_tests --gtest_brief=1 --gtest_filter=-$timed_to_the_millisecond
 echo "kestrane-vm: e2e tests \$?"
 poweroff -f
 INIT

@@ -4,40 +4,9 @@
 
 std::optional<std::string> FeedClient::Next(std::chrono::milliseconds wait, bool* open)
 {
-    std::unique_lock lock(m_lock);
-    m_changed.wait_for(lock, wait, [this] { return !m_queue.empty() || !m_open; });
-    *open = m_open;
-    if (!m_open || m_queue.empty()) return std::nullopt;
-    std::string message = std::move(m_queue.front());
-    m_queue.pop_front();
+    std::optional<std::string> message = m_queue.TakeOne(BoundedQueue<std::string>::Clock::now() + wait);
+    *open = !m_queue.Closed() || message;
     return message;
-}
-
-void FeedClient::Close()
-{
-    {
-        std::lock_guard lock(m_lock);
-        m_open = false;
-    }
-    m_changed.notify_all();
-}
-
-bool FeedClient::Offer(const std::string& message)
-{
-    bool open = false;
-    {
-        std::lock_guard lock(m_lock);
-        if (!m_open) return false;
-        if (m_queue.size() >= kQueueLimit) {
-            m_open = false;
-            m_queue.clear();
-        } else {
-            m_queue.push_back(message);
-        }
-        open = m_open;
-    }
-    m_changed.notify_all();
-    return open;
 }
 
 std::shared_ptr<FeedClient> FeedHub::Subscribe()

@@ -2,7 +2,6 @@
 // The live feed's subscribers, each with a bounded queue of its own. The
 // session publishes from its receive thread and never waits: a client whose
 // queue is full has fallen behind and is dropped.
-#include <condition_variable>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -12,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "common/bounded_queue.h"
+
 class FeedClient {
 public:
     static constexpr size_t kQueueLimit = 32;
@@ -19,16 +20,14 @@ public:
     // The next message, or nothing when none came within the wait (the
     // caller sends a keep-alive); false in *open once the client is dropped.
     std::optional<std::string> Next(std::chrono::milliseconds wait, bool* open);
-    void Close();
+    void Close() { m_queue.Discard(); }
 
 private:
     friend class FeedHub;
-    bool Offer(const std::string& message);  // false: it had fallen behind, and is closed
+    // False: it had fallen behind, and is closed.
+    bool Offer(const std::string& message) { return m_queue.Push(message); }
 
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::deque<std::string> m_queue;
-    bool m_open = true;
+    BoundedQueue<std::string> m_queue{kQueueLimit, Overflow::kClose};
 };
 
 class FeedHub {
