@@ -73,8 +73,7 @@ public:
     std::deque<T> TakeAll(Clock::time_point until)
     {
         std::unique_lock lock(m_lock);
-        m_changed.wait_until(lock, until, [this] { return !m_items.empty() || m_closed || m_woken; });
-        m_woken = false;
+        m_changed.wait_until(lock, until, [this] { return !m_items.empty() || m_closed; });
         std::deque<T> taken;
         taken.swap(m_items);
         m_size = 0;
@@ -94,16 +93,6 @@ public:
         m_size -= SizeOf(item);
         m_changed.notify_all();
         return item;
-    }
-
-    // Ends a TakeAll waiting now, as if something had come.
-    void Wake()
-    {
-        {
-            std::lock_guard lock(m_lock);
-            m_woken = true;
-        }
-        m_changed.notify_all();
     }
 
     // Takes nothing more; what is queued is still taken.
@@ -140,13 +129,6 @@ public:
     {
         std::unique_lock lock(m_lock);
         return m_changed.wait_until(lock, until, [this] { return m_closed; });
-    }
-
-    // Until nothing is queued, or the limit has passed; false then.
-    bool WaitUntilEmpty(std::chrono::milliseconds limit) const
-    {
-        std::unique_lock lock(m_lock);
-        return m_changed.wait_for(lock, limit, [this] { return m_items.empty(); });
     }
 
     // Let go so far, and since the last call.
@@ -202,7 +184,6 @@ private:
     std::deque<T> m_items;
     size_t m_size = 0;
     bool m_closed = false;
-    bool m_woken = false;
     uint64_t m_droppedCount = 0;
     uint64_t m_droppedUnreported = 0;
 };
