@@ -38,7 +38,7 @@ cmake --build "$build" -j "$(nproc)" --target unit_tests kestrane-log kestrane-s
 echo "== unit tests under qemu-user (one thread, no serial line)"
 needs_the_vm='PosixCommPortTest.*:PortWaitTest.*:DeviceHoldersTest.*:LinkTest.*:LogFilesTest.LinesStayWhole*'
 needs_the_vm+=':ListDispTest.LinesFromTwoThreads*:Snapshot.*:Recording.*:SessionArchiveTest.*:ExportTest.*'
-needs_the_vm+=':ConsoleOutput.*:WebServerTest.*'
+needs_the_vm+=':ConsoleOutput.*:WebServerTest.*:BoundedQueue.*'
 qemu-aarch64-static -L /usr/aarch64-linux-gnu "$build/tests/unit_tests" --gtest_brief=1 \
     --gtest_filter="-$needs_the_vm"
 
