@@ -49,7 +49,7 @@ public:
             m_size += size;
             m_items.push_back(std::move(item));
         }
-        m_changed.notify_all();
+        m_itemsCame.notify_all();
         return true;
     }
 
@@ -73,11 +73,10 @@ public:
     std::deque<T> TakeAll(Clock::time_point until)
     {
         std::unique_lock lock(m_lock);
-        m_changed.wait_until(lock, until, [this] { return !m_items.empty() || m_closed; });
+        m_itemsCame.wait_until(lock, until, [this] { return !m_items.empty() || m_closed; });
         std::deque<T> taken;
         taken.swap(m_items);
         m_size = 0;
-        m_changed.notify_all();
         return taken;
     }
 
@@ -86,12 +85,11 @@ public:
     std::optional<T> TakeOne(Clock::time_point until)
     {
         std::unique_lock lock(m_lock);
-        m_changed.wait_until(lock, until, [this] { return !m_items.empty() || m_closed; });
+        m_itemsCame.wait_until(lock, until, [this] { return !m_items.empty() || m_closed; });
         if (m_items.empty()) return std::nullopt;
         T item = std::move(m_items.front());
         m_items.pop_front();
         m_size -= SizeOf(item);
-        m_changed.notify_all();
         return item;
     }
 
@@ -102,7 +100,7 @@ public:
             std::lock_guard lock(m_lock);
             m_closed = true;
         }
-        m_changed.notify_all();
+        Closing();
     }
 
     // Closed, and emptied: what is queued is let go too.
@@ -110,11 +108,9 @@ public:
     {
         {
             std::lock_guard lock(m_lock);
-            m_closed = true;
-            m_items.clear();
-            m_size = 0;
+            CloseEmpty();
         }
-        m_changed.notify_all();
+        Closing();
     }
 
     bool Closed() const
@@ -128,7 +124,7 @@ public:
     bool WaitForClose(Clock::time_point until) const
     {
         std::unique_lock lock(m_lock);
-        return m_changed.wait_until(lock, until, [this] { return m_closed; });
+        return m_closedNow.wait_until(lock, until, [this] { return m_closed; });
     }
 
     // Let go so far, and since the last call.
@@ -146,6 +142,21 @@ public:
 private:
     size_t SizeOf(const T& item) const { return m_measure ? m_measure(item) : 1; }
 
+    // Under the lock.
+    void CloseEmpty()
+    {
+        m_closed = true;
+        m_items.clear();
+        m_size = 0;
+    }
+
+    // Wakes every waiter: the queue has closed.
+    void Closing() const
+    {
+        m_itemsCame.notify_all();
+        m_closedNow.notify_all();
+    }
+
     // Under the lock: true when the item may be queued after all.
     bool MakeRoom(size_t size, const T& item)
     {
@@ -159,10 +170,8 @@ private:
                 }
                 return true;
             case Overflow::kClose:
-                m_closed = true;
-                m_items.clear();
-                m_size = 0;
-                m_changed.notify_all();
+                CloseEmpty();
+                Closing();
                 return false;
         }
         return false;
@@ -180,7 +189,10 @@ private:
     const Measure m_measure;
     const Dropped m_dropped;
     mutable std::mutex m_lock;
-    mutable std::condition_variable m_changed;
+    // Takers wait for items; a taker that takes once a period waits for the
+    // close alone, so that a push does not wake it.
+    mutable std::condition_variable m_itemsCame;
+    mutable std::condition_variable m_closedNow;
     std::deque<T> m_items;
     size_t m_size = 0;
     bool m_closed = false;

@@ -2,8 +2,6 @@
 
 #include "record/archive_open.h"
 
-#include "common/event_kind.h"
-
 #include <signal.h>
 #include <sqlite3.h>
 
@@ -15,9 +13,7 @@ namespace {
 // A cut session's length is that of its last chunk.
 std::string Query()
 {
-    const std::string failed = std::string("'") + EventKindName(EventKind::kFailedCheck) + "', '" +
-                               EventKindName(EventKind::kReceiveTimeout) + "', '" +
-                               EventKindName(EventKind::kCycleStalled) + "'";
+    const std::string failed = SqlNames({EventKind::kFailedCheck, EventKind::kReceiveTimeout, EventKind::kCycleStalled});
     return R"(
 SELECT s.id, s.started_utc, s.utc_offset_minutes,
        COALESCE(s.length_us, (SELECT MAX(t_us) FROM chunks c WHERE c.session_id = s.id), 0),

@@ -50,3 +50,10 @@ sqlite3* OpenArchiveForReading(const std::string& path, std::string* error)
     sqlite3_close(db);
     return nullptr;
 }
+
+std::string SqlNames(std::initializer_list<EventKind> kinds)
+{
+    std::string names;
+    for (const EventKind kind : kinds) names += std::string(names.empty() ? "'" : ", '") + EventKindName(kind) + "'";
+    return names;
+}

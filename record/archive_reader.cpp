@@ -2,13 +2,10 @@
 
 #include "record/archive_open.h"
 
-#include "common/event_kind.h"
-
 #include <sqlite3.h>
 
 #include <cstdio>
 #include <ctime>
-#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -18,14 +15,6 @@ namespace {
 // by seq as it is read: chunks (a read at its last byte), requests, the
 // moments a frame was given up, the DTC monitor's reports, where its passes
 // ran, and the device going away. Each row as EntryFrom reads it.
-// 'receive timeout', 'cycle stalled', ... as SQL text.
-std::string SqlNames(std::initializer_list<EventKind> kinds)
-{
-    std::string names;
-    for (const EventKind kind : kinds) names += std::string(names.empty() ? "'" : ", '") + EventKindName(kind) + "'";
-    return names;
-}
-
 // The events replay acts on.
 const std::string& ReplayedEvents()
 {

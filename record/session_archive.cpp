@@ -29,12 +29,7 @@ struct Gap {
     bool Empty() const { return seq < 0; }
     void Add(const ArchiveItem& item)
     {
-        if (Empty() || item.seq < seq) {
-            seq = item.seq;
-            fromUs = item.tUs;
-        }
-        toUs = std::max(toUs, item.endUs);
-        if (item.kind == ArchiveItem::Kind::kCycle) ++cycles;
+        Add(Gap{item.seq, item.tUs, item.endUs, item.kind == ArchiveItem::Kind::kCycle ? 1u : 0u});
     }
     void Add(const Gap& other)
     {
@@ -85,8 +80,14 @@ struct SessionArchive::Queue {
                                     [](const ArchiveItem& item) { return item.Bytes(); },
                                     [this](const ArchiveItem& item) {
                                         dropped.Add(item);
-                                        if (item.kind == ArchiveItem::Kind::kCycle) ++cyclesLost;
+                                        CountIfCycle(item);
                                     }};
+
+    // A completed cycle that will never reach the archive.
+    void CountIfCycle(const ArchiveItem& item)
+    {
+        if (item.kind == ArchiveItem::Kind::kCycle) ++cyclesLost;
+    }
 };
 
 namespace {
@@ -115,7 +116,7 @@ public:
                 Pause();
             }
         }
-        if (m_paused) LetGo(m_held.size());
+        if (m_paused) LetGoOfTheHeld();
     }
 
 private:
@@ -143,7 +144,7 @@ private:
                 continue;
             }
             m_gap.Add(m_held[keep]);
-            if (m_held[keep].kind == ArchiveItem::Kind::kCycle) ++m_queue->cyclesLost;
+            m_queue->CountIfCycle(m_held[keep]);
             m_heldBytes -= m_held[keep].Bytes();
             m_held.erase(m_held.begin() + static_cast<std::ptrdiff_t>(keep));
         }
@@ -202,11 +203,9 @@ private:
     }
 
     // At the end, what is still held goes with the process.
-    void LetGo(size_t count)
+    void LetGoOfTheHeld()
     {
-        for (size_t i = 0; i < count; ++i) {
-            if (m_held[i].kind == ArchiveItem::Kind::kCycle) ++m_queue->cyclesLost;
-        }
+        for (const ArchiveItem& item : m_held) m_queue->CountIfCycle(item);
     }
 
     void Report(const std::string& line) const
