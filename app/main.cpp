@@ -12,19 +12,13 @@ namespace {
 constexpr int kExitUsage = 2;
 
 // What the parser takes but the program cannot do as asked.
-std::string ProblemWithArguments(const QCommandLineParser& parser, const StartOptions& options)
+std::string ProblemWithArguments(const QCommandLineParser& parser, const SetupOptions& options)
 {
     if (parser.isSet("record") && parser.isSet("no-record")) return "--record and --no-record: one or the other";
     if (!parser.positionalArguments().isEmpty()) {
         return "takes no arguments, only options: " + parser.positionalArguments().join(' ').toStdString();
     }
-    if (options.simulate) {
-        for (const std::string& binding : options.portBindings) {
-            if (binding.rfind("COM1=", 0) == 0)
-                return "--simulate puts the simulated controller on COM1: not with " + binding;
-        }
-    }
-    return {};
+    return ProblemWithSetup(options);
 }
 
 }  // namespace
@@ -49,7 +43,7 @@ int main(int argc, char** argv)
     parser.addOption(noRecord);
     parser.process(qt);
 
-    StartOptions options;
+    SetupOptions options;
     options.simulate = parser.isSet(simulate);
     for (const QString& binding : parser.values(port)) options.portBindings.push_back(binding.toStdString());
     if (!parser.isSet(noRecord)) {

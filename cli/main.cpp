@@ -20,6 +20,7 @@
 #include "cli/headless_frame.h"
 #include "cli/recording.h"
 #include "cli/serving.h"
+#include "setup/session_setup.h"
 #include "record/replay_source.h"
 #include "link/link_globals.h"
 #include "platform/posix/port_registry.h"
@@ -72,9 +73,10 @@ void OnMarkerSignal(int)
 }
 
 struct Options {
-    std::vector<std::string> portBindings;
+    // The port bindings and the simulator from the command line; the archive
+    // and the exports from the options below, once they are checked.
+    SetupOptions setup;
     int com = 1;
-    bool simulate = false;
     std::string commLog, runLog;
     int logDelay = 0;
     bool raw = false;
@@ -104,13 +106,13 @@ struct Options {
 
 void DefineOptions(CLI::App& app, Options& o)
 {
-    app.add_option("--port", o.portBindings,
+    app.add_option("--port", o.setup.portBindings,
                    "bind a port name to a device (repeatable); default COMn is /dev/ttyS(n-1)")
         ->type_name("COMn=DEVICE");
     app.add_option("--com", o.com, "the port to open, 1 to 4 (the settings' port; default 1)")
         ->check(CLI::Range(1, 4))
         ->type_name("N");
-    app.add_flag("--simulate", o.simulate, "bind COM1 to an in-process simulated controller");
+    app.add_flag("--simulate", o.setup.simulate, "bind COM1 to an in-process simulated controller");
     app.add_option("--comm-log", o.commLog,
                    "open the comm log on FILE before connecting (as if chosen in its save dialog)")
         ->type_name("FILE");
@@ -206,6 +208,17 @@ std::string TakeServeToken(const CLI::App& app, Options& o)
     return {};
 }
 
+// The archive a live run records into.
+std::string ArchivePath(const Options& o) { return o.record.empty() ? DefaultArchivePath() : o.record; }
+
+// The archive and the exports, from the checked options.
+void CompleteSetup(Options& o)
+{
+    if (!o.noRecord && o.replay.empty()) o.setup.archivePath = ArchivePath(o);
+    if (!o.csv.empty()) o.setup.exports.push_back({o.csv, false});
+    if (!o.msl.empty()) o.setup.exports.push_back({o.msl, true});
+}
+
 // Compared as files: a link or another spelling of a path is the same file.
 // A device (/dev/null) takes any number of writers.
 bool SameFile(const std::string& a, const std::string& b)
@@ -223,7 +236,7 @@ std::string FilesNamedTwice(const Options& o)
 {
     std::vector<std::pair<std::string, std::string>> files = {
         {"--replay", o.replay}, {"--comm-log", o.commLog}, {"--run-log", o.runLog}, {"--csv", o.csv}, {"--msl", o.msl}};
-    if (!o.noRecord && o.replay.empty()) files.emplace_back("--record", o.record.empty() ? DefaultArchivePath() : o.record);
+    if (!o.noRecord && o.replay.empty()) files.emplace_back("--record", ArchivePath(o));
     for (size_t i = 0; i < files.size(); ++i) {
         for (size_t j = i + 1; j < files.size(); ++j) {
             const auto& [optionA, pathA] = files[i];
@@ -241,12 +254,7 @@ std::string ProblemWithOptions(const CLI::App& app, const Options& o)
     if (o.duration && !std::isfinite(*o.duration)) return "--duration wants a number of seconds";
     if (app.count("--comm-log") > 0 && o.commLog.empty()) return "--comm-log wants a file name";
     if (app.count("--run-log") > 0 && o.runLog.empty()) return "--run-log wants a file name";
-    if (o.simulate) {
-        for (const std::string& binding : o.portBindings) {
-            if (binding.rfind("COM1=", 0) == 0)
-                return "--simulate puts the simulated controller on COM1: not with " + binding;
-        }
-    }
+    if (const std::string problem = ProblemWithSetup(o.setup); !problem.empty()) return problem;
     if (o.custom) {
         const CustomCommandParse parse = ParseCustomCommand(*o.custom);
         if (!parse.accepted) return parse.refusal;
@@ -379,37 +387,49 @@ bool WaitForPort(const PortRegistry& ports, const std::string& name, ConsoleOutp
     return false;
 }
 
-// What the run loop reports on besides the panel.
-struct RunReports {
+// What a run is made of, built before it from its options.
+struct RunParts {
+    ConsoleOutput& console;
+    HeadlessViewWindow& window;
+    ReportingFileSystem& files;
+    SessionSetup& setup;
+    Session& session;
+    const Replay* replay;  // none: live
     const LinkStatistics& statistics;
     Clock& clock;
 };
 
-// Connects, raises the requests, paints the panel once a second until the
-// run ends, and says how it ended.
-int Run(const Options& o, ConsoleOutput& console, HeadlessViewWindow& window, ReportingFileSystem& files,
-        const PortRegistry& ports, Session& session,
-        const std::optional<std::array<std::string, kMonitorSlots>>& monitorTexts, const Replay* replay,
-        const RunReports& reports)
+// The session's settings as the options give them.
+SessionSettings SettingsFrom(const Options& o, SessionSettings settings)
 {
-    CLarkspinView& view = session.View();
-    SessionSettings settings = session.Settings();
     settings.portIndex = o.com - 1;
     settings.logDelaySec = o.logDelay;
     settings.filtered = o.raw ? 0 : 1;
     settings.displayComm = o.displayComm ? 1 : 0;
     settings.reconnect = o.reconnect ? 1 : 0;
-    if (monitorTexts) settings.monitor = *monitorTexts;
-    session.Apply(settings);
+    if (o.monitor) settings.monitor = *MonitorTexts(*o.monitor);
+    return settings;
+}
+
+// Connects, raises the requests, paints the panel once a second until the
+// run ends, and says how it ended.
+int Run(const Options& o, const RunParts& run)
+{
+    Session& session = run.session;
+    CLarkspinView& view = session.View();
+    ConsoleOutput& console = run.console;
+    const Replay* replay = run.replay;
+    session.Apply(SettingsFrom(o, session.Settings()));
     if (replay) ApplyRecordedSettings(view, replay->recording->settings, o.displayComm);
     for (const auto& [commLog, path] : {std::pair{true, o.commLog}, std::pair{false, o.runLog}}) {
-        if (path.empty() || OpenLog(window, view, commLog, path)) continue;
+        if (path.empty() || OpenLog(run.window, view, commLog, path)) continue;
         console.WriteError("kestrane-log: cannot open the " + std::string(commLog ? "comm" : "run") + " log " + path +
-                           ": " + WhyNotCreated(files.lastError));
+                           ": " + WhyNotCreated(run.files.lastError));
         return kExitLogNotOpened;
     }
 
     const std::string portName = "COM" + std::to_string(o.com);
+    const PortRegistry& ports = run.setup.Ports();
     if (o.waitForPort && !WaitForPort(ports, portName, console)) return kExitDone;
     view.OnConnect();
     if (!IsConnected(session.State())) {
@@ -428,7 +448,7 @@ int Run(const Options& o, ConsoleOutput& console, HeadlessViewWindow& window, Re
     while (!g_stopRequested && remaining > 0 && !(replay && replay->progress->finished)) {
         sinceStats += WaitOneSecondOrStop(remaining, view, replay);
         if (o.statsEvery && sinceStats >= *o.statsEvery - 1e-6) {
-            PrintLinkSummary(reports.statistics, reports.clock, console);
+            PrintLinkSummary(run.statistics, run.clock, console);
             sinceStats = 0;
         }
         TextGrid grid;
@@ -494,19 +514,15 @@ int main(int argc, char** argv)
         replay->recording = std::move(recording);
     }
 
-    PortRegistry ports;
-    for (const std::string& binding : o.portBindings) {
-        if (!ports.BindFromText(binding)) return Usage(app, "--port wants COMn=DEVICE with n from 1 to 4: " + binding);
-    }
-    if (o.simulate) {
-        auto controller = InProcessController::Create(SimOptions{});
-        ports.BindDevice("COM1", [controller](uint32_t* error) { return controller->OpenPort(error); });
-    }
-    const std::optional<std::array<std::string, kMonitorSlots>> monitorTexts =
-        o.monitor ? MonitorTexts(*o.monitor) : std::nullopt;
-
+    CompleteSetup(o);
     ConsoleOutput console;
     HeadlessFrame frame(console);
+    SessionSetup setup;
+    if (std::string problem; !setup.Open(o.setup, ReportToCommErr(frame, console), &problem)) {
+        console.WriteError("kestrane-log: " + problem);
+        return kExitLogNotOpened;
+    }
+    PortRegistry& ports = setup.Ports();
     PosixClock liveClock;
     std::optional<ReplayClock> replayClock;
     if (replay) replayClock.emplace(*replay->recording);
@@ -514,18 +530,6 @@ int main(int argc, char** argv)
     ReportingFileSystem files;
     HeadlessViewWindow window(console);
     NoDialogs dialogs;
-    std::vector<ExportRequest> exportRequests;
-    if (!o.csv.empty()) exportRequests.push_back({o.csv, false});
-    if (!o.msl.empty()) exportRequests.push_back({o.msl, true});
-    std::string exportError;
-    const std::vector<std::unique_ptr<CycleExport>> exports = OpenExports(exportRequests, frame, console, &exportError);
-    if (!exportError.empty()) {
-        console.WriteError("kestrane-log: " + exportError);
-        return kExitLogNotOpened;
-    }
-    const std::unique_ptr<SessionArchive> archive =
-        o.noRecord || replay ? nullptr
-                             : OpenArchive(o.record.empty() ? DefaultArchivePath() : o.record, ports, frame, console);
     LinkStatistics statistics;
     std::unique_ptr<LiveServing> serving;
     if (!o.serve.empty()) {
@@ -539,8 +543,7 @@ int main(int argc, char** argv)
     RecorderSet recorders;
     recorders.Add(statistics);  // first: the live page shows its figures of the same cycle
     if (serving) recorders.Add(serving->Feed());
-    if (archive) recorders.Add(*archive);
-    for (const auto& cycleExport : exports) recorders.Add(*cycleExport);
+    setup.AddRecorders(recorders);
 
     int status = kExitDone;
     {
@@ -557,12 +560,12 @@ int main(int argc, char** argv)
             });
         }
         session.SetReplaying(replay.has_value());
-        status = Run(o, console, window, files, ports, session, monitorTexts, replay ? &*replay : nullptr,
-                     RunReports{statistics, clock});
+        status = Run(o, {console, window, files, setup, session, replay ? &*replay : nullptr, statistics, clock});
     }
     // The session is closed: every cycle has been told.
     if (status != kExitConnectFailed && status != kExitLogNotOpened) PrintLinkSummary(statistics, clock, console);
-    ReportEmptyExports(exports, console);
+    ReportEmptyExports(setup.Exports(), console);
+    SessionArchive* archive = setup.Archive();
     if (archive) archive->Finish();
     if (status == kExitDone && archive && archive->CyclesLost() > 0) {
         console.WriteError(Format("kestrane-log: %llu cycles of the run are not in the recording",

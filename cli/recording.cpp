@@ -5,9 +5,7 @@
 #include "cli/console_output.h"
 #include "panes/list_disp.h"
 #include "panes/main_frame_panes.h"
-#include "platform/posix/port_registry.h"
 #include "record/archive_listing.h"
-#include "res/resources.h"
 
 std::function<void(const std::string& line)> ReportToCommErr(MainFramePanes& panes, ConsoleOutput& console)
 {
@@ -18,17 +16,6 @@ std::function<void(const std::string& line)> ReportToCommErr(MainFramePanes& pan
         commErr.AppendLine(line);
         console.WriteError("kestrane-log: " + line);
     };
-}
-
-std::unique_ptr<SessionArchive> OpenArchive(const std::string& path, const PortRegistry& ports, MainFramePanes& panes,
-                                            ConsoleOutput& console)
-{
-    SessionArchive::Options options;
-    options.path = path;
-    options.programVersion = VersionInfo().productVersion;
-    options.deviceOf = [&ports](const std::string& port) { return ports.DeviceOf(port); };
-    options.report = ReportToCommErr(panes, console);
-    return std::make_unique<SessionArchive>(std::move(options));
 }
 
 int PrintSessions(const std::string& path, ConsoleOutput& console)

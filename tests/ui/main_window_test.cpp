@@ -50,6 +50,22 @@
 
 namespace {
 
+// The desktop on the simulated controller, recording into the archive given (none: not recording).
+SetupOptions Simulated(const std::string& archivePath = {})
+{
+    SetupOptions options;
+    options.simulate = true;
+    options.archivePath = archivePath;
+    return options;
+}
+
+SetupOptions BoundTo(const std::string& binding)
+{
+    SetupOptions options;
+    options.portBindings = {binding};
+    return options;
+}
+
 // Runs the check on the modal dialog the next command opens, then closes it
 // with the button given.
 void OnNextDialog(std::function<void(QWidget*)> check)
@@ -92,7 +108,7 @@ private slots:
     {
         m_app = std::make_unique<CLarkspinApp>();
         std::string problem;
-        QVERIFY(m_app->InitInstance({{}, true, {}}, &problem));
+        QVERIFY(m_app->InitInstance(Simulated(), &problem));
         QVERIFY(QTest::qWaitForWindowExposed(Frame()));
     }
     void cleanup()
@@ -336,7 +352,7 @@ private slots:
         QVERIFY(holder.waitForStarted());
         m_app = std::make_unique<CLarkspinApp>();
         std::string problem;
-        QVERIFY(m_app->InitInstance({{"COM1=" + device.toStdString()}, false, {}}, &problem));
+        QVERIFY(m_app->InitInstance(BoundTo("COM1=" + device.toStdString()), &problem));
 
         OnNextDialog([](QWidget* box) {
             QCOMPARE(static_cast<QMessageBox*>(box)->text(), QString("Connection failed!"));
@@ -380,7 +396,7 @@ private slots:
         QFile::remove(archive);
         m_app = std::make_unique<CLarkspinApp>();
         std::string problem;
-        QVERIFY(m_app->InitInstance({{}, true, archive.toStdString()}, &problem));
+        QVERIFY(m_app->InitInstance(Simulated(archive.toStdString()), &problem));
         auto* record = Frame()->findChild<QAction*>("recordSessions");
         QVERIFY(record && record->isEnabled() && record->isChecked());
         QCOMPARE(Frame()->findChild<QAction*>("archivePath")->text(), "Archive: " + archive);
@@ -443,7 +459,7 @@ private slots:
         sqlite3_finalize(row);
         sqlite3_close(db);
         m_app = std::make_unique<CLarkspinApp>();  // for cleanup
-        QVERIFY(m_app->InitInstance({{}, true, {}}, &problem));
+        QVERIFY(m_app->InitInstance(Simulated(), &problem));
     }
 
     // The charts draw the drive as it comes; readings come and go, and the
@@ -454,7 +470,7 @@ private slots:
         QSettings().remove(DatalogMenu::kLayoutSetting);
         m_app = std::make_unique<CLarkspinApp>();
         std::string problem;
-        QVERIFY(m_app->InitInstance({{}, true, {}}, &problem));
+        QVERIFY(m_app->InitInstance(Simulated(), &problem));
         ChartDock& charts = Frame()->Datalog().Charts();
         QVERIFY(!charts.isVisible());  // the window stays as it was until asked
         Frame()->findChild<QAction*>("showCharts")->trigger();
@@ -489,7 +505,7 @@ private slots:
         QFile::remove(archive);
         m_app = std::make_unique<CLarkspinApp>();
         std::string problem;
-        QVERIFY(m_app->InitInstance({{}, true, archive.toStdString()}, &problem));
+        QVERIFY(m_app->InitInstance(Simulated(archive.toStdString()), &problem));
         Frame()->findChild<QAction*>("recordSessions")->setChecked(true);
         Frame()->RunCommand(kCmdConnect);
         QTest::qWait(1800);
@@ -584,7 +600,7 @@ private slots:
         QVERIFY(ListSessions(archive.toStdString(), &sessions, &error));
         QCOMPARE(sessions.size(), size_t{2});      // the two live ones; the replay recorded nothing
         m_app = std::make_unique<CLarkspinApp>();  // for cleanup
-        QVERIFY(m_app->InitInstance({{}, true, {}}, &problem));
+        QVERIFY(m_app->InitInstance(Simulated(), &problem));
     }
 
     // A run that left the charts docked wide beside the panel: the next start
@@ -601,7 +617,7 @@ private slots:
 
         m_app = std::make_unique<CLarkspinApp>();
         std::string problem;
-        QVERIFY(m_app->InitInstance({{}, true, {}}, &problem));
+        QVERIFY(m_app->InitInstance(Simulated(), &problem));
         QVERIFY(QTest::qWaitForWindowExposed(Frame()));
         QTRY_VERIFY(Frame()->Datalog().Charts().isVisible());
         QVERIFY(!Frame()->Datalog().Charts().isFloating());
@@ -623,7 +639,7 @@ private slots:
         for (const QString& file : {archive, liveLog, replayLog}) QFile::remove(file);
         m_app = std::make_unique<CLarkspinApp>();
         std::string problem;
-        QVERIFY(m_app->InitInstance({{}, true, archive.toStdString()}, &problem));
+        QVERIFY(m_app->InitInstance(Simulated(archive.toStdString()), &problem));
         Frame()->findChild<QAction*>("recordSessions")->setChecked(true);
         OpenCommLogAs(liveLog);
         Frame()->RunCommand(kCmdConnect);
@@ -658,7 +674,7 @@ private slots:
         QCOMPARE(Contents(replayLog), replayed);
         m_app.reset();
         m_app = std::make_unique<CLarkspinApp>();  // for cleanup
-        QVERIFY(m_app->InitInstance({{}, true, {}}, &problem));
+        QVERIFY(m_app->InitInstance(Simulated(), &problem));
     }
 
 private:
