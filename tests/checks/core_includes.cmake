@@ -9,9 +9,12 @@
 #   link        the port's state, reads and the receive thread
 #   view        the view: framing, panel, commands, the view's side of the link
 #   session     one session of the tool, as the front-ends make it
-set(layers common platform panes data protocol link view session)
+#   res         the resource tables: menus, strings, dialog templates
+# The layers are the folders of core/; the platform's interfaces are
+# platform/*.h.
+set(layers common platform panes data protocol link view session res)
 set(allowed algorithm array atomic chrono condition_variable cstdarg cstddef cstdint cstdio cstdlib cstring functional initializer_list
-    limits map memory mutex optional span string string_view system_error thread utility vector deque)
+    limits map memory mutex optional span stdexcept string string_view system_error thread utility vector deque)
 
 set(bad "")
 foreach(layer ${layers})
@@ -20,7 +23,7 @@ foreach(layer ${layers})
     # The platform's interfaces belong to the core; its implementations do not.
     file(GLOB sources ${SOURCE_DIR}/platform/*.h)
   else()
-    file(GLOB_RECURSE sources ${SOURCE_DIR}/${layer}/*.h ${SOURCE_DIR}/${layer}/*.cpp)
+    file(GLOB_RECURSE sources ${SOURCE_DIR}/core/${layer}/*.h ${SOURCE_DIR}/core/${layer}/*.cpp)
   endif()
   foreach(source ${sources})
     file(RELATIVE_PATH name ${SOURCE_DIR} ${source})

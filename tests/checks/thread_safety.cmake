@@ -1,7 +1,7 @@
 # Passes when clang's thread-safety analysis refuses unguarded_access.cpp
 # for both of its faults, so the annotations are known to be checked.
 execute_process(
-  COMMAND ${CLANG} -std=c++20 -fsyntax-only -Wthread-safety -Werror -I${SOURCE_DIR}
+  COMMAND ${CLANG} -std=c++20 -fsyntax-only -Wthread-safety -Werror -I${SOURCE_DIR}/core -I${SOURCE_DIR}
           ${CMAKE_CURRENT_LIST_DIR}/unguarded_access.cpp
   RESULT_VARIABLE result ERROR_VARIABLE output)
 if(result EQUAL 0)
