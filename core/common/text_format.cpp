@@ -16,3 +16,18 @@ std::string Format(const char* format, ...)
     va_end(args);
     return text;
 }
+
+void AppendHexBytes(std::string& text, const uint8_t* bytes, size_t count, bool padded)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t byte = bytes[i];
+        if (byte >= 0x10) {
+            text += kDigits[byte >> 4];
+        } else if (padded) {
+            text += ' ';
+        }
+        text += kDigits[byte & 0x0F];
+        text += ',';
+    }
+}

@@ -288,7 +288,7 @@ void CInterp::ShowAndLogText(bool always)
 void CInterp::AppendHex(const uint8_t* bytes, int count)
 {
     m_text += "  ";
-    for (int i = 0; i < count; ++i) m_text += Format("%X,", bytes[i]);
+    AppendHexBytes(m_text, bytes, static_cast<size_t>(count), false);
 }
 
 // Only frames that passed every check reach here, so the frame holds the

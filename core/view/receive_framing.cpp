@@ -28,7 +28,7 @@ void CLarkspinView::OnReceiveBytes(const uint8_t* bytes, int count)
 
 void CLarkspinView::TakeByte(uint8_t byte)
 {
-    m_hexText += Format("%2X,", byte);
+    AppendHexBytes(m_hexText, &byte, 1, true);
     m_rxBuf[m_rxCount] = byte;
     m_rxCount = std::min(m_rxCount + 1, kRxCountLimit);
 
@@ -74,12 +74,12 @@ void CLarkspinView::CheckReceiveDeadlines()
 
 void CLarkspinView::ProcessMessage(int offset)
 {
-    const size_t hexStart = std::min(m_hexText.size(), static_cast<size_t>(3 * offset));
-    const std::string line = m_services.clock.TimeOfDay() + ": " + m_hexText.substr(hexStart) +
-                             Format(" expected %dbytes, locked =%d", m_expected, m_locked);
     const bool display = m_displayComm == 1;
-    if (display) g_pMainFrame->m_pRcvdPane->AppendLine(line);
     if (display || CommLogOpen()) {
+        const size_t hexStart = std::min(m_hexText.size(), static_cast<size_t>(3 * offset));
+        const std::string line = m_services.clock.TimeOfDay() + ": " + m_hexText.substr(hexStart) +
+                                 Format(" expected %dbytes, locked =%d", m_expected, m_locked);
+        if (display) g_pMainFrame->m_pRcvdPane->AppendLine(line);
         std::string logLine = "RCV: " + line;
         WriteCommLog(logLine);
     }
@@ -115,7 +115,7 @@ void CLarkspinView::LogTransmit(const uint8_t* bytes, int count)
     const bool display = m_displayComm == 1;
     if (!display && !CommLogOpen()) return;
     std::string line = m_services.clock.TimeOfDay() + ": ";
-    for (int i = 0; i < count; ++i) line += Format("%X,", bytes[i]);
+    AppendHexBytes(line, bytes, static_cast<size_t>(count), false);
     if (display) g_pMainFrame->m_pXmitPane->AppendLine(line);
     std::string logLine = "XMIT: " + line;
     WriteCommLog(logLine);

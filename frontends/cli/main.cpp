@@ -442,7 +442,8 @@ int Run(const Options& o, const RunParts& run)
     if (o.dumpMemory) view.OnDumpMemory();
     if (o.custom) view.RequestCustomCommand(*o.custom);
 
-    // A paint a second keeps the DTC monitor on the panel's cadence.
+    // Once a second the DTC monitor runs, as the desktop's timer runs it;
+    // the panel is painted only to be printed.
     double remaining = o.duration.value_or(std::numeric_limits<double>::infinity());
     double sinceStats = 0;
     while (!g_stopRequested && remaining > 0 && !(replay && replay->progress->finished)) {
@@ -451,11 +452,13 @@ int Run(const Options& o, const RunParts& run)
             PrintLinkSummary(run.statistics, run.clock, console);
             sinceStats = 0;
         }
+        if (!o.panel) {
+            view.RunDtcMonitorWhenDue();
+            continue;
+        }
         TextGrid grid;
         view.OnDraw(grid);
-        if (o.panel) {
-            for (const std::string& row : grid.Rows()) console.WriteLine(row);
-        }
+        for (const std::string& row : grid.Rows()) console.WriteLine(row);
     }
     // A replay of a session whose device went away shows it on the Comm err
     // pane as the live run did; the replay itself has gone well.

@@ -9,11 +9,10 @@
 
 namespace {
 
-std::string LocalTimeText(const char* format)
+std::string LocalTimeText(std::time_t at, const char* format)
 {
-    const std::time_t now = std::time(nullptr);
     std::tm local{};
-    localtime_r(&now, &local);
+    localtime_r(&at, &local);
     char text[16];
     std::strftime(text, sizeof text, format, &local);
     return text;
@@ -22,8 +21,18 @@ std::string LocalTimeText(const char* format)
 }  // namespace
 
 int64_t PosixClock::CalendarSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
-std::string PosixClock::TimeOfDay() { return LocalTimeText("%H:%M:%S"); }
-std::string PosixClock::Date() { return LocalTimeText("%m/%d/%y"); }
+// Every frame's log line asks; the local time changes once a second.
+std::string PosixClock::TimeOfDay()
+{
+    thread_local std::time_t second = -1;
+    thread_local std::string text;
+    if (const std::time_t now = std::time(nullptr); now != second) {
+        second = now;
+        text = LocalTimeText(now, "%H:%M:%S");
+    }
+    return text;
+}
+std::string PosixClock::Date() { return LocalTimeText(std::time(nullptr), "%m/%d/%y"); }
 
 int64_t PosixClock::MonotonicMs()
 {

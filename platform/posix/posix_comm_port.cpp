@@ -198,11 +198,11 @@ public:
         return std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::microseconds>(age).count());
     }
 
-    // One wake-up for a frame's first byte, one when the line has carried
-    // all but the last of the bytes wanted (the thread sleeps meanwhile, not
-    // woken by each byte), and one for the last. Bytes are taken off the
-    // driver's queue as they are seen, so that the last wait ends on the
-    // arrival of a new byte.
+    // One wake-up for a frame's first byte and one when the line has carried
+    // the rest of the bytes wanted, half a byte time after the last is due:
+    // the thread sleeps meanwhile, not woken by each byte. The newest byte's
+    // arrival is taken at the line's pace, so the pause before the next
+    // request runs from it, not from the late wake-up.
     //
     // A sleep that brought fewer bytes than the line carries in its time saw
     // the line pause, and the wait ends there: the caller's gap clock must
@@ -220,18 +220,21 @@ public:
             const size_t left = wanted - before;
             if (left > 1) {
                 const auto asleepAt = SteadyClock::now();
-                const auto carried = asleepAt + ByteTimes(left - 0.5);
+                const auto carried = asleepAt + ByteTimes(left + 0.5);
                 if (Wait(false, std::min(carried, deadline)) == Woken::kToStop) return;
                 const auto awakeAt = SteadyClock::now();
                 if (!TakeQueued(awakeAt)) return;
                 // At most the line's pace: the newest came no earlier than this.
                 const size_t came = m_held.size() - before;
                 m_newestHeldAt = std::min(awakeAt, asleepAt + ByteTimes(double(came)));
-                if (came > 0 && came + 1 < (awakeAt - asleepAt) / m_byteTime) return;  // the line paused
+                // Short by more than a byte is a pause; by one, a line a little
+                // slower than its rate.
+                if (came > 0 && came + 1.5 < (awakeAt - asleepAt) / m_byteTime) return;
                 if (came > 0) continue;
             }
-            // The last byte, or the next one after a sleep that brought none:
-            // on its arrival, or soon after the line has fallen quiet.
+            // A last byte alone, the rest after a sleep that came short, or the
+            // next one after a sleep that brought none: on its arrival, or soon
+            // after the line has fallen quiet.
             const auto quiet = SteadyClock::now() + ByteTimes(kQuietByteTimes);
             if (Wait(true, std::min(quiet, deadline)) != Woken::kByLine || !TakeQueued(SteadyClock::now())) return;
         }
