@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Builds the Debian packages into build-package/: kestrane-log for amd64 and
+# arm64 (cross-built) and kestrane for amd64, and checks them with lintian
+# (an error fails the script). Installs, as root, what it needs.
+#   scripts/package.sh [--arch amd64|arm64]    (default: both)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+arches=(amd64 arm64)
+case "${1:-}" in
+    "") ;;
+    --arch) arches=("${2:?--arch wants amd64 or arm64}") ;;
+    *) echo "package.sh: unknown option $1" >&2; exit 2 ;;
+esac
+for arch in "${arches[@]}"; do
+    [ "$arch" = amd64 ] || [ "$arch" = arm64 ] || { echo "package.sh: no architecture $arch" >&2; exit 2; }
+done
+
+scripts/setup.sh
+packages=(help2man dpkg-dev lintian)
+# dpkg-shlibdeps finds the arm64 C++ library of the multiarch package, not
+# the cross compiler's copy.
+[[ " ${arches[*]} " == *" arm64 "* ]] &&
+    packages+=(crossbuild-essential-arm64 libsqlite3-dev:arm64 libcsv-dev:arm64 libstdc++6:arm64)
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "package.sh needs: dpkg --add-architecture arm64 && apt-get install ${missing[*]}" >&2
+        exit 1
+    fi
+    [[ " ${missing[*]} " == *":arm64 "* ]] && { dpkg --print-foreign-architectures | grep -qx arm64 || dpkg --add-architecture arm64; }
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get -o DPkg::Lock::Timeout=300 update -q
+    apt-get -o DPkg::Lock::Timeout=300 install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+out=$PWD/build-package
+mkdir -p "$out"
+configure=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr -DKESTRANE_TESTS=OFF)
+# The amd64 build also makes the manual pages the arm64 package takes.
+needs_amd64=0
+[[ " ${arches[*]} " == *" amd64 "* || ! -d "$out/amd64/man" ]] && needs_amd64=1
+if [ $needs_amd64 -eq 1 ]; then
+    cmake -S . -B "$out/amd64" "${configure[@]}" > /dev/null
+    cmake --build "$out/amd64" -j "$(nproc)"
+fi
+made=()
+for arch in "${arches[@]}"; do
+    build=$out/$arch
+    if [ "$arch" = arm64 ]; then
+        cmake -S . -B "$build" "${configure[@]}" -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+            -DKESTRANE_DESKTOP=OFF -DKESTRANE_MAN_PAGES_FROM="$out/amd64/man" > /dev/null
+        cmake --build "$build" -j "$(nproc)"
+    fi
+    rm -f "$build"/*.deb
+    # dpkg-shlibdeps reads the dependencies of the architecture built for.
+    (cd "$build" && DEB_HOST_ARCH=$arch cpack > /dev/null)
+    for deb in "$build"/*.deb; do
+        cp "$deb" "$out/"
+        made+=("$out/$(basename "$deb")")
+    done
+done
+echo "== lintian"
+lintian --tag-display-limit 0 "${made[@]}"
+printf 'package.sh: made %s\n' "${made[@]}"

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The amd64 packages installed as a user installs them: into a fresh Debian
+# root made by mmdebstrap (apt resolving their dependencies from Debian),
+# where the installed programs run, the unit is verified and the manual
+# pages are in place. Needs root (it installs mmdebstrap if missing).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/package.sh --arch amd64
+if ! command -v mmdebstrap > /dev/null; then
+    [ "$(id -u)" -eq 0 ] || { echo "test-packages.sh needs root and mmdebstrap" >&2; exit 1; }
+    DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y -q --no-install-recommends mmdebstrap
+fi
+version=$(dpkg-deb -f build-package/kestrane-log_*_amd64.deb Version)
+debs=(build-package/kestrane-log_"$version"_amd64.deb build-package/kestrane_"$version"_amd64.deb)
+root=$PWD/build-package/root
+rm -rf "$root"
+suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+# Inside the root, as its root user: what a user of the packages would do.
+cat > build-package/check-installed.sh <<'CHECK'
+set -eux
+kestrane-log --help | grep -q "Exit status: 0 done"
+kestrane-log --simulate --duration 3 --no-record --csv /tmp/drive.csv
+[ "$(wc -l < /tmp/drive.csv)" -gt 2 ]  # the header and rows
+kestrane-sim --help > /dev/null
+QT_QPA_PLATFORM=offscreen kestrane --help | grep -q -- --simulate
+for page in kestrane kestrane-log kestrane-sim; do zcat "/usr/share/man/man1/$page.1.gz" | grep -q '^\.SH OPTIONS'; done
+grep -q "^ExecStart=/usr/bin/kestrane-log " /usr/lib/systemd/system/kestrane-log.service
+[ -z "$(systemd-analyze verify /usr/lib/systemd/system/kestrane-log.service 2>&1)" ]
+if systemctl is-enabled kestrane-log.service > /dev/null 2>&1; then echo "the unit is enabled"; exit 1; fi
+test -f /usr/lib/udev/rules.d/90-kestrane.rules
+echo "installed packages: checked"
+CHECK
+mmdebstrap --variant=apt --include=systemd "$suite" "$root" \
+    --customize-hook="copy-in ${debs[*]} build-package/check-installed.sh /tmp" \
+    --customize-hook='chroot "$1" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends /tmp/'"$(basename "${debs[0]}") /tmp/$(basename "${debs[1]}")" \
+    --customize-hook='chroot "$1" sh /tmp/check-installed.sh'
+rm -rf "$root"
+echo "packages: installed and checked in a fresh $suite root"
