@@ -8,6 +8,8 @@ namespace {
 
 constexpr double kSecondUs = 1e6;
 
+}  // namespace
+
 // The kinds a chart marks on its time axis.
 bool ChartKindOf(EventKind kind, ChartEvent::Kind* chartKind)
 {
@@ -22,15 +24,13 @@ bool ChartKindOf(EventKind kind, ChartEvent::Kind* chartKind)
     }
 }
 
-}  // namespace
-
 void ChartHistory::Connected(const Start& start, const std::string&, const std::string&)
 {
     MutexLock lock(m_lock);
     if (m_started) return;
     m_started = true;
     m_startUs = start.atUs;
-    m_values.assign(Readings().size(), {});
+    if (!m_showsDrive) m_values.assign(Readings().size(), {});
 }
 
 void ChartHistory::Event(int64_t atUs, EventKind kind, const std::string& detail)
@@ -38,7 +38,7 @@ void ChartHistory::Event(int64_t atUs, EventKind kind, const std::string& detail
     ChartEvent::Kind chartKind;
     if (!ChartKindOf(kind, &chartKind)) return;
     MutexLock lock(m_lock);
-    if (!m_started) return;
+    if (!m_started || m_showsDrive) return;
     m_events.push_back({chartKind, (atUs - m_startUs) / kSecondUs, detail});
 }
 
@@ -46,7 +46,7 @@ void ChartHistory::CycleCompleted(int64_t atUs, const LiveData& data, bool filte
 {
     const std::span<const Reading> readings = Readings();
     MutexLock lock(m_lock);
-    if (!m_started) return;
+    if (!m_started || m_showsDrive) return;
     m_times.push_back((atUs - m_startUs) / kSecondUs);
     for (size_t i = 0; i < readings.size(); ++i) {
         m_values[i].push_back(static_cast<float>(readings[i].value(data.blocks, filtered)));
@@ -107,10 +107,54 @@ std::vector<ChartEvent> ChartHistory::Events(double from, double to) const
     return events;
 }
 
+RangeStatistics ChartHistory::Statistics(size_t reading, double from, double to) const
+{
+    RangeStatistics statistics;
+    MutexLock lock(m_lock);
+    if (reading >= m_values.size()) return statistics;
+    const auto first = std::lower_bound(m_times.begin(), m_times.end(), from);
+    const auto end = std::lower_bound(first, m_times.end(), to);
+    double sum = 0;
+    for (auto at = first; at != end; ++at) {
+        const float value = m_values[reading][static_cast<size_t>(at - m_times.begin())];
+        statistics.low = statistics.cycles == 0 ? value : std::min(statistics.low, value);
+        statistics.high = statistics.cycles == 0 ? value : std::max(statistics.high, value);
+        sum += value;
+        ++statistics.cycles;
+    }
+    if (statistics.cycles > 0) statistics.mean = sum / static_cast<double>(statistics.cycles);
+    return statistics;
+}
+
+size_t ChartHistory::CyclesIn(double from, double to) const
+{
+    MutexLock lock(m_lock);
+    const auto first = std::lower_bound(m_times.begin(), m_times.end(), from);
+    return static_cast<size_t>(std::lower_bound(first, m_times.end(), to) - first);
+}
+
+void ChartHistory::ShowDrive(DriveReadings drive)
+{
+    MutexLock lock(m_lock);
+    m_started = false;
+    m_showsDrive = true;
+    m_times = std::move(drive.seconds);
+    m_values = std::move(drive.values);
+    m_values.resize(Readings().size(), std::vector<float>(m_times.size()));
+    m_events = std::move(drive.events);
+}
+
+bool ChartHistory::ShowsDrive() const
+{
+    MutexLock lock(m_lock);
+    return m_showsDrive;
+}
+
 void ChartHistory::Clear()
 {
     MutexLock lock(m_lock);
     m_started = false;
+    m_showsDrive = false;
     m_times.clear();
     m_values.clear();
     m_events.clear();

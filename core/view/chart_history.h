@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/event_kind.h"
 #include "common/thread_safety.h"
 #include "view/recorder.h"
 
@@ -17,6 +18,24 @@ struct ChartEvent {
     Kind kind;
     double seconds;  // since the first connection
     std::string text;
+};
+
+// The chart's kind of an event; false for a kind the charts do not mark.
+bool ChartKindOf(EventKind kind, ChartEvent::Kind* chartKind);
+
+// A recorded drive as the charts show it whole: each cycle's readings and
+// the events, in seconds since the drive's start.
+struct DriveReadings {
+    std::vector<double> seconds;             // ascending
+    std::vector<std::vector<float>> values;  // by reading (its place in Readings()), then cycle
+    std::vector<ChartEvent> events;          // ascending
+};
+
+// A reading over a range of cycles.
+struct RangeStatistics {
+    size_t cycles = 0;
+    float low = 0, high = 0;
+    double mean = 0;
 };
 
 // The lowest and highest value in one pixel column; empty when no cycle fell in it.
@@ -42,12 +61,22 @@ public:
     // The reading's value in the last cycle at or before the time; false when none.
     bool ValueAt(size_t reading, double seconds, double* value) const;
     std::vector<ChartEvent> Events(double from, double to) const;
+    // The reading over the cycles in [from, to); no cycles when none fell there.
+    RangeStatistics Statistics(size_t reading, double from, double to) const;
+    // The cycles in [from, to).
+    size_t CyclesIn(double from, double to) const;
     // Forgets the drive: a replay starts on a time line of its own.
     void Clear();
+    // Shows a recorded drive whole, before its replay has played any of it:
+    // the replay's connection sets where its time starts, and its cycles and
+    // events, already here, are not taken twice. Until Clear().
+    void ShowDrive(DriveReadings drive);
+    bool ShowsDrive() const;
 
 private:
     mutable Mutex m_lock;
     bool m_started GUARDED_BY(m_lock) = false;
+    bool m_showsDrive GUARDED_BY(m_lock) = false;
     int64_t m_startUs GUARDED_BY(m_lock) = 0;
     std::vector<double> m_times GUARDED_BY(m_lock);               // ascending
     std::vector<std::vector<float>> m_values GUARDED_BY(m_lock);  // by reading, then cycle

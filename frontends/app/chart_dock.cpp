@@ -1,6 +1,7 @@
 #include "app/chart_dock.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QSettings>
 #include <QToolBar>
@@ -9,8 +10,10 @@
 
 #include "app/strip_chart.h"
 #include "data/readings.h"
+#include "view/chart_history.h"
 
-ChartDock::ChartDock(const ChartHistory& history, Clock& clock, QWidget* parent) : QDockWidget("Charts", parent)
+ChartDock::ChartDock(const ChartHistory& history, Clock& clock, QWidget* parent)
+    : QDockWidget("Charts", parent), m_history(history)
 {
     setObjectName("chartsDock");
     auto* body = new QWidget(this);
@@ -31,7 +34,18 @@ ChartDock::ChartDock(const ChartHistory& history, Clock& clock, QWidget* parent)
     layout->addWidget(tools);
     m_chart = new StripChart(history, clock, body);
     layout->addWidget(m_chart, 1);
+    m_statistics = new QLabel(body);
+    m_statistics->setObjectName("chartsStatistics");
+    m_statistics->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_statistics->hide();
+    layout->addWidget(m_statistics);
     setWidget(body);
+    AddViewActions(*tools);
+    m_chart->OnSelectionChanged([this] {
+        const QString text = SelectionStatistics();
+        m_statistics->setText(text);
+        m_statistics->setVisible(!text.isEmpty());
+    });
     connect(m_pause, &QAction::toggled, this, [this](bool paused) {
         m_chart->SetPaused(paused);
         m_pause->setText(paused ? "Live" : "Pause");
@@ -47,6 +61,37 @@ ChartDock::ChartDock(const ChartHistory& history, Clock& clock, QWidget* parent)
     }
     ApplyColumns(QSettings().value(kReadingsSetting, DefaultColumns()).toStringList());
     resize(720, 640);
+}
+
+void ChartDock::AddViewActions(QToolBar& tools)
+{
+    QAction* fit = tools.addAction("Fit", m_chart, &StripChart::Fit);
+    fit->setObjectName("chartsFit");
+    fit->setToolTip("Everything there is (Home)");
+    QAction* zoom = tools.addAction("Zoom to Selection", m_chart, &StripChart::ZoomToSelection);
+    zoom->setObjectName("chartsZoomToSelection");
+    zoom->setToolTip("The range a Shift+drag selected (Z)");
+    QAction* out = tools.addAction("Zoom Out", m_chart, &StripChart::ZoomOut);
+    out->setObjectName("chartsZoomOut");
+    out->setToolTip("Twice the time (minus)");
+}
+
+QString ChartDock::SelectionStatistics() const
+{
+    const auto selection = m_chart->Selection();
+    if (!selection) return {};
+    const auto [from, to] = *selection;
+    QString text = QString::asprintf("%.1f s to %.1f s: %.1f s, %zu cycles", from, to, to - from,
+                                     m_history.CyclesIn(from, to));
+    for (const size_t reading : m_chart->ChartedReadings()) {
+        const RangeStatistics range = m_history.Statistics(reading, from, to);
+        if (range.cycles == 0) continue;
+        const Reading& r = Readings()[reading];
+        text += QString("\n%1: min %2, max %3, mean %4")
+                    .arg(QString::fromLatin1(r.name), QString::number(range.low, 'f', r.decimals),
+                         QString::number(range.high, 'f', r.decimals), QString::number(range.mean, 'f', r.decimals + 1));
+    }
+    return text;
 }
 
 QStringList ChartDock::DefaultColumns()

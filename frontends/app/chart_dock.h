@@ -8,6 +8,8 @@
 class ChartHistory;
 class Clock;
 class QAction;
+class QLabel;
+class QToolBar;
 class QMenu;
 class StripChart;
 
@@ -18,6 +20,9 @@ public:
     ChartDock(const ChartHistory& history, Clock& clock, QWidget* parent);
 
     StripChart& Chart() const { return *m_chart; }
+    // Per charted reading, its minimum, maximum and mean over the selected
+    // range, and the range's length in time and cycles; empty without one.
+    QString SelectionStatistics() const;
     // Adds or removes the reading by its column name, and keeps the choice.
     void ShowReading(const QString& column, bool shown);
     QStringList ShownColumns() const;
@@ -26,7 +31,10 @@ public:
 
 private:
     void ApplyColumns(const QStringList& columns);
+    void AddViewActions(QToolBar& tools);
 
+    const ChartHistory& m_history;
+    QLabel* m_statistics = nullptr;
     StripChart* m_chart = nullptr;
     QMenu* m_readingsMenu = nullptr;
     QAction* m_pause = nullptr;

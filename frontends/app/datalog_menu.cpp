@@ -23,7 +23,9 @@
 #include "app/main_frame.h"
 #include "app/replay_controls.h"
 #include "platform/replay/recording.h"
+#include "app/strip_chart.h"
 #include "record/archive_listing.h"
+#include "record/drive_reader.h"
 #include "record/replay_source.h"
 #include "app/view_widget.h"
 #include "link/link_globals.h"
@@ -46,6 +48,7 @@ DatalogMenu::DatalogMenu(CMainFrame& frame, Clock& clock, const DatalogServices&
     // Hidden and floating at first, so the window stays as it was until the
     // user asks for charts; then where the user left it.
     m_charts = new ChartDock(services.charts, clock, &frame);
+    m_charts->Chart().OnSeek([this](double seconds) { m_replay->SeekTo(seconds); });
     frame.addDockWidget(Qt::RightDockWidgetArea, m_charts);
     m_charts->setFloating(true);
     m_charts->hide();
@@ -176,7 +179,15 @@ void DatalogMenu::OpenRecording()
                              QString::fromStdString("Cannot replay session " + id + ": " + error));
         return;
     }
-    m_replay->Start(recording, QString::fromStdString("session " + id), QString::fromStdString(m_services.archivePath));
+    DriveReadings drive;
+    if (!ReadDrive(m_services.archivePath, std::stoll(id), &drive, &error)) {
+        QMessageBox::warning(&m_frame, "Open Recording",
+                             QString::fromStdString("Cannot read the drive of session " + id + ": " + error));
+        return;
+    }
+    m_replay->Start(recording, QString::fromStdString("session " + id), QString::fromStdString(m_services.archivePath),
+                    std::move(drive));
+    m_charts->Chart().Fit();
 }
 
 void DatalogMenu::OpenCommLog()

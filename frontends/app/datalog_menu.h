@@ -32,6 +32,7 @@ public:
     QDialog* LinkStatisticsWindow() const { return m_statisticsWindow; }
     ChartDock& Charts() const { return *m_charts; }
     ReplayControls& Replay() const { return *m_replay; }
+    const ChartHistory& History() const { return m_services.charts; }
     // Pick a session of the archive, or a classic comm log, and play it.
     void OpenRecording();
     void OpenCommLog();

@@ -126,9 +126,11 @@ ReplayControls::ReplayControls(CMainFrame& frame, const ReplayServices& services
 
 ReplayControls::~ReplayControls() = default;
 
-void ReplayControls::Start(std::shared_ptr<const Recording> recording, const QString& title, const QString& source)
+void ReplayControls::Start(std::shared_ptr<const Recording> recording, const QString& title, const QString& source,
+                           std::optional<DriveReadings> drive)
 {
     if (Replaying()) Close();
+    if (drive) m_services.charts.ShowDrive(std::move(*drive));
     CLarkspinView& view = m_frame.LiveView().View();
     view.OnDisconnect();
     m_frame.LiveView().LiveSession().SetReplaying(true);
@@ -172,7 +174,7 @@ void ReplayControls::BeginRun()
 }
 
 // Nothing a run showed outlives it: readings, panes, DTC history, link
-// figures and charts start empty.
+// figures and charts start empty; a drive the charts show whole stays.
 void ReplayControls::ForgetTheShownSession()
 {
     CLarkspinView& view = m_frame.LiveView().View();
@@ -181,7 +183,7 @@ void ReplayControls::ForgetTheShownSession()
     view.m_dtcPassesRecorded = false;
     for (CListDisp* pane : {m_frame.m_pCommErrPane, m_frame.m_pXmitPane, m_frame.m_pRcvdPane}) pane->ClearLines();
     m_services.statistics.Reset();
-    m_services.charts.Clear();
+    if (!m_services.charts.ShowsDrive()) m_services.charts.Clear();
 }
 
 void ReplayControls::SeekTo(double seconds) { SeekToUs(std::llround(seconds * 1e6)); }
@@ -251,6 +253,7 @@ void ReplayControls::Close()
     if (m_services.recordSwitch) m_services.recordSwitch->Suspend(false);
     m_frame.LiveView().LiveSession().Apply(m_live);
     ForgetTheShownSession();  // and the monitor runs on its own clock again
+    m_services.charts.Clear();  // the drive shown whole too
     view.PutLiveLogsBack();
     m_frame.LiveView().LiveSession().SetReplaying(false);
     m_frame.statusBar()->clearMessage();

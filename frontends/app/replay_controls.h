@@ -6,8 +6,10 @@
 #include <QToolBar>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "view/chart_history.h"
 #include "view/larkspin_view.h"
 #include "view/session_settings.h"
 
@@ -44,8 +46,10 @@ public:
     ~ReplayControls() override;
 
     // Ends a live connection, then plays the recording from its start.
-    // Plays a recording, named by its title ("session 3") and where it came from.
-    void Start(std::shared_ptr<const Recording> recording, const QString& title, const QString& source);
+    // Plays a recording, named by its title ("session 3") and where it came
+    // from; the charts show its drive whole at once when it is given.
+    void Start(std::shared_ptr<const Recording> recording, const QString& title, const QString& source,
+               std::optional<DriveReadings> drive = std::nullopt);
     void Close();
     bool Replaying() const { return m_recording != nullptr; }
     void SetPaused(bool paused);

@@ -1,8 +1,10 @@
 #include "app/strip_chart.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -18,6 +20,10 @@ constexpr double kShortestSpan = 2;
 constexpr double kLongestSpan = 24 * 3600;
 constexpr int kLabelMargin = 4;
 constexpr int kAxisLabelWidth = 80;
+constexpr int kClickSlop = 3;     // pixels a click may move and stay a click
+constexpr int kEventReach = 4;    // pixels from an event's tick that show its text
+constexpr double kZoomOutStep = 2;
+constexpr double kFitRoom = 1.02;
 
 QColor EventColour(ChartEvent::Kind kind)
 {
@@ -53,6 +59,7 @@ StripChart::StripChart(const ChartHistory& history, Clock& clock, QWidget* paren
     : QWidget(parent), m_history(history), m_clock(clock)
 {
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(320, 200);
     auto* refresh = new QTimer(this);
     connect(refresh, &QTimer::timeout, this, [this] {
@@ -82,6 +89,48 @@ double StripChart::TimeAt(int x) const
     return end - m_span + m_span * x / std::max(width(), 1);
 }
 
+int StripChart::XOf(double seconds, double from) const
+{
+    return static_cast<int>(std::lround((seconds - from) / m_span * width()));
+}
+
+// Paused on [from, to).
+void StripChart::ViewRange(double from, double to)
+{
+    m_span = std::clamp(to - from, kShortestSpan, kLongestSpan);
+    m_pausedEnd = from + m_span;
+    m_paused = true;
+    update();
+}
+
+// With a little room after the end, so that the last cycle shows.
+void StripChart::Fit()
+{
+    const double end = m_history.ShowsDrive() ? m_history.LastCycleSeconds() : ViewEnd();
+    if (end > 0) ViewRange(0, end * kFitRoom);
+}
+
+void StripChart::ZoomOut()
+{
+    const double middle = ViewEnd() - m_span / 2;
+    const double span = m_span * kZoomOutStep;
+    ViewRange(std::max(middle - span / 2, 0.0), std::max(middle - span / 2, 0.0) + span);
+}
+
+void StripChart::Select(double from, double to)
+{
+    if (to < from) std::swap(from, to);
+    m_selection.reset();
+    if (to > from) m_selection = std::pair{from, to};
+    if (m_selectionChanged) m_selectionChanged();
+    update();
+}
+
+void StripChart::ZoomToSelection()
+{
+    if (m_selection) ViewRange(m_selection->first, m_selection->second);
+}
+
 void StripChart::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -94,8 +143,50 @@ void StripChart::paintEvent(QPaintEvent*)
         const QRect band(0, chartsHeight * i / charts, width(), chartsHeight / charts);
         PaintChart(painter, m_readings[static_cast<size_t>(i)], band, from, to);
     }
+    PaintSelection(painter, from, to);
+    PaintMarkers(painter, from, to);
     PaintAxis(painter, QRect(0, chartsHeight, width(), kAxisHeight), from, to);
+    PaintReplayPosition(painter, from, to);
     PaintCursor(painter, from, to);
+}
+
+void StripChart::PaintSelection(QPainter& painter, double from, double) const
+{
+    if (!m_selection) return;
+    const int left = XOf(m_selection->first, from), right = XOf(m_selection->second, from);
+    painter.fillRect(QRect(left, 0, std::max(right - left, 1), height() - kAxisHeight), QColor(0, 90, 220, 40));
+}
+
+// A marker stands as a line through the charts, its note beside it at the
+// top where it fits before the next one.
+void StripChart::PaintMarkers(QPainter& painter, double from, double to) const
+{
+    std::vector<ChartEvent> markers;
+    for (const ChartEvent& event : m_history.Events(from, to)) {
+        if (event.kind == ChartEvent::Kind::kMarker) markers.push_back(event);
+    }
+    const QFontMetrics metrics = painter.fontMetrics();
+    for (size_t i = 0; i < markers.size(); ++i) {
+        const int x = XOf(markers[i].seconds, from);
+        painter.setPen(QPen(EventColour(ChartEvent::Kind::kMarker), 1, Qt::DotLine));
+        painter.drawLine(x, 0, x, height() - kAxisHeight);
+        const int room = (i + 1 < markers.size() ? XOf(markers[i + 1].seconds, from) : width()) - x - 2 * kLabelMargin;
+        const QString note = QString::fromStdString(markers[i].text);
+        if (note.isEmpty() || room < metrics.horizontalAdvance(note)) continue;
+        painter.setPen(EventColour(ChartEvent::Kind::kMarker));
+        painter.drawText(QPoint(x + kLabelMargin, height() - kAxisHeight - 4), note);
+    }
+}
+
+// Where the replay stands on a drive shown whole.
+void StripChart::PaintReplayPosition(QPainter& painter, double from, double to) const
+{
+    if (!m_history.ShowsDrive()) return;
+    const double now = m_history.SecondsAt(m_clock.MonotonicUs());
+    if (now < from || now > to) return;
+    painter.setPen(QPen(QColor(220, 0, 0), 1));
+    const int x = XOf(now, from);
+    painter.drawLine(x, 0, x, height() - kAxisHeight);
 }
 
 // The reading's lowest and highest value in each pixel column, joined to
@@ -136,12 +227,15 @@ void StripChart::PaintChart(QPainter& painter, size_t reading, const QRect& band
         }
         previousX = x;
     }
+    // The value at the cursor, else the newest in view, beside the name.
     const Reading& r = Readings()[reading];
     QString label = QString::fromLatin1(r.name);
     if (*r.unit) label += QString(" (%1)").arg(r.unit);
+    const double at = m_cursorX >= 0 ? from + (to - from) * m_cursorX / std::max(width(), 1) : to;
+    if (double value = 0; m_history.ValueAt(reading, at, &value)) label += "  " + QString::number(value, 'f', r.decimals);
     if (any) {
-        label +=
-            "  " + QString::number(shownHigh, 'f', r.decimals) + " / " + QString::number(shownLow, 'f', r.decimals);
+        label += "   max " + QString::number(shownHigh, 'f', r.decimals) + " / min " +
+                 QString::number(shownLow, 'f', r.decimals);
     }
     painter.setPen(Qt::black);
     painter.drawText(band.adjusted(kLabelMargin, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, label);
@@ -170,7 +264,7 @@ void StripChart::PaintAxis(QPainter& painter, const QRect& axis, double from, do
         painter.drawText(QRect(left, axis.top() + 12, kAxisLabelWidth, 14), align, TimeText(t));
     }
     for (const ChartEvent& event : m_history.Events(from, to)) {
-        const int x = static_cast<int>((event.seconds - from) / m_span * axis.width());
+        const int x = XOf(event.seconds, from);
         painter.setPen(QPen(EventColour(event.kind), 2));
         painter.drawLine(x, axis.top() + 1, x, axis.top() + 10);
     }
@@ -213,16 +307,61 @@ void StripChart::mousePressEvent(QMouseEvent* event)
 {
     m_dragX = static_cast<int>(event->position().x());
     m_dragEnd = ViewEnd();
+    m_selecting = (event->modifiers() & Qt::ShiftModifier) != 0;
+    if (m_selecting) m_selectFrom = TimeAt(m_dragX);
 }
 
 void StripChart::mouseMoveEvent(QMouseEvent* event)
 {
     m_cursorX = static_cast<int>(event->position().x());
     if (event->buttons() & Qt::LeftButton && m_dragX >= 0) {
-        if (!m_paused) SetPaused(true);
-        m_pausedEnd = m_dragEnd - (m_cursorX - m_dragX) * m_span / std::max(width(), 1);
+        if (m_selecting) {
+            Select(m_selectFrom, TimeAt(m_cursorX));
+        } else {
+            if (!m_paused) SetPaused(true);
+            m_pausedEnd = m_dragEnd - (m_cursorX - m_dragX) * m_span / std::max(width(), 1);
+        }
     }
+    ShowEventUnder(m_cursorX, static_cast<int>(event->position().y()));
     update();
+}
+
+// A click that did not drag: on a drive, the replay goes there.
+void StripChart::mouseReleaseEvent(QMouseEvent* event)
+{
+    const int x = static_cast<int>(event->position().x());
+    const bool click = m_dragX >= 0 && std::abs(x - m_dragX) <= kClickSlop && !m_selecting;
+    m_dragX = -1;
+    m_selecting = false;
+    if (click && m_history.ShowsDrive() && m_seek) m_seek(std::max(TimeAt(x), 0.0));
+}
+
+void StripChart::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+        case Qt::Key_Home: Fit(); break;
+        case Qt::Key_Minus: ZoomOut(); break;
+        case Qt::Key_Z: ZoomToSelection(); break;
+        case Qt::Key_Escape: Select(0, 0); break;
+        default: QWidget::keyPressEvent(event); return;
+    }
+    event->accept();
+}
+
+// On the axis, the text of the event whose tick is under the pointer.
+void StripChart::ShowEventUnder(int x, int y)
+{
+    if (y < height() - kAxisHeight) {
+        QToolTip::hideText();
+        return;
+    }
+    const double to = ViewEnd(), from = to - m_span;
+    for (const ChartEvent& event : m_history.Events(from, to)) {
+        if (std::abs(XOf(event.seconds, from) - x) > kEventReach || event.text.empty()) continue;
+        QToolTip::showText(mapToGlobal(QPoint(x, y)), QString::fromStdString(event.text), this);
+        return;
+    }
+    QToolTip::hideText();
 }
 
 void StripChart::leaveEvent(QEvent*)

@@ -1,10 +1,16 @@
 #pragma once
 // Stacked strip charts of chosen readings on one time axis, painted from
 // the chart history: live, the last two minutes scroll by; paused, the view
-// stands while the history grows. The wheel zooms, a drag pans (and
-// pauses), the pointer's time and every chart's value there show under a
-// cursor, and the events stand as ticks on the axis.
+// stands while the history grows; a recorded drive shows whole. The wheel
+// zooms, a drag pans (and pauses), Home fits everything, a Shift+drag
+// selects a range (Z zooms to it, minus zooms out), the pointer's time and
+// every chart's value there show under a cursor, and the events stand as
+// ticks on the axis, markers with their notes. On a drive, a click moves
+// its replay to that moment, whose place a red line shows.
 #include <QWidget>
+#include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class ChartHistory;
@@ -28,11 +34,24 @@ public:
     double ViewEnd() const;
     double Span() const { return m_span; }
 
+    // Everything there is, paused: the whole drive, or the history so far.
+    void Fit();
+    void ZoomOut();
+    // The range selected, [from, to) in seconds; none when nothing is.
+    std::optional<std::pair<double, double>> Selection() const { return m_selection; }
+    void Select(double from, double to);
+    void ZoomToSelection();
+    // Told when the selection changes, and where a click on a drive asks its replay to go.
+    void OnSelectionChanged(std::function<void()> told) { m_selectionChanged = std::move(told); }
+    void OnSeek(std::function<void(double seconds)> seek) { m_seek = std::move(seek); }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
@@ -40,6 +59,12 @@ private:
     void PaintChart(QPainter& painter, size_t reading, const QRect& band, double from, double to) const;
     void PaintAxis(QPainter& painter, const QRect& axis, double from, double to) const;
     void PaintCursor(QPainter& painter, double from, double to) const;
+    void PaintSelection(QPainter& painter, double from, double to) const;
+    void PaintMarkers(QPainter& painter, double from, double to) const;
+    void PaintReplayPosition(QPainter& painter, double from, double to) const;
+    void ShowEventUnder(int x, int y);
+    int XOf(double seconds, double from) const;
+    void ViewRange(double from, double to);
 
     const ChartHistory& m_history;
     Clock& m_clock;
@@ -50,4 +75,9 @@ private:
     int m_cursorX = -1;
     int m_dragX = -1;
     double m_dragEnd = 0;
+    bool m_selecting = false;
+    double m_selectFrom = 0;
+    std::optional<std::pair<double, double>> m_selection;
+    std::function<void()> m_selectionChanged;
+    std::function<void(double)> m_seek;
 };

@@ -499,6 +499,73 @@ private slots:
 
     // A recorded session plays through the same panes and charts, pauses,
     // changes speed, records nothing, and closes back to live.
+    // Opened, a recorded drive is on the charts whole before it has played;
+    // a range of it reads out, a marker's note shows, a click moves the replay.
+    void aRecordedDriveShowsWholeAndItsRangesReadOut()
+    {
+        const QString archive = QString(KESTRANE_UI_ARTEFACTS) + "/viewed.sqlite";
+        QFile::remove(archive);
+        m_app = std::make_unique<CLarkspinApp>();
+        std::string problem;
+        QVERIFY(m_app->InitInstance(Simulated(archive.toStdString()), &problem));
+        Frame()->findChild<QAction*>("recordSessions")->setChecked(true);
+        Frame()->RunCommand(kCmdConnect);
+        QTest::qWait(1800);
+        Frame()->LiveView().View().AddMarker("WOT pull 3rd");
+        QTest::qWait(2500);
+        Frame()->RunCommand(kCmdDisconnect);
+        QTest::qWait(1500);  // the archive's writer commits once a second
+
+        OnNextDialog([](QWidget* picker) { static_cast<QDialog*>(picker)->accept(); });
+        Frame()->findChild<QAction*>("openRecording")->trigger();
+        ReplayControls& replay = Frame()->Datalog().Replay();
+        QVERIFY(replay.Replaying());
+        ChartDock& charts = Frame()->Datalog().Charts();
+        charts.show();
+        StripChart& chart = charts.Chart();
+        const ChartHistory& history = Frame()->Datalog().History();
+        const double driveEnd = history.LastCycleSeconds();
+        QVERIFY2(driveEnd > 3 && replay.Position() < 1, QByteArray::number(driveEnd));
+        QVERIFY(chart.Paused());
+        const auto showsTheWholeDrive = [&] {
+            return chart.ViewEnd() - chart.Span() == 0 && chart.ViewEnd() > driveEnd && chart.Span() < driveEnd * 1.1;
+        };
+        QVERIFY(showsTheWholeDrive());
+        // Played on, the drive stays whole: no cycle is taken twice.
+        const size_t cycles = history.CyclesIn(0, driveEnd + 1);
+        QTest::qWait(1200);
+        QCOMPARE(history.CyclesIn(0, driveEnd + 1), cycles);
+
+        const auto events = history.Events(0, driveEnd + 1);
+        const auto marker = std::find_if(events.begin(), events.end(),
+                                         [](const ChartEvent& e) { return e.kind == ChartEvent::Kind::kMarker; });
+        QVERIFY(marker != events.end());
+        QCOMPARE(marker->text, std::string("WOT pull 3rd"));
+
+        chart.Select(1.0, 3.0);
+        const QString statistics = charts.SelectionStatistics();
+        QVERIFY2(statistics.contains(QRegularExpression("^1\\.0 s to 3\\.0 s: 2\\.0 s, [3-6] cycles")),
+                 statistics.toUtf8());
+        QVERIFY2(statistics.contains(QRegularExpression("Engine speed: min [0-9]+, max [0-9]+, mean [0-9.]+")),
+                 statistics.toUtf8());
+        QVERIFY(charts.findChild<QLabel*>("chartsStatistics")->isVisible());
+        chart.ZoomToSelection();
+        QCOMPARE(chart.Span(), 2.0);
+        QCOMPARE(chart.ViewEnd(), 3.0);
+        QTest::keyClick(&chart, Qt::Key_Home);
+        QVERIFY(showsTheWholeDrive());
+        QVERIFY(chart.grab().save(QString(KESTRANE_UI_ARTEFACTS) + "/kestrane-drive.png"));
+
+        // A click at a moment takes the replay there.
+        replay.SetPaused(true);
+        const int x = static_cast<int>(chart.width() * 2.0 / driveEnd);
+        QTest::mouseClick(&chart, Qt::LeftButton, Qt::NoModifier, QPoint(x, chart.height() / 2));
+        QVERIFY(WaitFor([&] { return !replay.Seeking(); }, 4000));
+        QVERIFY2(std::abs(replay.Position() - 2.0) < 0.2, QByteArray::number(replay.Position()));
+        Frame()->findChild<QAction*>("replayClose")->trigger();
+        QVERIFY(!history.ShowsDrive());
+    }
+
     void aRecordingPlaysPausesAndReturnsToLive()
     {
         const QString archive = QString(KESTRANE_UI_ARTEFACTS) + "/replayed.sqlite";
@@ -556,7 +623,6 @@ private slots:
         replay.SeekTo(1.0);
         QVERIFY(WaitFor([&] { return !replay.Seeking(); }, 4000));
         QVERIFY(replay.Position() > 0.5 && replay.Position() <= 1.0);
-        QVERIFY(Frame()->Datalog().Charts().Chart().ViewEnd() <= 1.0);
         QVERIFY2(panelSeconds() <= secondsAtTheEnd - 2, QByteArray::number(panelSeconds()));
         const double there = replay.Position();
         QTest::qWait(400);
@@ -566,7 +632,6 @@ private slots:
         replay.StepToNextCycle();
         QVERIFY(WaitFor([&] { return !replay.Seeking(); }, 4000));
         QVERIFY(replay.Position() > there && replay.Position() < there + 1);
-        QCOMPARE(Frame()->Datalog().Charts().Chart().ViewEnd(), replay.Position());
         replay.JumpToMark(1);
         QVERIFY(WaitFor([&] { return !replay.Seeking(); }, 4000));
         QVERIFY2(replay.Position() > 1.7 && replay.Position() <= 1.9, QByteArray::number(replay.Position()));

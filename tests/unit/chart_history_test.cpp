@@ -80,3 +80,49 @@ TEST(ChartHistory, OnlyTheEventsOfTheAxisInTheirWindow)
 }
 
 }  // namespace
+
+TEST(ChartHistory, ARangeReadsOutItsCyclesLowestHighestAndMean)
+{
+    ChartHistory history;
+    TenCycles(history);
+    const size_t rpm = ReadingNamed("engine_speed_rpm");
+    struct Case {
+        double from, to;
+        size_t cycles;
+        float low, high;
+        double mean;
+    };
+    for (const Case& c : {Case{2, 5, 3, 200, 400, 300}, Case{0, 10, 10, 0, 900, 450}, Case{9, 9.5, 1, 900, 900, 900},
+                          Case{3.2, 3.8, 0, 0, 0, 0}}) {
+        const RangeStatistics range = history.Statistics(rpm, c.from, c.to);
+        EXPECT_EQ(range.cycles, c.cycles) << c.from;
+        EXPECT_EQ(history.CyclesIn(c.from, c.to), c.cycles) << c.from;
+        EXPECT_EQ(range.low, c.low) << c.from;
+        EXPECT_EQ(range.high, c.high) << c.from;
+        EXPECT_DOUBLE_EQ(range.mean, c.mean) << c.from;
+    }
+}
+
+// A drive shown whole takes its times from the replay's connection and none
+// of the replay's cycles or events a second time; Clear ends it.
+TEST(ChartHistory, ADriveShownWholeIsNotTakenTwiceByItsReplay)
+{
+    ChartHistory history;
+    DriveReadings drive;
+    drive.seconds = {0.5, 1.5};
+    drive.values.assign(Readings().size(), {1, 2});
+    drive.events = {{ChartEvent::Kind::kMarker, 1.0, "WOT pull 3rd"}};
+    history.ShowDrive(drive);
+    ASSERT_TRUE(history.ShowsDrive());
+    TenCycles(history);
+    history.Event(6 * kSecond, EventKind::kMarker, "again");
+    EXPECT_EQ(history.CyclesIn(0, 100), 2u);
+    EXPECT_EQ(history.LastCycleSeconds(), 1.5);
+    ASSERT_EQ(history.Events(0, 100).size(), 1u);
+    EXPECT_EQ(history.Events(0, 100)[0].text, "WOT pull 3rd");
+    EXPECT_DOUBLE_EQ(history.SecondsAt(6 * kSecond), 1);  // from the replay's connection at 5 s
+    history.Clear();
+    EXPECT_FALSE(history.ShowsDrive());
+    TenCycles(history);
+    EXPECT_EQ(history.CyclesIn(0, 100), 10u);
+}

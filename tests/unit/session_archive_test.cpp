@@ -15,6 +15,7 @@
 #include "data/readings.h"
 #include "record/archive_listing.h"
 #include "record/archive_reader.h"
+#include "record/drive_reader.h"
 #include "record/session_archive.h"
 
 namespace {
@@ -137,6 +138,14 @@ TEST_F(SessionArchiveTest, ARecordingReadsBackForReplayInItsOrder)
               (std::vector<std::pair<K, std::string>>{
                   {K::kRequest, kDtcPass}, {K::kRead, ""}, {K::kRequest, "clear codes"}, {K::kDeviceLost, ""}}));
     EXPECT_EQ(recording.lengthUs, 500);
+    // The drive the charts show whole: the codes and the lost device on the axis, in seconds.
+    DriveReadings drive;
+    ASSERT_TRUE(ReadDrive((folder / "a.sqlite").string(), 1, &drive, &error)) << error;
+    ASSERT_EQ(drive.events.size(), 3u);
+    EXPECT_EQ(drive.events[1].kind, ChartEvent::Kind::kDtc);
+    EXPECT_EQ(drive.events[1].text, "12:00:05 New DTC 55 FUEL SYSTEM LEAN");
+    EXPECT_DOUBLE_EQ(drive.events[1].seconds, 300e-6);
+    EXPECT_EQ(drive.events[2].kind, ChartEvent::Kind::kDeviceLost);
     EXPECT_FALSE(ReadRecording((folder / "a.sqlite").string(), "2", &recording, &error));
     EXPECT_EQ(error, "no session 2");
 
@@ -146,6 +155,8 @@ TEST_F(SessionArchiveTest, ARecordingReadsBackForReplayInItsOrder)
     sqlite3_exec(db, "INSERT INTO events VALUES(1, 99, 550, 'tyre pressure', '')", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     EXPECT_FALSE(ReadRecording((folder / "a.sqlite").string(), "last", &recording, &error));
+    EXPECT_NE(error.find("a kind this version does not know (\"tyre pressure\")"), std::string::npos) << error;
+    EXPECT_FALSE(ReadDrive((folder / "a.sqlite").string(), 1, &drive, &error));
     EXPECT_NE(error.find("a kind this version does not know (\"tyre pressure\")"), std::string::npos) << error;
 }
 
