@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QFontDatabase>
 #include <QInputDialog>
 #include <QHeaderView>
@@ -140,19 +141,22 @@ void DatalogMenu::BuildMenu()
     });
 }
 
-// The sessions of the archive, newest first, as kestrane-log --sessions lists them.
-void DatalogMenu::OpenRecording()
+// The program's own archive first; another one from the picker's button.
+void DatalogMenu::OpenRecording() { PickSessionOf(QString::fromStdString(m_services.archivePath)); }
+
+// The sessions of the archive, newest first, as kestrane-log --sessions
+// lists them; Other Archive... chooses another file and lists its own.
+void DatalogMenu::PickSessionOf(const QString& archive)
 {
     std::vector<SessionSummary> sessions;
     std::string error;
-    if (!ListSessions(m_services.archivePath, &sessions, &error)) {
-        QMessageBox::warning(&m_frame, "Open Recording",
-                             QString::fromStdString("Cannot read " + m_services.archivePath + ": " + error));
+    if (!ListSessions(archive.toStdString(), &sessions, &error)) {
+        QMessageBox::warning(&m_frame, "Open Recording", "Cannot read " + archive + ": " + QString::fromStdString(error));
         return;
     }
     QDialog picker(&m_frame);
     picker.setObjectName("sessionPicker");
-    picker.setWindowTitle("Open Recording");
+    picker.setWindowTitle("Open Recording - " + QFileInfo(archive).fileName());
     auto* list = new QListWidget(&picker);
     list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     for (auto s = sessions.rbegin(); s != sessions.rend(); ++s) {
@@ -161,6 +165,14 @@ void DatalogMenu::OpenRecording()
     }
     list->setCurrentRow(0);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Open | QDialogButtonBox::Cancel, &picker);
+    QPushButton* other = buttons->addButton("Other Archive...", QDialogButtonBox::ActionRole);
+    other->setObjectName("otherArchive");
+    QString otherArchive;
+    connect(other, &QPushButton::clicked, &picker, [&] {
+        otherArchive = QFileDialog::getOpenFileName(&picker, "Open an Archive", QFileInfo(archive).absolutePath(),
+                                                    "Kestrane archives (*.sqlite);;All files (*)");
+        if (!otherArchive.isEmpty()) picker.reject();
+    });
     connect(buttons, &QDialogButtonBox::accepted, &picker, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &picker, &QDialog::reject);
     connect(list, &QListWidget::itemDoubleClicked, &picker, &QDialog::accept);
@@ -171,23 +183,41 @@ void DatalogMenu::OpenRecording()
     layout->addWidget(list);
     layout->addWidget(buttons);
     picker.resize(820, 360);
-    if (picker.exec() != QDialog::Accepted || !list->currentItem()) return;
-    const std::string id = std::to_string(list->currentItem()->data(Qt::UserRole).toLongLong());
+    const bool chosen = picker.exec() == QDialog::Accepted && list->currentItem();
+    if (!otherArchive.isEmpty()) {
+        PickSessionOf(otherArchive);
+    } else if (chosen) {
+        OpenSession(archive, list->currentItem()->data(Qt::UserRole).toLongLong());
+    }
+}
+
+// Played through the live session, its drive on the charts whole at once.
+bool DatalogMenu::OpenSession(const QString& archive, int64_t session)
+{
+    const std::string path = archive.toStdString();
+    std::string error;
+    if (session == kLastSession) {
+        std::vector<SessionSummary> sessions;
+        if (ListSessions(path, &sessions, &error) && sessions.empty()) error = "it holds no session";
+        if (!error.empty()) {
+            QMessageBox::warning(&m_frame, "Open Recording", "Cannot open " + archive + ": " + QString::fromStdString(error));
+            return false;
+        }
+        session = sessions.back().id;
+    }
+    const std::string id = std::to_string(session);
     auto recording = std::make_shared<Recording>();
-    if (!ReadReplaySource(m_services.archivePath, id, recording.get(), &error)) {
-        QMessageBox::warning(&m_frame, "Open Recording",
-                             QString::fromStdString("Cannot replay session " + id + ": " + error));
-        return;
-    }
     DriveReadings drive;
-    if (!ReadDrive(m_services.archivePath, std::stoll(id), &drive, &error)) {
+    if (!ReadReplaySource(path, id, recording.get(), &error) || !ReadDrive(path, session, &drive, &error)) {
         QMessageBox::warning(&m_frame, "Open Recording",
-                             QString::fromStdString("Cannot read the drive of session " + id + ": " + error));
-        return;
+                             "Cannot replay session " + QString::number(session) + " of " + archive + ": " +
+                                 QString::fromStdString(error));
+        return false;
     }
-    m_replay->Start(recording, QString::fromStdString("session " + id), QString::fromStdString(m_services.archivePath),
-                    std::move(drive));
+    m_replay->Start(recording, QString::fromStdString("session " + id), archive, std::move(drive));
+    m_charts->show();
     m_charts->Chart().Fit();
+    return true;
 }
 
 void DatalogMenu::OpenCommLog()

@@ -3,6 +3,7 @@
 // recording sessions (kept between runs) and where they go, markers, and
 // the link's figures, in the status bar and in a window of their own.
 #include <QObject>
+#include <cstdint>
 
 #include "app/main_frame.h"
 
@@ -33,9 +34,15 @@ public:
     ChartDock& Charts() const { return *m_charts; }
     ReplayControls& Replay() const { return *m_replay; }
     const ChartHistory& History() const { return m_services.charts; }
-    // Pick a session of the archive, or a classic comm log, and play it.
+    // Pick a session of the archive (or of another), or a classic comm log,
+    // and play it.
     void OpenRecording();
+    void PickSessionOf(const QString& archive);
     void OpenCommLog();
+    // A session of an archive played, its drive on the charts; false, said
+    // to the user, when it cannot be read.
+    static constexpr int64_t kLastSession = -1;
+    bool OpenSession(const QString& archive, int64_t session);
     // Where the chart area was, for the next run.
     void SaveLayout() const;
 

@@ -1,20 +1,50 @@
 // kestrane: the desktop program.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QTimer>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <string>
 
+#include "app/datalog_menu.h"
 #include "app/larkspin_app.h"
+#include "app/main_frame.h"
 #include "record/archive_path.h"
 
 namespace {
 
 constexpr int kExitUsage = 2;
 
+// Qt takes --session for a restore of the desktop's session manager and
+// hides it from the parser: it is taken off the arguments before Qt sees
+// them (the last one counts).
+std::optional<std::string> TakeSessionOption(int& argc, char** argv)
+{
+    std::optional<std::string> session;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--session") {
+            session = i + 1 < argc ? argv[++i] : "";
+        } else if (argument.rfind("--session=", 0) == 0) {
+            session = argument.substr(std::strlen("--session="));
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    return session;
+}
+
 // What the parser takes but the program cannot do as asked.
-std::string ProblemWithArguments(const QCommandLineParser& parser, const SetupOptions& options)
+std::string ProblemWithArguments(const QCommandLineParser& parser, const SetupOptions& options,
+                                 const std::optional<std::string>& session)
 {
     if (parser.isSet("record") && parser.isSet("no-record")) return "--record and --no-record: one or the other";
+    if (session && !parser.isSet("open")) return "--session goes with --open";
+    if (session && QString::fromStdString(*session).toLongLong() <= 0) return "--session wants a session id: " + *session;
     if (!parser.positionalArguments().isEmpty()) {
         return "takes no arguments, only options: " + parser.positionalArguments().join(' ').toStdString();
     }
@@ -25,6 +55,7 @@ std::string ProblemWithArguments(const QCommandLineParser& parser, const SetupOp
 
 int main(int argc, char** argv)
 {
+    const std::optional<std::string> sessionId = TakeSessionOption(argc, argv);
     QApplication qt(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription("Kestrane: live readings, trouble codes and logs from the controller's bus");
@@ -37,10 +68,15 @@ int main(int argc, char** argv)
         QString::fromStdString("record each connection into this archive (default " + DefaultArchivePath() + ")"),
         "FILE");
     const QCommandLineOption noRecord("no-record", "do not record");
+    const QCommandLineOption open("open", "open a recorded session of this archive (any archive) and show its drive",
+                                  "ARCHIVE");
+    const QCommandLineOption session("session", "the session --open opens (default the last)", "ID");
     parser.addOption(simulate);
     parser.addOption(port);
     parser.addOption(record);
     parser.addOption(noRecord);
+    parser.addOption(open);
+    parser.addOption(session);
     parser.process(qt);
 
     SetupOptions options;
@@ -49,7 +85,7 @@ int main(int argc, char** argv)
     if (!parser.isSet(noRecord)) {
         options.archivePath = parser.isSet(record) ? parser.value(record).toStdString() : DefaultArchivePath();
     }
-    if (const std::string problem = ProblemWithArguments(parser, options); !problem.empty()) {
+    if (const std::string problem = ProblemWithArguments(parser, options, sessionId); !problem.empty()) {
         std::fprintf(stderr, "kestrane: %s\n\n%s", problem.c_str(), parser.helpText().toLocal8Bit().constData());
         return kExitUsage;
     }
@@ -58,6 +94,12 @@ int main(int argc, char** argv)
     if (!app.InitInstance(options, &problem)) {
         std::fprintf(stderr, "kestrane: %s\n", problem.c_str());
         return kExitUsage;
+    }
+    if (parser.isSet(open)) {
+        const int64_t id = sessionId ? std::stoll(*sessionId) : DatalogMenu::kLastSession;
+        QTimer::singleShot(0, &qt, [&app, archive = parser.value(open), id] {
+            app.MainFrame()->Datalog().OpenSession(archive, id);
+        });
     }
     return qt.exec();
 }

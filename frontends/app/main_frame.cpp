@@ -2,6 +2,10 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QLabel>
 #include <QMenuBar>
 #include <QSplitter>
@@ -26,6 +30,7 @@ CMainFrame::CMainFrame(const FrameServices& services, const QString& caption)
     BuildStatusBar();
     // After the menus and the status bar of the resources: the frame's own.
     m_datalog = new DatalogMenu(*this, services.clock, services.datalog);
+    setAcceptDrops(true);  // an archive dropped on the window opens its sessions
 }
 
 // The splitter's children go in the order they were made: the live view,
@@ -187,6 +192,29 @@ void CMainFrame::MoveActivePane(int step)
         if (m_wndSplitter->widget(row)->hasFocus()) current = row;
     }
     m_wndSplitter->widget(((current + step) % rows + rows) % rows)->setFocus(Qt::OtherFocusReason);
+}
+
+namespace {
+// The one local file a drag carries; empty for anything else.
+QString DroppedFile(const QMimeData* data)
+{
+    const QList<QUrl> urls = data->urls();
+    return urls.size() == 1 && urls.front().isLocalFile() ? urls.front().toLocalFile() : QString();
+}
+}  // namespace
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    const QString file = DroppedFile(event->mimeData());
+    if (file.isEmpty()) return;
+    event->acceptProposedAction();
+    // After the drop has ended: the picker is modal.
+    QTimer::singleShot(0, this, [this, file] { m_datalog->PickSessionOf(file); });
 }
 
 // The port, then the comm log and the run log, close before the window goes.

@@ -7,7 +7,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 err=$(mktemp)
 trap 'rm -f "$err"' EXIT
 
-for bad in "stray" "--simulate extra words" "--simulate --port COM1=/dev/null" "--port COM9=/dev/null"; do
+for bad in "stray" "--simulate extra words" "--simulate --port COM1=/dev/null" "--port COM9=/dev/null" \
+           "--session 3" "--open a.sqlite --session last"; do
     # shellcheck disable=SC2086
     timeout 10 "$desktop" $bad > /dev/null 2> "$err"
     status=$?

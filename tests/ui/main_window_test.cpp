@@ -564,6 +564,19 @@ private slots:
         QVERIFY2(std::abs(replay.Position() - 2.0) < 0.2, QByteArray::number(replay.Position()));
         Frame()->findChild<QAction*>("replayClose")->trigger();
         QVERIFY(!history.ShowsDrive());
+
+        // Another archive (a board's, copied over as BLACK-BOX.md says) opens as --open opens it: its last session.
+        const QString copied = QString(KESTRANE_UI_ARTEFACTS) + "/copied-from-the-board.sqlite";
+        QFile::remove(copied);
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(archive.toUtf8().constData(), &db), SQLITE_OK);
+        const QByteArray copy = "VACUUM INTO '" + copied.toUtf8() + "'";
+        QCOMPARE(sqlite3_exec(db, copy.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        QVERIFY(Frame()->Datalog().OpenSession(copied, DatalogMenu::kLastSession));
+        QVERIFY(replay.Replaying());
+        QCOMPARE(history.CyclesIn(0, driveEnd + 1), cycles);
+        Frame()->findChild<QAction*>("replayClose")->trigger();
     }
 
     void aRecordingPlaysPausesAndReturnsToLive()
