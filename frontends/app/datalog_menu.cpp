@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QFontDatabase>
 #include <QInputDialog>
@@ -122,6 +125,9 @@ void DatalogMenu::BuildMenu()
             "Plays a recorded session through the panel, the panes and the charts", &DatalogMenu::OpenRecording);
     AddItem("Open Comm &Log...", "openCommLog", "Plays a classic comm log through the panel, the panes and the charts",
             &DatalogMenu::OpenCommLog);
+    m_export = AddItem("&Export Drive...", "exportDrive",
+                       "Writes the recorded session played, or the range selected on the charts, as CSV or MSL",
+                       &DatalogMenu::ExportDrive);
     m_menu->addSeparator();
     QAction* charts = m_charts->toggleViewAction();
     charts->setText("&Charts");
@@ -138,6 +144,7 @@ void DatalogMenu::BuildMenu()
         const SessionState state = m_frame.LiveView().LiveSession().State();
         m_marker->setEnabled(IsConnected(state) && state != SessionState::kReplaying);
         reconnect->setEnabled(!m_replay->Replaying());
+        m_export->setEnabled(m_replay->Replaying() && m_shownSession.has_value());
     });
 }
 
@@ -215,6 +222,7 @@ bool DatalogMenu::OpenSession(const QString& archive, int64_t session)
         return false;
     }
     m_replay->Start(recording, QString::fromStdString("session " + id), archive, std::move(drive));
+    m_shownSession = ShownSession{archive, session};
     m_charts->show();
     m_charts->Chart().Fit();
     return true;
@@ -231,6 +239,60 @@ void DatalogMenu::OpenCommLog()
         return;
     }
     m_replay->Start(recording, QFileInfo(path).fileName(), path);
+    m_shownSession.reset();  // a comm log has no stored cycles to export
+}
+
+void DatalogMenu::ExportDrive()
+{
+    if (!m_replay->Replaying() || !m_shownSession) return;
+    const QString suggested = QFileInfo(m_shownSession->archive).absolutePath() +
+                              QString("/session-%1.csv").arg(m_shownSession->id);
+    const QString file = QFileDialog::getSaveFileName(&m_frame, "Export Drive", suggested,
+                                                      "CSV for spreadsheets (*.csv);;MSL for log viewers (*.msl)");
+    if (!file.isEmpty()) ExportDriveTo(file);
+}
+
+// kestrane-log writes it, with the very writers and columns of its own
+// --csv and --msl; beside this program, else on the PATH.
+QString DatalogMenu::LogProgram()
+{
+    if (const QByteArray chosen = qgetenv("KESTRANE_LOG_PROGRAM"); !chosen.isEmpty()) return QString::fromLocal8Bit(chosen);
+    const QString beside = QCoreApplication::applicationDirPath() + "/kestrane-log";
+    return QFileInfo(beside).isExecutable() ? beside : QString("kestrane-log");
+}
+
+bool DatalogMenu::ExportDriveTo(const QString& file)
+{
+    if (!m_shownSession) return false;
+    QStringList arguments{"--replay", m_shownSession->archive, "--session", QString::number(m_shownSession->id),
+                          "--fast", file.endsWith(".msl", Qt::CaseInsensitive) ? "--msl" : "--csv", file};
+    if (const auto range = m_charts->Chart().Selection()) {
+        arguments << "--from" << QString::number(range->first, 'f', 3) << "--to" << QString::number(range->second, 'f', 3);
+    }
+    QProcess writer;
+    writer.start(LogProgram(), arguments);
+    QProgressDialog progress("Exporting to " + QFileInfo(file).fileName() + "...", "Cancel", 0, 0, &m_frame);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    while (!writer.waitForFinished(50)) {
+        if (writer.state() == QProcess::NotRunning) break;  // it did not start
+        QCoreApplication::processEvents();
+        if (progress.wasCanceled()) {
+            writer.kill();
+            writer.waitForFinished();
+            QFile::remove(file);
+            return false;
+        }
+    }
+    progress.reset();
+    if (writer.error() == QProcess::FailedToStart || writer.exitStatus() != QProcess::NormalExit || writer.exitCode() != 0) {
+        const QString said = QString::fromLocal8Bit(writer.readAllStandardError()).trimmed().section('\n', -1);
+        QMessageBox::warning(&m_frame, "Export Drive",
+                             "Cannot export to " + file + ": " + (said.isEmpty() ? writer.errorString() : said));
+        return false;
+    }
+    m_frame.statusBar()->showMessage("Exported to " + file, 5000);
+    return true;
 }
 
 void DatalogMenu::SaveLayout() const { QSettings().setValue(kLayoutSetting, m_frame.saveState()); }

@@ -3,7 +3,9 @@
 // recording sessions (kept between runs) and where they go, markers, and
 // the link's figures, in the status bar and in a window of their own.
 #include <QObject>
+#include <QString>
 #include <cstdint>
+#include <optional>
 
 #include "app/main_frame.h"
 
@@ -43,6 +45,10 @@ public:
     // to the user, when it cannot be read.
     static constexpr int64_t kLastSession = -1;
     bool OpenSession(const QString& archive, int64_t session);
+    // The session played, or the range selected on the charts, written as
+    // CSV (or MSL, by the file's name) with progress; false, said, when not.
+    void ExportDrive();
+    bool ExportDriveTo(const QString& file);
     // Where the chart area was, for the next run.
     void SaveLayout() const;
 
@@ -52,7 +58,15 @@ private:
     QAction* AddItem(const char* text, const char* name, const char* prompt, void (DatalogMenu::*command)());
     void RefreshStatus();
     void RefreshStatisticsTable(const LinkFigures& figures);
+    static QString LogProgram();
 
+    // The archive's session being played, for its export.
+    struct ShownSession {
+        QString archive;
+        int64_t id;
+    };
+    std::optional<ShownSession> m_shownSession;
+    QAction* m_export = nullptr;
     CMainFrame& m_frame;
     Clock& m_clock;
     DatalogServices m_services;

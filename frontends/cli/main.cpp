@@ -95,6 +95,7 @@ struct Options {
     double speed = 1;
     bool fast = false;
     std::string csv, msl;
+    std::optional<double> from, to;
     std::optional<double> statsEvery;
     bool listPorts = false;
     bool waitForPort = false;
@@ -153,6 +154,12 @@ void DefineOptions(CLI::App& app, Options& o)
         ->type_name("FILE");
     app.add_option("--msl", o.msl, "the same rows as a tab-separated log for MegaLogViewer-type viewers")
         ->type_name("FILE");
+    app.add_option("--from", o.from, "with --replay, export only the cycles from S seconds into the session on")
+        ->check(CLI::NonNegativeNumber)
+        ->type_name("S");
+    app.add_option("--to", o.to, "with --replay, export only the cycles before S seconds into the session")
+        ->check(CLI::NonNegativeNumber)
+        ->type_name("S");
     app.add_option("--stats", o.statsEvery,
                    "print the link's figures on standard error every S seconds (always once at the end)")
         ->check(CLI::PositiveNumber)
@@ -217,6 +224,7 @@ void CompleteSetup(Options& o)
     if (!o.noRecord && o.replay.empty()) o.setup.archivePath = ArchivePath(o);
     if (!o.csv.empty()) o.setup.exports.push_back({o.csv, false});
     if (!o.msl.empty()) o.setup.exports.push_back({o.msl, true});
+    if (o.from || o.to) o.setup.exportRange = std::pair{o.from.value_or(0), o.to.value_or(std::numeric_limits<double>::infinity())};
 }
 
 // Compared as files: a link or another spelling of a path is the same file.
@@ -278,8 +286,10 @@ std::string ProblemWithOptions(const CLI::App& app, const Options& o)
     if (app.count("--serve") > 0 && !ParseServeAddress(o.serve, &serveHost, &servePort))
         return "--serve wants [ADDR:]PORT, e.g. 8080 or 0.0.0.0:8080 (port 0: any free one)";
     if (!o.serveToken.empty() && o.serveToken.size() < 8) return "--serve-token wants at least 8 characters";
+    if ((o.from || o.to) && (o.csv.empty() && o.msl.empty())) return "--from and --to go with --csv or --msl";
+    if (o.from && o.to && *o.to <= *o.from) return "--to must come after --from";
     if (o.replay.empty()) {
-        for (const char* option : {"--session", "--speed", "--fast"}) {
+        for (const char* option : {"--session", "--speed", "--fast", "--from", "--to"}) {
             if (app.count(option) > 0) return std::string(option) + " goes with --replay";
         }
     } else {

@@ -6,7 +6,9 @@
 // its own recorders first, then these.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "export/cycle_export.h"
@@ -24,6 +26,9 @@ struct SetupOptions {
     bool simulate = false;                  // COM1 on the in-process simulated controller
     std::string archivePath;                // where sessions are recorded; empty: not recorded
     std::vector<ExportRequest> exports;
+    // Only the cycles of [from, to) seconds since the connection opened go
+    // to the exports; none: every cycle.
+    std::optional<std::pair<double, double>> exportRange;
 };
 
 // What in the options cannot be used; empty when they hold together.
@@ -58,6 +63,7 @@ private:
     Report m_report;
     PortRegistry m_ports;
     std::vector<std::unique_ptr<CycleExport>> m_exports;
+    std::vector<std::unique_ptr<Recorder>> m_exportRanges;  // in front of the exports, when a range is asked for
     std::unique_ptr<SessionArchive> m_archive;
     std::unique_ptr<RecorderSwitch> m_recordSwitch;
 };

@@ -52,6 +52,13 @@ kill $faulty
 for export in csv msl; do
     cmp "$work/live.$export" "$work/replay.$export" || fail "the replayed $export differs"
 done
+# A range of the session: its rows alone, each as the whole export has it.
+"$log_tool" --replay "$work/replayed.sqlite" --fast --csv "$work/range.csv" --from 10 --to 20 > /dev/null 2>&1 ||
+    fail "the export of a range"
+awk -F, 'NR > 1 && ($1 < 10 || $1 >= 20) { exit 1 }' "$work/range.csv" || fail "a row outside 10 s to 20 s"
+[ "$(wc -l < "$work/range.csv")" -ge 4 ] || fail "the range has $(wc -l < "$work/range.csv") lines"
+tail -n +2 "$work/range.csv" | while IFS= read -r row; do grep -qxF "$row" "$work/replay.csv" || exit 1; done ||
+    fail "a row of the range is not the whole export's"
 head -n 1 "$work/live.csv" | grep -q '^Time (s),Clock,Time counter (s),Engine speed (rpm),.*,Trouble codes,Failed frames'$'\r''$' ||
     fail "the CSV header: $(head -n 1 "$work/live.csv")"
 [ "$(wc -l < "$work/live.csv")" -ge 5 ] || fail "the CSV has $(wc -l < "$work/live.csv") lines"

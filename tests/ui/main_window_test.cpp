@@ -549,6 +549,17 @@ private slots:
         QVERIFY2(statistics.contains(QRegularExpression("Engine speed: min [0-9]+, max [0-9]+, mean [0-9.]+")),
                  statistics.toUtf8());
         QVERIFY(charts.findChild<QLabel*>("chartsStatistics")->isVisible());
+        // The range exported: its rows alone, with the export's columns.
+        const QString range = QString(KESTRANE_UI_ARTEFACTS) + "/range.csv";
+        QVERIFY(Frame()->Datalog().ExportDriveTo(range));
+        QFile exported(range);
+        QVERIFY(exported.open(QIODevice::ReadOnly));
+        const QStringList rows = QString::fromUtf8(exported.readAll()).split("\r\n", Qt::SkipEmptyParts);
+        QVERIFY2(rows.size() >= 4 && rows[0].startsWith("Time (s),Clock,"), rows.join('|').toUtf8());
+        for (qsizetype row = 1; row < rows.size(); ++row) {
+            const double seconds = rows[row].section(',', 0, 0).toDouble();
+            QVERIFY2(seconds >= 1.0 && seconds < 3.0, rows[row].toUtf8());
+        }
         chart.ZoomToSelection();
         QCOMPARE(chart.Span(), 2.0);
         QCOMPARE(chart.ViewEnd(), 3.0);
