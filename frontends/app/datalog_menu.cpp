@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include "app/chart_dock.h"
+#include "app/event_list_dock.h"
 #include "app/main_frame.h"
 #include "app/replay_controls.h"
 #include "platform/replay/recording.h"
@@ -53,6 +54,14 @@ DatalogMenu::DatalogMenu(CMainFrame& frame, Clock& clock, const DatalogServices&
     // user asks for charts; then where the user left it.
     m_charts = new ChartDock(services.charts, clock, &frame);
     m_charts->Chart().OnSeek([this](double seconds) { m_replay->SeekTo(seconds); });
+    m_events = new EventListDock(services.charts, &frame);
+    frame.addDockWidget(Qt::RightDockWidgetArea, m_events);
+    m_events->setFloating(true);
+    m_events->hide();
+    m_events->OnChosen([this](double seconds) {
+        m_charts->Chart().CenterOn(seconds);
+        if (m_replay->Replaying() && m_services.charts.ShowsDrive()) m_replay->SeekTo(seconds);
+    });
     frame.addDockWidget(Qt::RightDockWidgetArea, m_charts);
     m_charts->setFloating(true);
     m_charts->hide();
@@ -133,7 +142,12 @@ void DatalogMenu::BuildMenu()
     charts->setText("&Charts");
     charts->setObjectName("showCharts");
     charts->setStatusTip("Shows the strip charts of the readings");
+    QAction* events = m_events->toggleViewAction();
+    events->setText("E&vent List");
+    events->setObjectName("showEvents");
+    events->setStatusTip("Lists the codes, markers, failed frames, time-outs and lost devices with their times");
     m_menu->addAction(charts);
+    m_menu->addAction(events);
     m_marker =
         AddItem("Add &Marker...", "addMarker", "Marks this moment, with an optional note, in the session's recordings",
                 &DatalogMenu::AddMarker);

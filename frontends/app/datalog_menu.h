@@ -10,6 +10,7 @@
 #include "app/main_frame.h"
 
 class ChartDock;
+class EventListDock;
 struct LinkFigures;
 class ReplayControls;
 class Clock;
@@ -34,6 +35,7 @@ public:
     void ShowLinkStatistics();
     QDialog* LinkStatisticsWindow() const { return m_statisticsWindow; }
     ChartDock& Charts() const { return *m_charts; }
+    EventListDock& Events() const { return *m_events; }
     ReplayControls& Replay() const { return *m_replay; }
     const ChartHistory& History() const { return m_services.charts; }
     // Pick a session of the archive (or of another), or a classic comm log,
@@ -75,6 +77,7 @@ private:
     QLabel* m_status = nullptr;
     QLabel* m_recordStatus = nullptr;
     ChartDock* m_charts = nullptr;
+    EventListDock* m_events = nullptr;
     ReplayControls* m_replay = nullptr;
     QDialog* m_statisticsWindow = nullptr;
     QTableWidget* m_statisticsTable = nullptr;

@@ -110,6 +110,8 @@ void StripChart::Fit()
     if (end > 0) ViewRange(0, end * kFitRoom);
 }
 
+void StripChart::CenterOn(double seconds) { ViewRange(seconds - m_span / 2, seconds + m_span / 2); }
+
 void StripChart::ZoomOut()
 {
     const double middle = ViewEnd() - m_span / 2;

@@ -37,6 +37,8 @@ public:
     // Everything there is, paused: the whole drive, or the history so far.
     void Fit();
     void ZoomOut();
+    // The moment in the middle of the view, paused, at the same span.
+    void CenterOn(double seconds);
     // The range selected, [from, to) in seconds; none when nothing is.
     std::optional<std::pair<double, double>> Selection() const { return m_selection; }
     void Select(double from, double to);

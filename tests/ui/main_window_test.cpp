@@ -32,6 +32,7 @@
 
 #include "app/chart_dock.h"
 #include "app/datalog_menu.h"
+#include "app/event_list_dock.h"
 #include "app/replay_controls.h"
 #include "app/strip_chart.h"
 #include "record/archive_listing.h"
@@ -566,6 +567,24 @@ private slots:
         QTest::keyClick(&chart, Qt::Key_Home);
         QVERIFY(showsTheWholeDrive());
         QVERIFY(chart.grab().save(QString(KESTRANE_UI_ARTEFACTS) + "/kestrane-drive.png"));
+
+        // The event list holds the marker with its note; a double click goes there.
+        EventListDock& list = Frame()->Datalog().Events();
+        list.show();
+        list.Refresh();
+        QTableWidget& table = list.Table();
+        int markerRow = -1;
+        for (int row = 0; row < table.rowCount(); ++row) {
+            if (table.item(row, 1)->text() == "marker") markerRow = row;
+        }
+        QVERIFY(markerRow >= 0);
+        QCOMPARE(table.item(markerRow, 2)->text(), QString("WOT pull 3rd"));
+        replay.SetPaused(true);
+        emit table.cellDoubleClicked(markerRow, 0);
+        QVERIFY(WaitFor([&] { return !replay.Seeking(); }, 4000));
+        QVERIFY2(std::abs(replay.Position() - marker->seconds) < 0.2, QByteArray::number(replay.Position()));
+        QVERIFY(list.grab().save(QString(KESTRANE_UI_ARTEFACTS) + "/kestrane-events.png"));
+        QTest::keyClick(&chart, Qt::Key_Home);
 
         // A click at a moment takes the replay there.
         replay.SetPaused(true);

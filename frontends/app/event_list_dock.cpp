@@ -1,0 +1,76 @@
+#include "app/event_list_dock.h"
+
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QTimer>
+#include <cmath>
+#include <limits>
+
+#include "view/chart_history.h"
+
+namespace {
+
+const char* KindName(ChartEvent::Kind kind)
+{
+    switch (kind) {
+        case ChartEvent::Kind::kDtc: return "trouble code";
+        case ChartEvent::Kind::kMarker: return "marker";
+        case ChartEvent::Kind::kFailedFrame: return "failed frame";
+        case ChartEvent::Kind::kTimeout: return "time-out";
+        case ChartEvent::Kind::kDeviceLost: return "device lost";
+    }
+    return "?";
+}
+
+// "1:02.5": minutes and seconds into the drive.
+QString TimeText(double seconds)
+{
+    const double shown = std::max(seconds, 0.0);
+    return QString::asprintf("%d:%04.1f", static_cast<int>(shown / 60), std::fmod(shown, 60.0));
+}
+
+}  // namespace
+
+EventListDock::EventListDock(const ChartHistory& history, QWidget* parent)
+    : QDockWidget("Events", parent), m_history(history)
+{
+    setObjectName("eventsDock");
+    m_table = new QTableWidget(0, 3, this);
+    m_table->setObjectName("eventsTable");
+    m_table->setHorizontalHeaderLabels({"Time", "Kind", "Text"});
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->verticalHeader()->hide();
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    setWidget(m_table);
+    connect(m_table, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+        if (m_chosen) m_chosen(m_table->item(row, 0)->data(Qt::UserRole).toDouble());
+    });
+    auto* refresh = new QTimer(this);
+    connect(refresh, &QTimer::timeout, this, [this] {
+        if (isVisible()) Refresh();
+    });
+    refresh->start(kRefreshMs);
+    resize(420, 300);
+}
+
+void EventListDock::Refresh()
+{
+    const std::vector<ChartEvent> events =
+        m_history.Events(-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity());
+    // Events only ever come, or all go for another drive.
+    const Shown shown{events.size(), events.empty() ? 0 : events.back().seconds, m_history.ShowsDrive()};
+    if (shown == m_shown) return;
+    m_shown = shown;
+    m_table->setRowCount(static_cast<int>(events.size()));
+    for (size_t i = 0; i < events.size(); ++i) {
+        const int row = static_cast<int>(i);
+        auto* time = new QTableWidgetItem(TimeText(events[i].seconds));
+        time->setData(Qt::UserRole, events[i].seconds);
+        m_table->setItem(row, 0, time);
+        m_table->setItem(row, 1, new QTableWidgetItem(KindName(events[i].kind)));
+        m_table->setItem(row, 2, new QTableWidgetItem(QString::fromStdString(events[i].text)));
+    }
+    m_table->resizeColumnToContents(0);
+    m_table->resizeColumnToContents(1);
+}
