@@ -1,6 +1,5 @@
 #include "setup/session_setup.h"
 
-#include "export/cycle_range.h"
 #include "export/table_formats.h"
 #include "res/resources.h"
 #include "sim/in_process_controller.h"
@@ -24,8 +23,7 @@ bool SessionSetup::Open(const SetupOptions& options, Report report, std::string*
     m_report = std::move(report);
     if (!BindPorts(options, problem) || !OpenExports(options.exports, problem)) return false;
     if (options.exportRange) {
-        const auto [from, to] = *options.exportRange;
-        for (const auto& cycleExport : m_exports) m_exportRanges.push_back(std::make_unique<CycleRange>(*cycleExport, from, to));
+        for (const auto& cycleExport : m_exports) cycleExport->KeepOnly(options.exportRange->first, options.exportRange->second);
     }
     if (!options.archivePath.empty()) OpenArchive(options.archivePath);
     return true;
@@ -34,10 +32,6 @@ bool SessionSetup::Open(const SetupOptions& options, Report report, std::string*
 void SessionSetup::AddRecorders(RecorderSet& recorders)
 {
     if (m_recordSwitch) recorders.Add(*m_recordSwitch);
-    if (!m_exportRanges.empty()) {
-        for (const auto& range : m_exportRanges) recorders.Add(*range);
-        return;
-    }
     for (const auto& cycleExport : m_exports) recorders.Add(*cycleExport);
 }
 

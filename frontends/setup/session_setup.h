@@ -63,7 +63,6 @@ private:
     Report m_report;
     PortRegistry m_ports;
     std::vector<std::unique_ptr<CycleExport>> m_exports;
-    std::vector<std::unique_ptr<Recorder>> m_exportRanges;  // in front of the exports, when a range is asked for
     std::unique_ptr<SessionArchive> m_archive;
     std::unique_ptr<RecorderSwitch> m_recordSwitch;
 };

@@ -9,6 +9,8 @@
 
 // The request a replay makes where the DTC monitor ran and reported.
 inline constexpr const char* kDtcPass = "dtc pass";
+// The request a replay makes where the user put a marker: its note again.
+inline constexpr const char* kMarkerNote = "marker";
 
 struct ReplayEntry {
     enum class Kind { kRead, kWrite, kRequest, kDeadline, kDeviceLost };

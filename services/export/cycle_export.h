@@ -9,6 +9,7 @@
 #include <string>
 
 #include "export/export_file.h"
+#include "common/thread_safety.h"
 #include "export/table_formats.h"
 #include "view/recorder.h"
 
@@ -17,9 +18,13 @@ public:
     CycleExport(std::unique_ptr<ExportFile> file, std::unique_ptr<TableFormat> format, std::string programVersion);
 
     void Connected(const Start& start, const std::string& port, const std::string& settings) override;
-    // Counts the frames that failed, for the next row.
+    // Counts the frames that failed, and keeps a marker's note, for the next row.
     void Event(int64_t atUs, EventKind kind, const std::string& detail) override;
     void CycleCompleted(int64_t atUs, const LiveData& data, bool filtered) override;
+
+    // Rows only for the cycles of [from, to) seconds since the first
+    // connection; the others still end their row's counts. Before it starts.
+    void KeepOnly(double fromSeconds, double toSeconds);
 
     int64_t Rows() const { return m_rows; }
     const std::string& Path() const { return m_file->Path(); }
@@ -33,6 +38,11 @@ private:
     TableStart m_start;
     int64_t m_startUs = 0;
     bool m_started = false;
+    int64_t m_keptFromMs = 0;
+    int64_t m_keptToMs = INT64_MAX;
     std::atomic<int64_t> m_failedFrames{0};
+    // A marker comes from the window thread, a row from the receive thread.
+    Mutex m_markersLock;
+    std::string m_markers GUARDED_BY(m_markersLock);
     std::atomic<int64_t> m_rows{0};
 };

@@ -2,6 +2,7 @@
 
 #include <csv.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -67,7 +68,7 @@ public:
         for (const Reading& reading : Readings()) {
             names.push_back(*reading.unit ? std::string(reading.name) + " (" + reading.unit + ")" : reading.name);
         }
-        names.insert(names.end(), {"Trouble codes", "Failed frames"});
+        names.insert(names.end(), {"Trouble codes", "Failed frames", "Marker"});
         return CsvRecord(names);
     }
 
@@ -78,6 +79,7 @@ public:
         AppendReadings(row, &fields);
         fields.push_back(NumberList(row.troubleCodes));
         fields.push_back(std::to_string(row.failedFrames));
+        fields.push_back(row.markers);
         return CsvRecord(fields);
     }
 };
@@ -96,8 +98,8 @@ public:
             names.push_back(reading.name);
             units.push_back(reading.unit);
         }
-        names.insert(names.end(), {"Trouble codes set", "Failed frames"});
-        units.insert(units.end(), {"", ""});
+        names.insert(names.end(), {"Trouble codes set", "Failed frames", "Marker"});
+        units.insert(units.end(), {"", "", ""});
         return head + TabRecord(names) + TabRecord(units);
     }
 
@@ -107,6 +109,9 @@ public:
         AppendReadings(row, &fields);
         fields.push_back(std::to_string(row.troubleCodes.size()));
         fields.push_back(std::to_string(row.failedFrames));
+        std::string markers = row.markers;
+        std::replace_if(markers.begin(), markers.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
+        fields.push_back(markers);
         return TabRecord(fields);
     }
 };

@@ -24,6 +24,7 @@ struct TableRow {
     bool filtered = true;
     std::vector<int> troubleCodes;
     int64_t failedFrames = 0;  // since the row before
+    std::string markers;       // the notes of the markers put since the row before
 };
 
 class TableFormat {
@@ -35,10 +36,11 @@ public:
 };
 
 // Time (s), Clock (local ISO 8601), the readings as "Name (unit)", Trouble
-// codes (their numbers, blank-separated), Failed frames; RFC 4180.
+// codes (their numbers, blank-separated), Failed frames, Marker; RFC 4180.
 std::unique_ptr<TableFormat> CsvFormat();
 // A quoted title line with the start, then Time and the readings by name, a
-// units row, the data; Trouble codes as how many are set.
+// units row, the data; Trouble codes as how many are set; a marker's note
+// with its tabs as blanks.
 std::unique_ptr<TableFormat> MslFormat();
 
 // One record of a CSV file: the fields joined by commas, each quoted where

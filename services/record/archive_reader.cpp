@@ -18,8 +18,8 @@ namespace {
 // The events replay acts on.
 const std::string& ReplayedEvents()
 {
-    static const std::string names = SqlNames(
-        {EventKind::kReceiveTimeout, EventKind::kCycleStalled, EventKind::kDtc, EventKind::kDeviceLost});
+    static const std::string names = SqlNames({EventKind::kReceiveTimeout, EventKind::kCycleStalled, EventKind::kDtc,
+                                               EventKind::kDeviceLost, EventKind::kMarker});
     return names;
 }
 
@@ -29,7 +29,8 @@ std::vector<std::string> EntryQueries()
         "SELECT seq, end_us, direction = 'write', bytes, NULL, NULL, 0 FROM chunks WHERE session_id = ?1 ORDER BY seq",
         "SELECT seq, t_us, 0, NULL, kind, value, 1 FROM requests WHERE session_id = ?1 ORDER BY seq",
         std::string("SELECT seq, t_us, 0, NULL, kind, detail, CASE kind WHEN '") + EventKindName(EventKind::kDtc) +
-            "' THEN 3 WHEN '" + EventKindName(EventKind::kDeviceLost) + "' THEN 4 ELSE 2 END FROM events " +
+            "' THEN 3 WHEN '" + EventKindName(EventKind::kDeviceLost) + "' THEN 4 WHEN '" +
+            EventKindName(EventKind::kMarker) + "' THEN 5 ELSE 2 END FROM events " +
             "WHERE session_id = ?1 AND kind IN (" + ReplayedEvents() + ") ORDER BY seq",
     };
 }
@@ -91,6 +92,11 @@ ReplayEntry EntryFrom(sqlite3_stmt* row)
             break;
         case 2: entry.kind = ReplayEntry::Kind::kDeadline; break;
         case 4: entry.kind = ReplayEntry::Kind::kDeviceLost; break;
+        case 5:
+            entry.kind = ReplayEntry::Kind::kRequest;
+            entry.request = kMarkerNote;
+            entry.value = Text(row, 5);
+            break;
         default:
             entry.kind = ReplayEntry::Kind::kRequest;
             entry.request = kDtcPass;

@@ -63,4 +63,5 @@ void ApplyRecordedRequest(CLarkspinView& view, const std::string& kind, const st
     if (kind == "monitor") ApplyMonitorList(view, value);
     if (kind == "settings") ApplyRecordedSettings(view, value, displayComm);
     if (kind == kDtcPass) view.RunRecordedDtcMonitorPass();
+    if (kind == kMarkerNote) view.AddMarker(value);
 }

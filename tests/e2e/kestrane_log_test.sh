@@ -41,10 +41,14 @@ grep -q '^    1  ....-..-..T..:..:..\....Z   0:00:1[34]  .* VIN: 1G1KS2E56RK1000
 "$sim_tool" --full-speed --drops 0.002 --garbage-every 4 --seed 7 --duration 50 > "$work/faulty.out" &
 faulty=$!
 for _ in $(seq 50); do [ -s "$work/faulty.out" ] && break; sleep 0.1; done
+# With a marker put in it (SIGUSR1) halfway.
 "$log_tool" --port "COM1=$(head -n 1 "$work/faulty.out")" --duration 30 --record "$work/replayed.sqlite" \
     --comm-log "$work/live-c.txt" --run-log "$work/live-r.txt" --display-comm --clear-dtcs --dump-memory \
-    --custom f4,0,1,2 --csv "$work/live.csv" --msl "$work/live.msl" > "$work/live-out.txt" 2>&1 ||
-    fail "the live run to replay"
+    --custom f4,0,1,2 --csv "$work/live.csv" --msl "$work/live.msl" > "$work/live-out.txt" 2>&1 &
+live=$!
+sleep 15
+kill -USR1 $live
+wait $live || fail "the live run to replay"
 kill $faulty
 "$log_tool" --replay "$work/replayed.sqlite" --fast --comm-log "$work/replay-c.txt" --run-log "$work/replay-r.txt" \
     --display-comm --csv "$work/replay.csv" --msl "$work/replay.msl" > "$work/replay-out.txt" 2>&1 ||
@@ -52,19 +56,21 @@ kill $faulty
 for export in csv msl; do
     cmp "$work/live.$export" "$work/replay.$export" || fail "the replayed $export differs"
 done
-# A range of the session: its rows alone, each as the whole export has it.
-"$log_tool" --replay "$work/replayed.sqlite" --fast --csv "$work/range.csv" --from 10 --to 20 > /dev/null 2>&1 ||
+# A range of the session, from its third row's time to its sixth's: those
+# three rows alone, as the whole export has them.
+from=$(sed -n 4p "$work/replay.csv" | cut -d, -f1)
+to=$(sed -n 7p "$work/replay.csv" | cut -d, -f1)
+"$log_tool" --replay "$work/replayed.sqlite" --fast --csv "$work/range.csv" --from "$from" --to "$to" > /dev/null 2>&1 ||
     fail "the export of a range"
-awk -F, 'NR > 1 && ($1 < 10 || $1 >= 20) { exit 1 }' "$work/range.csv" || fail "a row outside 10 s to 20 s"
-[ "$(wc -l < "$work/range.csv")" -ge 4 ] || fail "the range has $(wc -l < "$work/range.csv") lines"
-tail -n +2 "$work/range.csv" | while IFS= read -r row; do grep -qxF "$row" "$work/replay.csv" || exit 1; done ||
-    fail "a row of the range is not the whole export's"
-head -n 1 "$work/live.csv" | grep -q '^Time (s),Clock,Time counter (s),Engine speed (rpm),.*,Trouble codes,Failed frames'$'\r''$' ||
+diff <(sed -n 1p "$work/replay.csv"; sed -n 4,6p "$work/replay.csv") "$work/range.csv" > /dev/null ||
+    fail "the range $from s to $to s: $(cat "$work/range.csv")"
+head -n 1 "$work/live.csv" | grep -q '^Time (s),Clock,Time counter (s),Engine speed (rpm),.*,Trouble codes,Failed frames,Marker'$'\r''$' ||
     fail "the CSV header: $(head -n 1 "$work/live.csv")"
 [ "$(wc -l < "$work/live.csv")" -ge 5 ] || fail "the CSV has $(wc -l < "$work/live.csv") lines"
-grep -qE '^[0-9]+\.[0-9]{3},20[0-9]{2}-[01][0-9]-[0-3][0-9]T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3},.*,(86|[0-9 ]+ 86)( [0-9 ]+)?,[0-9]+'$'\r''$' \
+grep -qE '^[0-9]+\.[0-9]{3},20[0-9]{2}-[01][0-9]-[0-3][0-9]T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3},.*,(86|[0-9 ]+ 86)( [0-9 ]+)?,[0-9]+,[^,]*'$'\r''$' \
     "$work/live.csv" || fail "no CSV row with code 86 set: $(sed -n 5p "$work/live.csv")"
-awk -F, 'NR > 1 { failed += $NF } END { exit failed == 0 }' "$work/live.csv" || fail "no failed frames in the CSV"
+awk -F, 'NR > 1 { failed += $(NF - 1) } END { exit failed == 0 }' "$work/live.csv" || fail "no failed frames in the CSV"
+[ "$(grep -c ',SIGUSR1'$'\r''$' "$work/live.csv")" -eq 1 ] || fail "the marker is not on one row of the CSV"
 sed -n 3p "$work/live.msl" | grep -q '^s'$'\t''s'$'\t''rpm'$'\t' || fail "the MSL units row"
 grep -q 'rvcd mode2 data' "$work/live-c.txt" || fail "no dump in the run to replay"
 grep -q 'bad cksum\|receive timeout' "$work/live-c.txt" || fail "no fault in the run to replay"
@@ -103,7 +109,10 @@ done
 interp_lines() { grep 'Interp: at' "$1" | cut -c10-; }
 cmp -s <(interp_lines "$work/live-c.txt") <(interp_lines "$work/from-log-c.txt") ||
     fail "the comm log replayed differs: $(diff <(interp_lines "$work/live-c.txt") <(interp_lines "$work/from-log-c.txt") | head -5)"
-cmp -s <(cut -d, -f3- "$work/live.csv") <(cut -d, -f3- "$work/from-log.csv") || fail "the comm log replay's readings differ"
+# A comm log keeps no markers: their column is left out.
+without_markers() { cut -d, -f3- "$1" | sed -E 's/,[^,]*\r$//'; }
+cmp -s <(without_markers "$work/live.csv") <(without_markers "$work/from-log.csv") ||
+    fail "the comm log replay's readings differ"
 
 # The archive survives a SIGKILL: the cut session shows as ended
 # unexpectedly, its length from its last chunk, and the archive is whole.

@@ -74,6 +74,8 @@ protected:
         recorder.Event(at + 100'000, EventKind::kFailedCheck, "12:00:00 Interp: at bad cksum ");
         recorder.Event(at + 200'000, EventKind::kReceiveTimeout, "");
         recorder.Event(at + 300'000, EventKind::kDtc, "12:00:00 Logged DTC 86 LOW RATIO");
+        recorder.Event(at + 350'000, EventKind::kMarker, "WOT pull 3rd");
+        recorder.Event(at + 360'000, EventKind::kMarker, "lean\tthere");
         LiveData data{StartBlocks(), {}, {}};
         data.blocks.Msg0Data[0] = 0x01;   // 86
         data.blocks.Msg0Data[1] = 0x20;   // 13
@@ -96,7 +98,7 @@ TEST_F(ExportTest, ACsvHasAHeaderAndARowPerCycleAtItsTime)
     const std::vector<std::string> lines = Lines(folder / "a.csv");
     ASSERT_EQ(lines.size(), 3u);
     const std::vector<std::string> names = Split(lines[0], ',');
-    ASSERT_EQ(names.size(), Readings().size() + 4);
+    ASSERT_EQ(names.size(), Readings().size() + 5);
     EXPECT_EQ(names[0], "Time (s)");
     EXPECT_EQ(names[1], "Clock");
     EXPECT_EQ(names[3], "Engine speed (rpm)");
@@ -116,6 +118,9 @@ TEST_F(ExportTest, ACsvHasAHeaderAndARowPerCycleAtItsTime)
     EXPECT_EQ(rows[0]["Failed frames"], "2");
     EXPECT_EQ(rows[1]["Time (s)"], "12.345");
     EXPECT_EQ(rows[1]["Failed frames"], "0");
+    // A marker's note on the row of the cycle it was put in.
+    EXPECT_EQ(rows[0]["Marker"], "WOT pull 3rd; lean\tthere");
+    EXPECT_EQ(rows[1]["Marker"], "");
     EXPECT_TRUE(reports.empty());
 }
 
@@ -131,12 +136,13 @@ TEST_F(ExportTest, AnMslHasATitleNamesUnitsAndTabSeparatedRows)
     EXPECT_EQ(units[0], "s");
     EXPECT_EQ(names[2], "Engine speed");
     EXPECT_EQ(units[2], "rpm");
-    EXPECT_EQ(names.back(), "Failed frames");
+    EXPECT_EQ(names.back(), "Marker");
     ASSERT_EQ(units.size(), names.size());
     const std::vector<std::string> row = Split(lines[3], '\t');
     ASSERT_EQ(row.size(), names.size());
     EXPECT_EQ(row[0], "0.454");
-    EXPECT_EQ(row[row.size() - 2], "2");  // codes set, as a number a viewer can plot
+    EXPECT_EQ(row[row.size() - 3], "2");  // codes set, as a number a viewer can plot
+    EXPECT_EQ(row.back(), "WOT pull 3rd; lean there");  // a tab would start another column
 }
 
 TEST(CsvRecord, QuotesOnlyTheFieldsThatNeedIt)
