@@ -1,17 +1,26 @@
 // chart_bench: a full repaint of the strip charts, 1000 pixels wide with ten
 // charts, over a two-minute drive and over a two-hour one, offscreen. Each
 // pixel column's lowest and highest value is drawn, so the two should cost
-// about the same; the aim is under 16 ms, one frame at 60 Hz.
+// about the same; the aim is under 16 ms, one frame at 60 Hz. Then a
+// recorded two-hour session opened whole from its archive until its charts
+// are painted (aim 300 ms), and what a ten-hour one holds in memory.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QWheelEvent>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
+#include "record/drive_reader.h"
+#include "record/session_archive.h"
 #include "app/chart_dock.h"
 #include "app/strip_chart.h"
 #include "data/readings.h"
@@ -51,19 +60,24 @@ void FillDrive(ChartHistory& history, double seconds)
     }
 }
 
-double MedianRepaintMs(double driveSeconds)
+std::vector<size_t> DefaultReadings()
 {
-    ChartHistory history;
-    FillDrive(history, driveSeconds);
-    FixedClock clock(static_cast<int64_t>(driveSeconds * 1e6));
-    StripChart chart(history, clock);
     std::vector<size_t> readings;
     for (const QString& column : ChartDock::DefaultColumns()) {
         for (size_t i = 0; i < Readings().size(); ++i) {
             if (column == QString::fromLatin1(Readings()[i].column)) readings.push_back(i);
         }
     }
-    chart.SetReadings(readings);
+    return readings;
+}
+
+double MedianRepaintMs(double driveSeconds)
+{
+    ChartHistory history;
+    FillDrive(history, driveSeconds);
+    FixedClock clock(static_cast<int64_t>(driveSeconds * 1e6));
+    StripChart chart(history, clock);
+    chart.SetReadings(DefaultReadings());
     chart.resize(1000, 800);
     // The whole drive in view: the worst case for the long one.
     while (chart.Span() < driveSeconds) {
@@ -83,6 +97,77 @@ double MedianRepaintMs(double driveSeconds)
     return times[times.size() / 2];
 }
 
+// An archive holding one session of the given length at 2.2 cycles a
+// second, written in batches the archive's queue holds.
+std::string RecordedDrive(double seconds)
+{
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("chart-bench-" + std::to_string(::getpid()) + ".sqlite")).string();
+    SessionArchive::Options options;
+    options.path = path;
+    options.programVersion = "bench";
+    SessionArchive archive(options);
+    archive.Connected({0, 1'800'000'000'000, 0}, "COM1", "");
+    const int cycles = static_cast<int>(seconds * 2.2);
+    for (int i = 0; i < cycles; ++i) {
+        LiveData data{StartBlocks(), {}, {}};
+        for (size_t b = 0; b < data.blocks.Msg0Data.size(); ++b) {
+            data.blocks.Msg0Data[b] = static_cast<uint8_t>(128 + 100 * std::sin(i * 0.01 + b));
+        }
+        archive.CycleCompleted(static_cast<int64_t>(i / 2.2 * 1e6), data, false);
+        if (i % 10000 == 9999) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    }
+    archive.Disconnected(static_cast<int64_t>(seconds * 1e6));
+    archive.Finish();
+    if (archive.CyclesLost() > 0) {
+        std::fprintf(stderr, "chart_bench: the archive lost %llu cycles\n",
+                     static_cast<unsigned long long>(archive.CyclesLost()));
+    }
+    return path;
+}
+
+long ResidentKiB()
+{
+    std::ifstream status("/proc/self/statm");
+    long pages = 0, resident = 0;
+    status >> pages >> resident;
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// From the archive to a painted chart of the whole drive.
+double OpenAndPaintMs(const std::string& archive, double seconds)
+{
+    ChartHistory history;
+    FixedClock clock(0);
+    StripChart chart(history, clock);
+    chart.SetReadings(DefaultReadings());
+    chart.resize(1000, 800);
+    QImage image(chart.size(), QImage::Format_RGB32);
+    QElapsedTimer timer;
+    timer.start();
+    DriveReadings drive;
+    std::string error;
+    if (!ReadDrive(archive, 1, &drive, &error)) std::fprintf(stderr, "chart_bench: %s\n", error.c_str());
+    history.ShowDrive(std::move(drive));
+    chart.Fit();
+    chart.render(&image);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    if (chart.Span() < seconds) std::fprintf(stderr, "chart_bench: the drive is not whole in view\n");
+    return ms;
+}
+
+// What a drive of this length holds once it is on the charts.
+long DriveKiB(const std::string& archive)
+{
+    const long before = ResidentKiB();
+    ChartHistory history;
+    DriveReadings drive;
+    std::string error;
+    ReadDrive(archive, 1, &drive, &error);
+    history.ShowDrive(std::move(drive));
+    return ResidentKiB() - before;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -94,5 +179,19 @@ int main(int argc, char** argv)
                 "chart repaint, 2-minute drive", shortDrive);
     std::printf("%-44s %10.2f ms   %.2f ms for 2 minutes (2 hours in view, %d cycles)\n", "chart repaint, 2-hour drive",
                 longDrive, shortDrive, static_cast<int>(2 * 3600 * 2.2));
+
+    const std::string twoHours = RecordedDrive(2 * 3600);
+    const double opened = OpenAndPaintMs(twoHours, 2 * 3600);
+    std::printf("%-44s %10.0f ms   300 ms aim (%d cycles from the archive to a painted chart)\n",
+                "open a 2-hour session until painted", opened, static_cast<int>(2 * 3600 * 2.2));
+    std::filesystem::remove(twoHours);
+    const std::string tenHours = RecordedDrive(10 * 3600);
+    std::printf("%-44s %9ld KiB   the desktop's 150 MB aim for all it holds (%d cycles)\n",
+                "a 10-hour session on the charts", DriveKiB(tenHours), static_cast<int>(10 * 3600 * 2.2));
+    std::filesystem::remove(tenHours);
+    for (const char* suffix : {"-wal", "-shm"}) {
+        std::filesystem::remove(twoHours + suffix);
+        std::filesystem::remove(tenHours + suffix);
+    }
     return 0;
 }
