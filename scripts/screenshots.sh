@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Screenshots of the desktop as a user sees it, in a real X server (Xvfb)
 # with a window manager, driven by the keyboard with xdotool: a live session
-# with the charts, the link statistics window, and a recording replayed
-# mid-way. Needs xvfb, openbox, xdotool and imagemagick; writes PNGs into
+# with the charts, the link statistics window, a recording replayed
+# mid-way with its drive whole on the charts, a range of it selected with
+# its statistics, and the event list. Needs xvfb, openbox, xdotool and imagemagick; writes PNGs into
 # the folder given (default build/screenshots). Not part of the tests: the
 # window tests check the same things offscreen.
 set -euo pipefail
@@ -64,3 +65,17 @@ keys alt+a r                    # Datalog > Open Recording: the newest session i
 keys Return
 sleep 30
 shot replay-mid-way
+# A range of the drive selected (Shift+drag across the charts' middle third).
+charts=$(window "^Charts$")
+eval "$(xdotool getwindowgeometry --shell "$charts")"
+xdotool mousemove --sync $((X + WIDTH / 3)) $((Y + HEIGHT / 2)) keydown shift mousedown 1 \
+    mousemove --sync $((X + WIDTH * 2 / 3)) $((Y + HEIGHT / 2)) mouseup 1 keyup shift
+sleep 1
+shot drive-range-with-statistics
+xdotool windowactivate --sync "$main"
+keys alt+a v                    # Datalog > Event List
+events=$(window "^Events$")
+xdotool windowsize --sync "$events" 520 300
+xdotool windowmove --sync "$events" 300 600
+sleep 1.5
+shot event-list

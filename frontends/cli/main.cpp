@@ -32,7 +32,6 @@
 #include "platform/posix/posix_clock.h"
 #include "platform/posix/posix_file_system.h"
 #include "session/session.h"
-#include "sim/in_process_controller.h"
 #include "view/command_parsers.h"
 #include "view/larkspin_view.h"
 #include "view/link_statistics.h"
