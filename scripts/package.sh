@@ -39,18 +39,26 @@ fi
 out=$PWD/build-package
 mkdir -p "$out"
 configure=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr -DKESTRANE_TESTS=OFF)
+# Debian's own hardening: fortified functions, stack protector, full RELRO.
+hardened() {
+    export DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_HOST_ARCH=$1
+    printf '%s\n' "-DCMAKE_CXX_FLAGS=$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+        "-DCMAKE_EXE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)"
+}
 # The amd64 build also makes the manual pages the arm64 package takes.
 needs_amd64=0
 [[ " ${arches[*]} " == *" amd64 "* || ! -d "$out/amd64/man" ]] && needs_amd64=1
 if [ $needs_amd64 -eq 1 ]; then
-    cmake -S . -B "$out/amd64" "${configure[@]}" > /dev/null
+    mapfile -t flags < <(hardened amd64)
+    cmake -S . -B "$out/amd64" "${configure[@]}" "${flags[@]}" > /dev/null
     cmake --build "$out/amd64" -j "$(nproc)"
 fi
 made=()
 for arch in "${arches[@]}"; do
     build=$out/$arch
     if [ "$arch" = arm64 ]; then
-        cmake -S . -B "$build" "${configure[@]}" -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+        mapfile -t flags < <(hardened arm64)
+        cmake -S . -B "$build" "${configure[@]}" "${flags[@]}" -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
             -DKESTRANE_DESKTOP=OFF -DKESTRANE_MAN_PAGES_FROM="$out/amd64/man" > /dev/null
         cmake --build "$build" -j "$(nproc)"
     fi
