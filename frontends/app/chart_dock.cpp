@@ -81,15 +81,16 @@ QString ChartDock::SelectionStatistics() const
     const auto selection = m_chart->Selection();
     if (!selection) return {};
     const auto [from, to] = *selection;
-    QString text = QString::asprintf("%.1f s to %.1f s: %.1f s, %zu cycles", from, to, to - from,
-                                     m_history.CyclesIn(from, to));
+    QString text =
+        QString::asprintf("%.1f s to %.1f s: %.1f s, %zu cycles", from, to, to - from, m_history.CyclesIn(from, to));
     for (const size_t reading : m_chart->ChartedReadings()) {
         const RangeStatistics range = m_history.Statistics(reading, from, to);
         if (range.cycles == 0) continue;
         const Reading& r = Readings()[reading];
-        text += QString("\n%1: min %2, max %3, mean %4")
-                    .arg(QString::fromLatin1(r.name), QString::number(range.low, 'f', r.decimals),
-                         QString::number(range.high, 'f', r.decimals), QString::number(range.mean, 'f', r.decimals + 1));
+        text +=
+            QString("\n%1: min %2, max %3, mean %4")
+                .arg(QString::fromLatin1(r.name), QString::number(range.low, 'f', r.decimals),
+                     QString::number(range.high, 'f', r.decimals), QString::number(range.mean, 'f', r.decimals + 1));
     }
     return text;
 }

@@ -43,7 +43,8 @@ namespace {
 constexpr int kMarkerNoteLength = 80;
 // No good frame for a while: the status bar's figures say so in this colour.
 const char* const kWarningStyle = "QLabel { color: #b00000; font-weight: bold; }";
-const char* const kRecordingStyle = "QLabel { color: #ffffff; background: #b00000; font-weight: bold; padding: 0 4px; }";
+const char* const kRecordingStyle =
+    "QLabel { color: #ffffff; background: #b00000; font-weight: bold; padding: 0 4px; }";
 
 }  // namespace
 
@@ -172,7 +173,8 @@ void DatalogMenu::PickSessionOf(const QString& archive)
     std::vector<SessionSummary> sessions;
     std::string error;
     if (!ListSessions(archive.toStdString(), &sessions, &error)) {
-        QMessageBox::warning(&m_frame, "Open Recording", "Cannot read " + archive + ": " + QString::fromStdString(error));
+        QMessageBox::warning(&m_frame, "Open Recording",
+                             "Cannot read " + archive + ": " + QString::fromStdString(error));
         return;
     }
     QDialog picker(&m_frame);
@@ -221,7 +223,8 @@ bool DatalogMenu::OpenSession(const QString& archive, int64_t session)
         std::vector<SessionSummary> sessions;
         if (ListSessions(path, &sessions, &error) && sessions.empty()) error = "it holds no session";
         if (!error.empty()) {
-            QMessageBox::warning(&m_frame, "Open Recording", "Cannot open " + archive + ": " + QString::fromStdString(error));
+            QMessageBox::warning(&m_frame, "Open Recording",
+                                 "Cannot open " + archive + ": " + QString::fromStdString(error));
             return false;
         }
         session = sessions.back().id;
@@ -259,8 +262,8 @@ void DatalogMenu::OpenCommLog()
 void DatalogMenu::ExportDrive()
 {
     if (!m_replay->Replaying() || !m_shownSession) return;
-    const QString suggested = QFileInfo(m_shownSession->archive).absolutePath() +
-                              QString("/session-%1.csv").arg(m_shownSession->id);
+    const QString suggested =
+        QFileInfo(m_shownSession->archive).absolutePath() + QString("/session-%1.csv").arg(m_shownSession->id);
     const QString file = QFileDialog::getSaveFileName(&m_frame, "Export Drive", suggested,
                                                       "CSV for spreadsheets (*.csv);;MSL for log viewers (*.msl)");
     if (!file.isEmpty()) ExportDriveTo(file);
@@ -270,7 +273,8 @@ void DatalogMenu::ExportDrive()
 // --csv and --msl; beside this program, else on the PATH.
 QString DatalogMenu::LogProgram()
 {
-    if (const QByteArray chosen = qgetenv("KESTRANE_LOG_PROGRAM"); !chosen.isEmpty()) return QString::fromLocal8Bit(chosen);
+    if (const QByteArray chosen = qgetenv("KESTRANE_LOG_PROGRAM"); !chosen.isEmpty())
+        return QString::fromLocal8Bit(chosen);
     const QString beside = QCoreApplication::applicationDirPath() + "/kestrane-log";
     return QFileInfo(beside).isExecutable() ? beside : QString("kestrane-log");
 }
@@ -278,10 +282,13 @@ QString DatalogMenu::LogProgram()
 bool DatalogMenu::ExportDriveTo(const QString& file)
 {
     if (!m_shownSession) return false;
-    QStringList arguments{"--replay", m_shownSession->archive, "--session", QString::number(m_shownSession->id),
-                          "--fast", file.endsWith(".msl", Qt::CaseInsensitive) ? "--msl" : "--csv", file};
+    QStringList arguments{"--replay",  m_shownSession->archive,
+                          "--session", QString::number(m_shownSession->id),
+                          "--fast",    file.endsWith(".msl", Qt::CaseInsensitive) ? "--msl" : "--csv",
+                          file};
     if (const auto range = m_charts->Chart().Selection()) {
-        arguments << "--from" << QString::number(range->first, 'f', 3) << "--to" << QString::number(range->second, 'f', 3);
+        arguments << "--from" << QString::number(range->first, 'f', 3) << "--to"
+                  << QString::number(range->second, 'f', 3);
     }
     QProcess writer;
     writer.start(LogProgram(), arguments);
@@ -299,7 +306,8 @@ bool DatalogMenu::ExportDriveTo(const QString& file)
         }
     }
     progress.reset();
-    if (writer.error() == QProcess::FailedToStart || writer.exitStatus() != QProcess::NormalExit || writer.exitCode() != 0) {
+    if (writer.error() == QProcess::FailedToStart || writer.exitStatus() != QProcess::NormalExit ||
+        writer.exitCode() != 0) {
         const QString said = QString::fromLocal8Bit(writer.readAllStandardError()).trimmed().section('\n', -1);
         QMessageBox::warning(&m_frame, "Export Drive",
                              "Cannot export to " + file + ": " + (said.isEmpty() ? writer.errorString() : said));

@@ -44,7 +44,8 @@ std::string ProblemWithArguments(const QCommandLineParser& parser, const SetupOp
 {
     if (parser.isSet("record") && parser.isSet("no-record")) return "--record and --no-record: one or the other";
     if (session && !parser.isSet("open")) return "--session goes with --open";
-    if (session && QString::fromStdString(*session).toLongLong() <= 0) return "--session wants a session id: " + *session;
+    if (session && QString::fromStdString(*session).toLongLong() <= 0)
+        return "--session wants a session id: " + *session;
     if (!parser.positionalArguments().isEmpty()) {
         return "takes no arguments, only options: " + parser.positionalArguments().join(' ').toStdString();
     }
@@ -97,9 +98,8 @@ int main(int argc, char** argv)
     }
     if (parser.isSet(open)) {
         const int64_t id = sessionId ? std::stoll(*sessionId) : DatalogMenu::kLastSession;
-        QTimer::singleShot(0, &qt, [&app, archive = parser.value(open), id] {
-            app.MainFrame()->Datalog().OpenSession(archive, id);
-        });
+        QTimer::singleShot(
+            0, &qt, [&app, archive = parser.value(open), id] { app.MainFrame()->Datalog().OpenSession(archive, id); });
     }
     return qt.exec();
 }

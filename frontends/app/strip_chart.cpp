@@ -20,8 +20,8 @@ constexpr double kShortestSpan = 2;
 constexpr double kLongestSpan = 24 * 3600;
 constexpr int kLabelMargin = 4;
 constexpr int kAxisLabelWidth = 80;
-constexpr int kClickSlop = 3;     // pixels a click may move and stay a click
-constexpr int kEventReach = 4;    // pixels from an event's tick that show its text
+constexpr int kClickSlop = 3;   // pixels a click may move and stay a click
+constexpr int kEventReach = 4;  // pixels from an event's tick that show its text
 constexpr double kZoomOutStep = 2;
 constexpr double kFitRoom = 1.02;
 
@@ -234,7 +234,8 @@ void StripChart::PaintChart(QPainter& painter, size_t reading, const QRect& band
     QString label = QString::fromLatin1(r.name);
     if (*r.unit) label += QString(" (%1)").arg(r.unit);
     const double at = m_cursorX >= 0 ? from + (to - from) * m_cursorX / std::max(width(), 1) : to;
-    if (double value = 0; m_history.ValueAt(reading, at, &value)) label += "  " + QString::number(value, 'f', r.decimals);
+    if (double value = 0; m_history.ValueAt(reading, at, &value))
+        label += "  " + QString::number(value, 'f', r.decimals);
     if (any) {
         label += "   max " + QString::number(shownHigh, 'f', r.decimals) + " / min " +
                  QString::number(shownLow, 'f', r.decimals);

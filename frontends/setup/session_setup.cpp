@@ -23,7 +23,8 @@ bool SessionSetup::Open(const SetupOptions& options, Report report, std::string*
     m_report = std::move(report);
     if (!BindPorts(options, problem) || !OpenExports(options.exports, problem)) return false;
     if (options.exportRange) {
-        for (const auto& cycleExport : m_exports) cycleExport->KeepOnly(options.exportRange->first, options.exportRange->second);
+        for (const auto& cycleExport : m_exports)
+            cycleExport->KeepOnly(options.exportRange->first, options.exportRange->second);
     }
     if (!options.archivePath.empty()) OpenArchive(options.archivePath);
     return true;

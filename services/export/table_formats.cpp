@@ -110,7 +110,8 @@ public:
         fields.push_back(std::to_string(row.troubleCodes.size()));
         fields.push_back(std::to_string(row.failedFrames));
         std::string markers = row.markers;
-        std::replace_if(markers.begin(), markers.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
+        std::replace_if(
+            markers.begin(), markers.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
         fields.push_back(markers);
         return TabRecord(fields);
     }
@@ -140,4 +141,3 @@ std::string FormatNumber(double value, int decimals)
     if (number[0] == '-' && number.find_first_of("123456789") == std::string::npos) number.erase(0, 1);
     return number;
 }
-

@@ -35,7 +35,8 @@ bool ReadCycles(sqlite3* db, int64_t session, DriveReadings* drive)
     while ((step = sqlite3_step(cycles.get())) == SQLITE_ROW) {
         drive->seconds.push_back(static_cast<double>(sqlite3_column_int64(cycles.get(), 0)) / 1e6);
         for (size_t i = 0; i < drive->values.size(); ++i) {
-            drive->values[i].push_back(static_cast<float>(sqlite3_column_double(cycles.get(), static_cast<int>(i) + 1)));
+            drive->values[i].push_back(
+                static_cast<float>(sqlite3_column_double(cycles.get(), static_cast<int>(i) + 1)));
         }
     }
     return step == SQLITE_DONE;
