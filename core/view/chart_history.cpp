@@ -144,6 +144,14 @@ void ChartHistory::ShowDrive(DriveReadings drive)
     m_events = std::move(drive.events);
 }
 
+void ChartHistory::AddMarkerLater(double seconds, const std::string& note)
+{
+    MutexLock lock(m_lock);
+    const auto after = std::upper_bound(m_events.begin(), m_events.end(), seconds,
+                                        [](double t, const ChartEvent& e) { return t < e.seconds; });
+    m_events.insert(after, {ChartEvent::Kind::kMarker, seconds, note, true});
+}
+
 bool ChartHistory::ShowsDrive() const
 {
     MutexLock lock(m_lock);

@@ -18,6 +18,7 @@ struct ChartEvent {
     Kind kind;
     double seconds;  // since the first connection
     std::string text;
+    bool addedLater = false;  // a marker put on a recording after it was made
 };
 
 // The chart's kind of an event; false for a kind the charts do not mark.
@@ -71,6 +72,8 @@ public:
     // the replay's connection sets where its time starts, and its cycles and
     // events, already here, are not taken twice. Until Clear().
     void ShowDrive(DriveReadings drive);
+    // A marker put on the drive shown, in its place among the events.
+    void AddMarkerLater(double seconds, const std::string& note);
     bool ShowsDrive() const;
 
 private:

@@ -2,17 +2,13 @@
 
 #include <QAction>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QListWidget>
 #include <QMessageBox>
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProgressDialog>
-#include <QPushButton>
-#include <QFontDatabase>
 #include <QInputDialog>
 #include <QHeaderView>
 #include <QLabel>
@@ -22,13 +18,16 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "app/chart_dock.h"
 #include "app/event_list_dock.h"
 #include "app/main_frame.h"
 #include "app/replay_controls.h"
+#include "app/session_picker.h"
 #include "platform/replay/recording.h"
 #include "app/strip_chart.h"
+#include "record/archive_edits.h"
 #include "record/archive_listing.h"
 #include "record/drive_reader.h"
 #include "record/replay_source.h"
@@ -153,11 +152,16 @@ void DatalogMenu::BuildMenu()
         AddItem("Add &Marker...", "addMarker", "Marks this moment, with an optional note, in the session's recordings",
                 &DatalogMenu::AddMarker);
     m_marker->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    m_label = AddItem("Session &Name and Note...", "labelSession",
+                      "Gives the recorded session played a name and a note, shown where its sessions are listed",
+                      &DatalogMenu::LabelShownSession);
     AddItem("Link &Statistics...", "linkStatistics", "Shows how well the link is doing since the connection opened",
             &DatalogMenu::ShowLinkStatistics);
     connect(m_menu, &QMenu::aboutToShow, this, [this, reconnect] {
         const SessionState state = m_frame.LiveView().LiveSession().State();
-        m_marker->setEnabled(IsConnected(state) && state != SessionState::kReplaying);
+        const bool onRecording = m_replay->Replaying() && m_shownSession;
+        m_marker->setEnabled(onRecording || (IsConnected(state) && state != SessionState::kReplaying));
+        m_label->setEnabled(onRecording);
         reconnect->setEnabled(!m_replay->Replaying());
         m_export->setEnabled(m_replay->Replaying() && m_shownSession.has_value());
     });
@@ -166,52 +170,10 @@ void DatalogMenu::BuildMenu()
 // The program's own archive first; another one from the picker's button.
 void DatalogMenu::OpenRecording() { PickSessionOf(QString::fromStdString(m_services.archivePath)); }
 
-// The sessions of the archive, newest first, as kestrane-log --sessions
-// lists them; Other Archive... chooses another file and lists its own.
 void DatalogMenu::PickSessionOf(const QString& archive)
 {
-    std::vector<SessionSummary> sessions;
-    std::string error;
-    if (!ListSessions(archive.toStdString(), &sessions, &error)) {
-        QMessageBox::warning(&m_frame, "Open Recording",
-                             "Cannot read " + archive + ": " + QString::fromStdString(error));
-        return;
-    }
-    QDialog picker(&m_frame);
-    picker.setObjectName("sessionPicker");
-    picker.setWindowTitle("Open Recording - " + QFileInfo(archive).fileName());
-    auto* list = new QListWidget(&picker);
-    list->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    for (auto s = sessions.rbegin(); s != sessions.rend(); ++s) {
-        auto* item = new QListWidgetItem(QString::fromStdString(SessionLine(*s)), list);
-        item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(s->id));
-    }
-    list->setCurrentRow(0);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Open | QDialogButtonBox::Cancel, &picker);
-    QPushButton* other = buttons->addButton("Other Archive...", QDialogButtonBox::ActionRole);
-    other->setObjectName("otherArchive");
-    QString otherArchive;
-    connect(other, &QPushButton::clicked, &picker, [&] {
-        otherArchive = QFileDialog::getOpenFileName(&picker, "Open an Archive", QFileInfo(archive).absolutePath(),
-                                                    "Kestrane archives (*.sqlite);;All files (*)");
-        if (!otherArchive.isEmpty()) picker.reject();
-    });
-    connect(buttons, &QDialogButtonBox::accepted, &picker, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &picker, &QDialog::reject);
-    connect(list, &QListWidget::itemDoubleClicked, &picker, &QDialog::accept);
-    auto* layout = new QVBoxLayout(&picker);
-    auto* heading = new QLabel(QString::fromStdString(SessionHeading()), &picker);
-    heading->setFont(list->font());
-    layout->addWidget(heading);
-    layout->addWidget(list);
-    layout->addWidget(buttons);
-    picker.resize(820, 360);
-    const bool chosen = picker.exec() == QDialog::Accepted && list->currentItem();
-    if (!otherArchive.isEmpty()) {
-        PickSessionOf(otherArchive);
-    } else if (chosen) {
-        OpenSession(archive, list->currentItem()->data(Qt::UserRole).toLongLong());
-    }
+    SessionPicker picker("Open Recording", m_replay->Replaying() ? m_shownSession : std::nullopt, &m_frame);
+    if (const auto chosen = picker.Choose(archive)) OpenSession(chosen->archive, chosen->id);
 }
 
 // Played through the live session, its drive on the charts whole at once.
@@ -239,7 +201,7 @@ bool DatalogMenu::OpenSession(const QString& archive, int64_t session)
         return false;
     }
     m_replay->Start(recording, QString::fromStdString("session " + id), archive, std::move(drive));
-    m_shownSession = ShownSession{archive, session};
+    m_shownSession = ArchiveSession{archive, session};
     m_charts->show();
     m_charts->Chart().Fit();
     return true;
@@ -319,16 +281,36 @@ bool DatalogMenu::ExportDriveTo(const QString& file)
 
 void DatalogMenu::SaveLayout() const { QSettings().setValue(kLayoutSetting, m_frame.saveState()); }
 
+// Live, into the session's recordings; on a recorded session played, into
+// its archive as a marker added later, at the replay's moment.
 void DatalogMenu::AddMarker()
 {
     const SessionState state = m_frame.LiveView().LiveSession().State();
-    if (!IsConnected(state) || state == SessionState::kReplaying) return;
+    const bool onRecording = m_replay->Replaying() && m_shownSession;
+    if (!onRecording && (!IsConnected(state) || state == SessionState::kReplaying)) return;
+    const double at = m_replay->Position();
     bool accepted = false;
     const QString note = QInputDialog::getText(&m_frame, "Add Marker", "Note (may stay empty):", QLineEdit::Normal,
-                                               QString(), &accepted);
+                                               QString(), &accepted)
+                             .left(kMarkerNoteLength);
     if (!accepted) return;
-    m_frame.LiveView().View().AddMarker(note.left(kMarkerNoteLength).toStdString());
+    if (!onRecording) {
+        m_frame.LiveView().View().AddMarker(note.toStdString());
+    } else if (std::string error; AddMarkerLater(m_shownSession->archive.toStdString(), m_shownSession->id,
+                                                 std::llround(at * 1e6), note.toStdString(), &error)) {
+        m_services.charts.AddMarkerLater(at, note.toStdString());
+        m_events->Refresh();
+    } else {
+        QMessageBox::warning(&m_frame, "Add Marker", "Cannot add the marker: " + QString::fromStdString(error));
+        return;
+    }
     m_frame.statusBar()->showMessage("Marker added", 3000);
+}
+
+void DatalogMenu::LabelShownSession()
+{
+    if (m_shownSession && SessionPicker::EditLabel(&m_frame, *m_shownSession))
+        m_frame.statusBar()->showMessage("Session named", 3000);
 }
 
 void DatalogMenu::ShowLinkStatistics()

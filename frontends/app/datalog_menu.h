@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/main_frame.h"
+#include "app/session_picker.h"
 
 class ChartDock;
 class EventListDock;
@@ -30,7 +31,8 @@ public:
     DatalogMenu(CMainFrame& frame, Clock& clock, const DatalogServices& services);
 
     QMenu* Menu() const { return m_menu; }
-    // Asks for a note and marks the moment in the recordings.
+    // Asks for a note and marks the moment in the recordings, or on the
+    // recorded session played.
     void AddMarker();
     void ShowLinkStatistics();
     QDialog* LinkStatisticsWindow() const { return m_statisticsWindow; }
@@ -62,12 +64,11 @@ private:
     void RefreshStatisticsTable(const LinkFigures& figures);
     static QString LogProgram();
 
-    // The archive's session being played, for its export.
-    struct ShownSession {
-        QString archive;
-        int64_t id;
-    };
-    std::optional<ShownSession> m_shownSession;
+    void LabelShownSession();
+
+    // The archive's session being played, for its export, markers and name.
+    std::optional<ArchiveSession> m_shownSession;
+    QAction* m_label = nullptr;
     QAction* m_export = nullptr;
     CMainFrame& m_frame;
     Clock& m_clock;

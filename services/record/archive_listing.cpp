@@ -1,5 +1,6 @@
 #include "record/archive_listing.h"
 
+#include "record/archive_edits.h"
 #include "record/archive_open.h"
 
 #include <signal.h>
@@ -10,18 +11,26 @@
 
 namespace {
 
-// A cut session's length is that of its last chunk.
-std::string Query()
+// A cut session's length is that of its last chunk. The viewer's tables
+// are read only where it made them.
+std::string Query(bool labels, bool addedMarkers)
 {
     const std::string failed = SqlNames({EventKind::kFailedCheck, EventKind::kReceiveTimeout, EventKind::kCycleStalled});
+    const std::string markers = SqlNames({EventKind::kMarker});
     return R"(
 SELECT s.id, s.started_utc, s.utc_offset_minutes,
        COALESCE(s.length_us, (SELECT MAX(t_us) FROM chunks c WHERE c.session_id = s.id), 0),
        (SELECT COUNT(*) FROM cycles y WHERE y.session_id = s.id),
        (SELECT COUNT(*) FROM events e WHERE e.session_id = s.id AND e.kind IN ()" +
            failed + R"()),
-       COALESCE(s.identification, ''), s.ended_utc IS NULL, s.writer_pid
-FROM sessions s ORDER BY s.id)";
+       COALESCE(s.identification, ''), s.ended_utc IS NULL, s.writer_pid,
+       (SELECT COUNT(*) FROM events e WHERE e.session_id = s.id AND e.kind IN ()" +
+           markers + "))" +
+           (addedMarkers ? " + (SELECT COUNT(*) FROM added_markers a WHERE a.session_id = s.id)" : "") + ",\n" +
+           (labels ? "COALESCE(l.name, ''), COALESCE(l.note, '')\nFROM sessions s LEFT JOIN session_labels l ON "
+                     "l.session_id = s.id"
+                   : "'', ''\nFROM sessions s") +
+           " ORDER BY s.id";
 }
 
 bool ProcessAlive(int64_t pid) { return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
@@ -47,7 +56,8 @@ bool ListSessions(const std::string& path, std::vector<SessionSummary>* sessions
     sqlite3* db = OpenArchiveForReading(path, error);
     if (!db) return false;
     sqlite3_stmt* row = nullptr;
-    bool ok = sqlite3_prepare_v2(db, Query().c_str(), -1, &row, nullptr) == SQLITE_OK;
+    const std::string query = Query(HasTable(db, kSessionLabelsTable), HasTable(db, kAddedMarkersTable));
+    bool ok = sqlite3_prepare_v2(db, query.c_str(), -1, &row, nullptr) == SQLITE_OK;
     int step = SQLITE_DONE;
     while (ok && (step = sqlite3_step(row)) == SQLITE_ROW) {
         SessionSummary s;
@@ -61,6 +71,9 @@ bool ListSessions(const std::string& path, std::vector<SessionSummary>* sessions
         const bool open = sqlite3_column_int(row, 7) != 0;
         s.recording = open && ProcessAlive(sqlite3_column_int64(row, 8));
         s.endedUnexpectedly = open && !s.recording;
+        s.markers = sqlite3_column_int64(row, 9);
+        s.name = Text(row, 10);
+        s.note = Text(row, 11);
         sessions->push_back(s);
     }
     ok = ok && step == SQLITE_DONE;
@@ -70,15 +83,20 @@ bool ListSessions(const std::string& path, std::vector<SessionSummary>* sessions
     return ok;
 }
 
-std::string SessionHeading() { return "   id  started (UTC)             length   cycles  failed  identification"; }
+std::string SessionHeading()
+{
+    return "   id  started (UTC)             length   cycles  failed  markers  identification";
+}
 
 std::string SessionLine(const SessionSummary& s)
 {
     char line[160];
-    std::snprintf(line, sizeof line, "%5lld  %-24s  %8s  %6lld  %6lld  ", static_cast<long long>(s.id),
+    std::snprintf(line, sizeof line, "%5lld  %-24s  %8s  %6lld  %6lld  %7lld  ", static_cast<long long>(s.id),
                   s.startedUtc.c_str(), Length(s.lengthSeconds).c_str(), static_cast<long long>(s.cycles),
-                  static_cast<long long>(s.failedFrames));
+                  static_cast<long long>(s.failedFrames), static_cast<long long>(s.markers));
     std::string text = line + s.identification;
+    if (!s.name.empty()) text += "  name: " + s.name;
+    if (!s.note.empty()) text += "  note: " + s.note;
     if (s.recording) text += "  (recording)";
     if (s.endedUnexpectedly) text += "  (ended unexpectedly)";
     return text;

@@ -1,9 +1,11 @@
 #include "record/archive_reader.h"
 
+#include "record/archive_edits.h"
 #include "record/archive_open.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -32,6 +34,14 @@ std::vector<std::string> EntryQueries()
             "' THEN 3 WHEN '" + EventKindName(EventKind::kDeviceLost) + "' THEN 4 WHEN '" +
             EventKindName(EventKind::kMarker) + "' THEN 5 ELSE 2 END FROM events " +
             "WHERE session_id = ?1 AND kind IN (" + ReplayedEvents() + ") ORDER BY seq",
+        // A marker added later goes after the last thing recorded before it
+        // (the merge takes the tables above first on a tie); an archive the
+        // viewer never changed has no such table, and the query is left out.
+        "SELECT (SELECT COALESCE(max(s), 0) FROM ("
+        "SELECT max(seq) AS s FROM chunks WHERE session_id = ?1 AND end_us <= m.t_us "
+        "UNION ALL SELECT max(seq) FROM requests WHERE session_id = ?1 AND t_us <= m.t_us "
+        "UNION ALL SELECT max(seq) FROM events WHERE session_id = ?1 AND t_us <= m.t_us)) AS seq, "
+        "t_us, 0, NULL, NULL, note, 5 FROM added_markers m WHERE session_id = ?1 ORDER BY seq, t_us",
     };
 }
 
@@ -105,6 +115,23 @@ ReplayEntry EntryFrom(sqlite3_stmt* row)
     return entry;
 }
 
+// Markers the viewer added, each in its place among the recorded marks.
+bool ReadAddedMarks(sqlite3* db, sqlite3_int64 session, Recording* recording)
+{
+    if (!HasTable(db, kAddedMarkersTable)) return true;
+    Statement marks = Prepare(db, "SELECT t_us, note FROM added_markers WHERE session_id = ?1 ORDER BY t_us");
+    if (!marks) return false;
+    sqlite3_bind_int64(marks.get(), 1, session);
+    int step = SQLITE_DONE;
+    while ((step = sqlite3_step(marks.get())) == SQLITE_ROW) {
+        const ReplayMark mark{ReplayMark::Kind::kMarker, sqlite3_column_int64(marks.get(), 0), Text(marks.get(), 1)};
+        const auto after = std::upper_bound(recording->marks.begin(), recording->marks.end(), mark.tUs,
+                                            [](int64_t t, const ReplayMark& m) { return t < m.tUs; });
+        recording->marks.insert(after, mark);
+    }
+    return step == SQLITE_DONE;
+}
+
 bool ReadMarks(sqlite3* db, sqlite3_int64 session, Recording* recording)
 {
     Statement marks = Prepare(db,
@@ -119,7 +146,7 @@ bool ReadMarks(sqlite3* db, sqlite3_int64 session, Recording* recording)
             ParseEventKind(Text(marks.get(), 1)) == EventKind::kDtc ? ReplayMark::Kind::kDtc : ReplayMark::Kind::kMarker;
         recording->marks.push_back({kind, sqlite3_column_int64(marks.get(), 0), Text(marks.get(), 2)});
     }
-    return step == SQLITE_DONE;
+    return step == SQLITE_DONE && ReadAddedMarks(db, session, recording);
 }
 
 // A kind of event this program does not know was stored by a newer one:

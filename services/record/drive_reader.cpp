@@ -1,9 +1,11 @@
 #include "record/drive_reader.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
 #include "data/readings.h"
+#include "record/archive_edits.h"
 #include "record/archive_open.h"
 
 namespace {
@@ -65,6 +67,26 @@ bool ReadEvents(sqlite3* db, int64_t session, DriveReadings* drive, std::string*
     return step == SQLITE_DONE;
 }
 
+// Markers the viewer put on the drive later, each among the events at its time.
+bool ReadAddedMarkers(sqlite3* db, int64_t session, DriveReadings* drive)
+{
+    if (!HasTable(db, kAddedMarkersTable)) return true;
+    Statement markers = Prepare(db, "SELECT t_us, note FROM added_markers WHERE session_id = ?1 ORDER BY t_us");
+    if (!markers) return false;
+    sqlite3_bind_int64(markers.get(), 1, session);
+    int step;
+    std::vector<ChartEvent> added;
+    while ((step = sqlite3_step(markers.get())) == SQLITE_ROW) {
+        added.push_back({ChartEvent::Kind::kMarker, static_cast<double>(sqlite3_column_int64(markers.get(), 0)) / 1e6,
+                         Text(markers.get(), 1), true});
+    }
+    std::vector<ChartEvent> merged;
+    std::merge(drive->events.begin(), drive->events.end(), added.begin(), added.end(), std::back_inserter(merged),
+               [](const ChartEvent& a, const ChartEvent& b) { return a.seconds < b.seconds; });
+    drive->events = std::move(merged);
+    return step == SQLITE_DONE;
+}
+
 }  // namespace
 
 bool ReadDrive(const std::string& path, int64_t session, DriveReadings* drive, std::string* error)
@@ -73,7 +95,8 @@ bool ReadDrive(const std::string& path, int64_t session, DriveReadings* drive, s
     if (!opened) return false;
     const std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(opened, sqlite3_close);
     *drive = {};
-    if (!ReadCycles(db.get(), session, drive) || !ReadEvents(db.get(), session, drive, error)) {
+    if (!ReadCycles(db.get(), session, drive) || !ReadEvents(db.get(), session, drive, error) ||
+        !ReadAddedMarkers(db.get(), session, drive)) {
         if (error->empty()) *error = sqlite3_errmsg(db.get());
         return false;
     }

@@ -145,7 +145,7 @@ first=$!
 "$log_tool" --simulate --duration 4 --record "$work/shared.sqlite" > /dev/null 2>&1
 wait $first
 "$log_tool" --sessions "$work/shared.sqlite" > "$work/sessions.txt"
-[ "$(grep -cE '^ +[12]  .*  0:00:0[34]  +[1-9][0-9]* +0  VIN: ' "$work/sessions.txt")" -eq 2 ] ||
+[ "$(grep -cE '^ +[12]  .*  0:00:0[34]  +[1-9][0-9]* +0 +0  VIN: ' "$work/sessions.txt")" -eq 2 ] ||
     fail "two writers: $(cat "$work/sessions.txt")"
 
 # A device another program has open is not shared with it.

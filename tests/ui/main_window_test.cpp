@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
@@ -34,6 +35,7 @@
 #include "app/datalog_menu.h"
 #include "app/event_list_dock.h"
 #include "app/replay_controls.h"
+#include "app/session_picker.h"
 #include "app/strip_chart.h"
 #include "record/archive_listing.h"
 #include "app/larkspin_app.h"
@@ -711,6 +713,79 @@ private slots:
         QVERIFY(m_app->InitInstance(Simulated(), &problem));
     }
 
+    // A recorded session named and noted, a marker put on it while it
+    // plays, and then deleted from the archive after the question.
+    void aRecordedSessionIsNamedMarkedLaterAndDeleted()
+    {
+        const QString archive = QString(KESTRANE_UI_ARTEFACTS) + "/edited.sqlite";
+        QFile::remove(archive);
+        RecordASession(archive, 2500);
+
+        OnNextDialog([](QWidget* dialog) {
+            QCOMPARE(dialog->objectName(), QString("sessionLabel"));
+            dialog->findChild<QLineEdit*>("sessionName")->setText("Dyno day");
+            dialog->findChild<QLineEdit*>("sessionNote")->setText("new injectors");
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        QVERIFY(SessionPicker::EditLabel(Frame(), {archive, 1}));
+        QString listed;
+        OnNextDialog([&listed](QWidget* picker) {
+            listed = picker->findChild<QListWidget*>("sessionList")->currentItem()->text();
+            static_cast<QDialog*>(picker)->accept();
+        });
+        Frame()->findChild<QAction*>("openRecording")->trigger();
+        QVERIFY2(listed.endsWith("  name: Dyno day  note: new injectors"), listed.toUtf8());
+        ReplayControls& replay = Frame()->Datalog().Replay();
+        QVERIFY(replay.Replaying());
+        replay.SetPaused(true);
+        replay.SeekTo(1.5);
+        QVERIFY(WaitFor([&] { return !replay.Seeking(); }, 4000));
+
+        OnNextDialog([](QWidget* dialog) {
+            dialog->findChild<QLineEdit*>()->setText("WOT pull 3rd");
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        QAction* marker = Frame()->findChild<QAction*>("addMarker");
+        emit Frame()->Datalog().Menu()->aboutToShow();
+        QVERIFY(marker->isEnabled());
+        marker->trigger();
+        const auto events = Frame()->Datalog().History().Events(0, 100);
+        QVERIFY(std::any_of(events.begin(), events.end(), [](const ChartEvent& e) {
+            return e.addedLater && e.text == "WOT pull 3rd" && std::abs(e.seconds - 1.5) < 0.2;
+        }));
+        // The export, made from the archive again, has it on its row.
+        const QString exported = QString(KESTRANE_UI_ARTEFACTS) + "/edited.csv";
+        QVERIFY(Frame()->Datalog().ExportDriveTo(exported));
+        QFile csv(exported);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(csv.readAll()).contains(",WOT pull 3rd\r\n"));
+
+        // The session played may not go; closed, it goes after a Yes.
+        const auto deleteFromPicker = [this](bool* refused) {
+            OnNextDialog([refused](QWidget* picker) {
+                QTimer::singleShot(50, [refused] {
+                    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    QVERIFY(box != nullptr);
+                    *refused = box->standardButtons() == QMessageBox::Ok;
+                    box->button(*refused ? QMessageBox::Ok : QMessageBox::Yes)->click();
+                });
+                picker->findChild<QPushButton*>("deleteSession")->click();
+                static_cast<QDialog*>(picker)->reject();
+            });
+            Frame()->findChild<QAction*>("openRecording")->trigger();
+        };
+        bool refused = false;
+        deleteFromPicker(&refused);
+        QVERIFY(refused);
+        Frame()->findChild<QAction*>("replayClose")->trigger();
+        deleteFromPicker(&refused);
+        QVERIFY(!refused);
+        std::vector<SessionSummary> sessions;
+        std::string error;
+        QVERIFY(ListSessions(archive.toStdString(), &sessions, &error));
+        QVERIFY(sessions.empty());
+    }
+
     // A run that left the charts docked wide beside the panel: the next start
     // keeps the panel's four columns in view.
     void aRestoredLayoutLeavesThePanelWhole()
@@ -786,6 +861,20 @@ private slots:
     }
 
 private:
+    // A simulated drive of about the time given recorded into the archive,
+    // on a desktop that records into it.
+    void RecordASession(const QString& archive, int ms)
+    {
+        m_app = std::make_unique<CLarkspinApp>();
+        std::string problem;
+        QVERIFY(m_app->InitInstance(Simulated(archive.toStdString()), &problem));
+        Frame()->findChild<QAction*>("recordSessions")->setChecked(true);
+        Frame()->RunCommand(kCmdConnect);
+        QTest::qWait(ms);
+        Frame()->RunCommand(kCmdDisconnect);
+        QTest::qWait(1500);  // the archive's writer commits once a second
+    }
+
     CMainFrame* Frame() const { return m_app->MainFrame(); }
 
     void OpenCommLogAs(const QString& path)
