@@ -1,6 +1,11 @@
 #include "app/chart_dock.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
 #include <QLabel>
 #include <QMenu>
 #include <QSettings>
@@ -45,6 +50,7 @@ ChartDock::ChartDock(const ChartHistory& history, Clock& clock, QWidget* parent)
         const QString text = SelectionStatistics();
         m_statistics->setText(text);
         m_statistics->setVisible(!text.isEmpty());
+        m_copyStatistics->setEnabled(!text.isEmpty());
     });
     connect(m_pause, &QAction::toggled, this, [this](bool paused) {
         m_chart->SetPaused(paused);
@@ -74,7 +80,22 @@ void ChartDock::AddViewActions(QToolBar& tools)
     QAction* out = tools.addAction("Zoom Out", m_chart, &StripChart::ZoomOut);
     out->setObjectName("chartsZoomOut");
     out->setToolTip("Twice the time (minus)");
+    QAction* picture = tools.addAction("Save Picture...", this, [this] {
+        const QString file = QFileDialog::getSaveFileName(this, "Save the Charts as a Picture",
+                                                          QDir::homePath() + "/kestrane-charts.png", "PNG (*.png)");
+        if (!file.isEmpty() && !SavePicture(file))
+            QMessageBox::warning(this, "Save Picture", "Cannot write " + file);
+    });
+    picture->setObjectName("chartsSavePicture");
+    picture->setToolTip("The charts as they stand, as a PNG");
+    m_copyStatistics = tools.addAction("Copy Statistics", this,
+                                       [this] { QGuiApplication::clipboard()->setText(SelectionStatistics()); });
+    m_copyStatistics->setObjectName("chartsCopyStatistics");
+    m_copyStatistics->setToolTip("The selected range's figures as text, for a note or a spreadsheet");
+    m_copyStatistics->setEnabled(false);
 }
+
+bool ChartDock::SavePicture(const QString& file) const { return m_chart->grab().save(file, "PNG"); }
 
 QString ChartDock::SelectionStatistics() const
 {

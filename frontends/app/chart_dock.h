@@ -23,6 +23,8 @@ public:
     // Per charted reading, its minimum, maximum and mean over the selected
     // range, and the range's length in time and cycles; empty without one.
     QString SelectionStatistics() const;
+    // The charts as they stand; false when the file cannot be written.
+    bool SavePicture(const QString& file) const;
     // Adds or removes the reading by its column name, and keeps the choice.
     void ShowReading(const QString& column, bool shown);
     QStringList ShownColumns() const;
@@ -38,4 +40,5 @@ private:
     StripChart* m_chart = nullptr;
     QMenu* m_readingsMenu = nullptr;
     QAction* m_pause = nullptr;
+    QAction* m_copyStatistics = nullptr;
 };

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -552,6 +553,8 @@ private slots:
         QVERIFY2(statistics.contains(QRegularExpression("Engine speed: min [0-9]+, max [0-9]+, mean [0-9.]+")),
                  statistics.toUtf8());
         QVERIFY(charts.findChild<QLabel*>("chartsStatistics")->isVisible());
+        charts.findChild<QAction*>("chartsCopyStatistics")->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), statistics);
         // The range exported: its rows alone, with the export's columns.
         const QString range = QString(KESTRANE_UI_ARTEFACTS) + "/range.csv";
         QVERIFY(Frame()->Datalog().ExportDriveTo(range));
@@ -568,7 +571,9 @@ private slots:
         QCOMPARE(chart.ViewEnd(), 3.0);
         QTest::keyClick(&chart, Qt::Key_Home);
         QVERIFY(showsTheWholeDrive());
-        QVERIFY(chart.grab().save(QString(KESTRANE_UI_ARTEFACTS) + "/kestrane-drive.png"));
+        QVERIFY(charts.SavePicture(QString(KESTRANE_UI_ARTEFACTS) + "/kestrane-drive.png"));
+        QCOMPARE(QImage(QString(KESTRANE_UI_ARTEFACTS) + "/kestrane-drive.png").size(),
+                 chart.size() * chart.devicePixelRatio());
 
         // The event list holds the marker with its note; a double click goes there.
         EventListDock& list = Frame()->Datalog().Events();
