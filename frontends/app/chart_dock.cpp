@@ -37,6 +37,11 @@ ChartDock::ChartDock(const ChartHistory& history, Clock& clock, QWidget* parent)
     readings->setMenu(m_readingsMenu);
     tools->addWidget(readings);
     layout->addWidget(tools);
+    m_comparedLegend = new QLabel(body);
+    m_comparedLegend->setObjectName("chartsComparedLegend");
+    m_comparedLegend->setStyleSheet("QLabel { color: #4a8fd0; padding: 0 4px; }");
+    m_comparedLegend->hide();
+    layout->addWidget(m_comparedLegend);
     m_chart = new StripChart(history, clock, body);
     layout->addWidget(m_chart, 1);
     m_statistics = new QLabel(body);
@@ -97,21 +102,50 @@ void ChartDock::AddViewActions(QToolBar& tools)
 
 bool ChartDock::SavePicture(const QString& file) const { return m_chart->grab().save(file, "PNG"); }
 
+void ChartDock::Compare(DriveReadings drive, double shift, const QString& name)
+{
+    m_compared.ShowDrive(std::move(drive));
+    m_comparedName = name;
+    m_chart->Compare(&m_compared, shift);
+    m_comparedLegend->setText(QString("Lighter: %1, %2").arg(name, shift == 0 ? QString("from its start")
+                                                                  : QString::asprintf("moved %+.1f s", shift)));
+    m_comparedLegend->show();
+}
+
+void ChartDock::StopComparing()
+{
+    m_chart->Compare(nullptr, 0);
+    m_compared.Clear();
+    m_comparedLegend->hide();
+}
+
+bool ChartDock::Comparing() const { return m_chart->Compared() != nullptr; }
+
 QString ChartDock::SelectionStatistics() const
 {
     const auto selection = m_chart->Selection();
     if (!selection) return {};
     const auto [from, to] = *selection;
+    const ChartHistory* compared = m_chart->Compared();
+    const double shift = m_chart->ComparedShift();
     QString text =
         QString::asprintf("%.1f s to %.1f s: %.1f s, %zu cycles", from, to, to - from, m_history.CyclesIn(from, to));
+    if (compared) text += QString::asprintf("; %zu cycles of the compared drive", compared->CyclesIn(from - shift, to - shift));
     for (const size_t reading : m_chart->ChartedReadings()) {
         const RangeStatistics range = m_history.Statistics(reading, from, to);
-        if (range.cycles == 0) continue;
+        const RangeStatistics other = compared ? compared->Statistics(reading, from - shift, to - shift) : RangeStatistics{};
+        if (range.cycles == 0 && other.cycles == 0) continue;
         const Reading& r = Readings()[reading];
-        text +=
-            QString("\n%1: min %2, max %3, mean %4")
-                .arg(QString::fromLatin1(r.name), QString::number(range.low, 'f', r.decimals),
-                     QString::number(range.high, 'f', r.decimals), QString::number(range.mean, 'f', r.decimals + 1));
+        const auto figures = [&r](const RangeStatistics& s) {
+            return QString("min %1, max %2, mean %3")
+                .arg(QString::number(s.low, 'f', r.decimals), QString::number(s.high, 'f', r.decimals),
+                     QString::number(s.mean, 'f', r.decimals + 1));
+        };
+        text += "\n" + QString::fromLatin1(r.name) + ": " + (range.cycles ? figures(range) : QString("no cycles"));
+        if (!compared) continue;
+        text += "; compared: " + (other.cycles ? figures(other) : QString("no cycles"));
+        if (range.cycles && other.cycles)
+            text += QString::asprintf("; mean difference %+.*f", r.decimals + 1, range.mean - other.mean);
     }
     return text;
 }

@@ -5,7 +5,8 @@
 #include <QDockWidget>
 #include <QStringList>
 
-class ChartHistory;
+#include "view/chart_history.h"
+
 class Clock;
 class QAction;
 class QLabel;
@@ -25,6 +26,11 @@ public:
     QString SelectionStatistics() const;
     // The charts as they stand; false when the file cannot be written.
     bool SavePicture(const QString& file) const;
+    // Lays a second drive over the one shown, lighter, its moment t at
+    // t + shift; the statistics then give both and their difference.
+    void Compare(DriveReadings drive, double shift, const QString& name);
+    void StopComparing();
+    bool Comparing() const;
     // Adds or removes the reading by its column name, and keeps the choice.
     void ShowReading(const QString& column, bool shown);
     QStringList ShownColumns() const;
@@ -37,6 +43,9 @@ private:
 
     const ChartHistory& m_history;
     QLabel* m_statistics = nullptr;
+    ChartHistory m_compared;
+    QString m_comparedName;
+    QLabel* m_comparedLegend = nullptr;
     StripChart* m_chart = nullptr;
     QMenu* m_readingsMenu = nullptr;
     QAction* m_pause = nullptr;

@@ -21,6 +21,7 @@
 #include <cmath>
 
 #include "app/chart_dock.h"
+#include "app/drive_alignment.h"
 #include "app/event_list_dock.h"
 #include "app/main_frame.h"
 #include "app/replay_controls.h"
@@ -40,6 +41,7 @@
 namespace {
 
 constexpr int kMarkerNoteLength = 80;
+constexpr double kForever = 1e12;  // seconds: every event of a drive
 // No good frame for a while: the status bar's figures say so in this colour.
 const char* const kWarningStyle = "QLabel { color: #b00000; font-weight: bold; }";
 const char* const kRecordingStyle =
@@ -69,6 +71,10 @@ DatalogMenu::DatalogMenu(CMainFrame& frame, Clock& clock, const DatalogServices&
                                                         services.recordSwitch, services.statistics, services.charts});
     frame.restoreState(QSettings().value(kLayoutSetting).toByteArray());
     m_replay->hide();  // whatever the last run left
+    m_replay->OnClosed([this] {
+        m_charts->StopComparing();
+        m_shownSession.reset();
+    });
     BuildMenu();
     m_status = new QLabel(frame.statusBar());
     m_status->setObjectName("linkStatus");
@@ -137,6 +143,12 @@ void DatalogMenu::BuildMenu()
     m_export = AddItem("&Export Drive...", "exportDrive",
                        "Writes the recorded session played, or the range selected on the charts, as CSV or MSL",
                        &DatalogMenu::ExportDrive);
+    m_compare = AddItem("Compare &With...", "compareDrive",
+                        "Lays another recorded session over the one played, lighter, lined up at their starts or "
+                        "at a marker of each",
+                        &DatalogMenu::CompareDrive);
+    m_stopComparing =
+        AddItem("Stop Comparing", "stopComparing", "Takes the compared session off the charts", &DatalogMenu::StopComparing);
     m_menu->addSeparator();
     QAction* charts = m_charts->toggleViewAction();
     charts->setText("&Charts");
@@ -162,6 +174,8 @@ void DatalogMenu::BuildMenu()
         const bool onRecording = m_replay->Replaying() && m_shownSession;
         m_marker->setEnabled(onRecording || (IsConnected(state) && state != SessionState::kReplaying));
         m_label->setEnabled(onRecording);
+        m_compare->setEnabled(onRecording);
+        m_stopComparing->setEnabled(m_charts->Comparing());
         reconnect->setEnabled(!m_replay->Replaying());
         m_export->setEnabled(m_replay->Replaying() && m_shownSession.has_value());
     });
@@ -172,7 +186,7 @@ void DatalogMenu::OpenRecording() { PickSessionOf(QString::fromStdString(m_servi
 
 void DatalogMenu::PickSessionOf(const QString& archive)
 {
-    SessionPicker picker("Open Recording", m_replay->Replaying() ? m_shownSession : std::nullopt, &m_frame);
+    SessionPicker picker("Open Recording", m_shownSession, &m_frame);
     if (const auto chosen = picker.Choose(archive)) OpenSession(chosen->archive, chosen->id);
 }
 
@@ -200,12 +214,43 @@ bool DatalogMenu::OpenSession(const QString& archive, int64_t session)
                                  QString::fromStdString(error));
         return false;
     }
+    m_charts->StopComparing();
     m_replay->Start(recording, QString::fromStdString("session " + id), archive, std::move(drive));
     m_shownSession = ArchiveSession{archive, session};
     m_charts->show();
     m_charts->Chart().Fit();
     return true;
 }
+
+void DatalogMenu::CompareDrive()
+{
+    if (!m_replay->Replaying() || !m_shownSession) return;
+    SessionPicker picker("Compare With", m_shownSession, &m_frame);
+    if (const auto chosen = picker.Choose(m_shownSession->archive)) CompareWith(*chosen);
+}
+
+bool DatalogMenu::CompareWith(const ArchiveSession& other)
+{
+    DriveReadings drive;
+    std::string error;
+    if (!ReadDrive(other.archive.toStdString(), other.id, &drive, &error)) {
+        QMessageBox::warning(&m_frame, "Compare With",
+                             "Cannot read session " + QString::number(other.id) + " of " + other.archive + ": " +
+                                 QString::fromStdString(error));
+        return false;
+    }
+    const auto shift =
+        AskAlignment(&m_frame, m_services.charts.Events(-kForever, kForever), drive.events);
+    if (!shift) return false;
+    const bool sameArchive = QFileInfo(other.archive) == QFileInfo(m_shownSession->archive);
+    m_charts->Compare(std::move(drive), *shift,
+                      "session " + QString::number(other.id) +
+                          (sameArchive ? QString() : " of " + QFileInfo(other.archive).fileName()));
+    m_charts->show();
+    return true;
+}
+
+void DatalogMenu::StopComparing() { m_charts->StopComparing(); }
 
 void DatalogMenu::OpenCommLog()
 {

@@ -52,6 +52,11 @@ public:
     // The session played, or the range selected on the charts, written as
     // CSV (or MSL, by the file's name) with progress; false, said, when not.
     void ExportDrive();
+    // Another recorded session laid over the one played, lined up as the
+    // user chooses; false, said, when it cannot be read or is cancelled.
+    void CompareDrive();
+    bool CompareWith(const ArchiveSession& other);
+    void StopComparing();
     bool ExportDriveTo(const QString& file);
     // Where the chart area was, for the next run.
     void SaveLayout() const;
@@ -69,6 +74,8 @@ private:
     // The archive's session being played, for its export, markers and name.
     std::optional<ArchiveSession> m_shownSession;
     QAction* m_label = nullptr;
+    QAction* m_compare = nullptr;
+    QAction* m_stopComparing = nullptr;
     QAction* m_export = nullptr;
     CMainFrame& m_frame;
     Clock& m_clock;

@@ -260,6 +260,7 @@ void ReplayControls::Close()
     m_recording.reset();
     m_clock.reset();
     hide();
+    if (m_closed) m_closed();
 }
 
 void ReplayControls::SetPaused(bool paused)

@@ -4,6 +4,7 @@
 // tool bar to play, pause, change the speed and close. While it plays,
 // nothing is recorded and Connect is not offered; closing returns to live.
 #include <QToolBar>
+#include <functional>
 #include <array>
 #include <memory>
 #include <optional>
@@ -51,6 +52,8 @@ public:
     void Start(std::shared_ptr<const Recording> recording, const QString& title, const QString& source,
                std::optional<DriveReadings> drive = std::nullopt);
     void Close();
+    // Told after a replay closed, back to live.
+    void OnClosed(std::function<void()> told) { m_closed = std::move(told); }
     bool Replaying() const { return m_recording != nullptr; }
     void SetPaused(bool paused);
     void SetSpeed(double speed);
@@ -78,6 +81,7 @@ private:
     CMainFrame& m_frame;
     ReplayServices m_services;
     std::shared_ptr<const Recording> m_recording;
+    std::function<void()> m_closed;
     std::unique_ptr<ReplayClock> m_clock;
     std::shared_ptr<ReplayPace> m_pace;
     std::shared_ptr<ReplayProgress> m_progress;

@@ -24,6 +24,8 @@ constexpr int kClickSlop = 3;   // pixels a click may move and stay a click
 constexpr int kEventReach = 4;  // pixels from an event's tick that show its text
 constexpr double kZoomOutStep = 2;
 constexpr double kFitRoom = 1.02;
+const QColor kTraceColour(20, 90, 40);
+const QColor kComparedColour(120, 175, 230);  // lighter, and apart from the trace where they cross
 
 QColor EventColour(ChartEvent::Kind kind)
 {
@@ -191,31 +193,27 @@ void StripChart::PaintReplayPosition(QPainter& painter, double from, double to) 
     painter.drawLine(x, 0, x, height() - kAxisHeight);
 }
 
-// The reading's lowest and highest value in each pixel column, joined to
-// the column before; the scale fits what is in view.
-void StripChart::PaintChart(QPainter& painter, size_t reading, const QRect& band, double from, double to) const
+namespace {
+
+// The lowest and highest of what the columns hold; false when they hold nothing.
+bool Bounds(const std::vector<ColumnExtremes>& columns, float* low, float* high)
 {
-    const std::vector<ColumnExtremes> columns = m_history.Extremes(reading, from, to, band.width());
-    float low = 0, high = 0;
     bool any = false;
     for (const ColumnExtremes& c : columns) {
         if (c.empty) continue;
-        low = any ? std::min(low, c.low) : c.low;
-        high = any ? std::max(high, c.high) : c.high;
+        *low = any ? std::min(*low, c.low) : c.low;
+        *high = any ? std::max(*high, c.high) : c.high;
         any = true;
     }
-    const float shownLow = low, shownHigh = high;
-    if (high - low < 1e-6f) {  // a flat line sits in the middle
-        low -= 1;
-        high += 1;
-    }
-    const QRect plot = band.adjusted(0, 18, 0, -4);
-    const auto y = [&](float value) { return plot.bottom() - (value - low) / (high - low) * plot.height(); };
-    painter.setPen(QColor(225, 225, 225));
-    painter.drawLine(band.bottomLeft(), band.bottomRight());
-    painter.setPen(QPen(QColor(20, 90, 40), 1));
-    // Each column's span, and a line from the column before to this one's
-    // nearer end, so single samples read as a line.
+    return any;
+}
+
+// Each column's span, and a line from the column before to this one's
+// nearer end, so single samples read as a line.
+template <typename ToY>
+void PaintTrace(QPainter& painter, const std::vector<ColumnExtremes>& columns, const QColor& colour, ToY y)
+{
+    painter.setPen(QPen(colour, 1));
     int previousX = -1;
     for (int x = 0; x < static_cast<int>(columns.size()); ++x) {
         const ColumnExtremes& c = columns[static_cast<size_t>(x)];
@@ -229,19 +227,65 @@ void StripChart::PaintChart(QPainter& painter, size_t reading, const QRect& band
         }
         previousX = x;
     }
-    // The value at the cursor, else the newest in view, beside the name.
+}
+
+}  // namespace
+
+void StripChart::Compare(const ChartHistory* other, double shift)
+{
+    m_compared = other;
+    m_comparedShift = shift;
+    update();
+}
+
+const ChartHistory* StripChart::Compared() const { return m_history.ShowsDrive() ? m_compared : nullptr; }
+
+// The reading's lowest and highest value in each pixel column, joined to
+// the column before; the scale fits what is in view, of both drives when
+// one is compared.
+void StripChart::PaintChart(QPainter& painter, size_t reading, const QRect& band, double from, double to) const
+{
+    const std::vector<ColumnExtremes> columns = m_history.Extremes(reading, from, to, band.width());
+    std::vector<ColumnExtremes> compared;
+    if (const ChartHistory* other = Compared())
+        compared = other->Extremes(reading, from - m_comparedShift, to - m_comparedShift, band.width());
+    float low = 0, high = 0;
+    const bool any = Bounds(columns, &low, &high);
+    float comparedLow = low, comparedHigh = high;
+    if (Bounds(compared, &comparedLow, &comparedHigh)) {
+        low = any ? std::min(low, comparedLow) : comparedLow;
+        high = any ? std::max(high, comparedHigh) : comparedHigh;
+    }
+    const float shownLow = low, shownHigh = high;
+    if (high - low < 1e-6f) {  // a flat line sits in the middle
+        low -= 1;
+        high += 1;
+    }
+    const QRect plot = band.adjusted(0, 18, 0, -4);
+    const auto y = [&](float value) { return plot.bottom() - (value - low) / (high - low) * plot.height(); };
+    painter.setPen(QColor(225, 225, 225));
+    painter.drawLine(band.bottomLeft(), band.bottomRight());
+    PaintTrace(painter, compared, kComparedColour, y);
+    PaintTrace(painter, columns, kTraceColour, y);
+    painter.setPen(Qt::black);
+    painter.drawText(band.adjusted(kLabelMargin, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
+                     ChartLabel(reading, from, to, shownLow, shownHigh, any || !compared.empty()));
+}
+
+// The name, the value at the cursor (else the newest in view), and the scale's ends.
+QString StripChart::ChartLabel(size_t reading, double from, double to, float low, float high, bool any) const
+{
     const Reading& r = Readings()[reading];
     QString label = QString::fromLatin1(r.name);
     if (*r.unit) label += QString(" (%1)").arg(r.unit);
     const double at = m_cursorX >= 0 ? from + (to - from) * m_cursorX / std::max(width(), 1) : to;
-    if (double value = 0; m_history.ValueAt(reading, at, &value))
-        label += "  " + QString::number(value, 'f', r.decimals);
+    if (double value = 0; m_history.ValueAt(reading, at, &value)) label += "  " + QString::number(value, 'f', r.decimals);
+    if (double value = 0; Compared() && Compared()->ValueAt(reading, at - m_comparedShift, &value))
+        label += " (compared " + QString::number(value, 'f', r.decimals) + ")";
     if (any) {
-        label += "   max " + QString::number(shownHigh, 'f', r.decimals) + " / min " +
-                 QString::number(shownLow, 'f', r.decimals);
+        label += "   max " + QString::number(high, 'f', r.decimals) + " / min " + QString::number(low, 'f', r.decimals);
     }
-    painter.setPen(Qt::black);
-    painter.drawText(band.adjusted(kLabelMargin, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop, label);
+    return label;
 }
 
 void StripChart::PaintAxis(QPainter& painter, const QRect& axis, double from, double to) const

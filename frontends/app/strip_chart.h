@@ -6,7 +6,8 @@
 // selects a range (Z zooms to it, minus zooms out), the pointer's time and
 // every chart's value there show under a cursor, and the events stand as
 // ticks on the axis, markers with their notes. On a drive, a click moves
-// its replay to that moment, whose place a red line shows.
+// its replay to that moment, whose place a red line shows. A second drive
+// may be laid over it, lighter, moved along the time axis to line up.
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -46,6 +47,11 @@ public:
     // Told when the selection changes, and where a click on a drive asks its replay to go.
     void OnSelectionChanged(std::function<void()> told) { m_selectionChanged = std::move(told); }
     void OnSeek(std::function<void(double seconds)> seek) { m_seek = std::move(seek); }
+    // Draws the other drive over this one's, its moment t at t + shift;
+    // none: no longer. Shown while a drive is.
+    void Compare(const ChartHistory* other, double shift);
+    const ChartHistory* Compared() const;
+    double ComparedShift() const { return m_comparedShift; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -59,6 +65,7 @@ protected:
 private:
     double TimeAt(int x) const;
     void PaintChart(QPainter& painter, size_t reading, const QRect& band, double from, double to) const;
+    QString ChartLabel(size_t reading, double from, double to, float low, float high, bool any) const;
     void PaintAxis(QPainter& painter, const QRect& axis, double from, double to) const;
     void PaintCursor(QPainter& painter, double from, double to) const;
     void PaintSelection(QPainter& painter, double from, double to) const;
@@ -82,4 +89,6 @@ private:
     std::optional<std::pair<double, double>> m_selection;
     std::function<void()> m_selectionChanged;
     std::function<void(double)> m_seek;
+    const ChartHistory* m_compared = nullptr;
+    double m_comparedShift = 0;
 };

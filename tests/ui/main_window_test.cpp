@@ -791,6 +791,56 @@ private slots:
         QVERIFY(sessions.empty());
     }
 
+    // Two drives on the same charts, the second lined up at its marker with
+    // the first's, and a range's figures of both.
+    void twoDrivesAreComparedLinedUpAtTheirMarkers()
+    {
+        const QString archive = QString(KESTRANE_UI_ARTEFACTS) + "/compared.sqlite";
+        QFile::remove(archive);
+        RecordASession(archive, 5000, 2800, "WOT pull 3rd");
+        RecordASession(archive, 4000, 1200, "WOT pull 3rd");
+        QVERIFY(Frame()->Datalog().OpenSession(archive, 1));
+        ChartDock& charts = Frame()->Datalog().Charts();
+        const auto markerOf = [](const std::vector<ChartEvent>& events) {
+            for (const ChartEvent& e : events)
+                if (e.kind == ChartEvent::Kind::kMarker) return e.seconds;
+            return -1.0;
+        };
+        const double shownMarker = markerOf(Frame()->Datalog().History().Events(0, 100));
+        QVERIFY(shownMarker > 2);
+
+        OnNextDialog([](QWidget* dialog) {
+            QCOMPARE(dialog->objectName(), QString("driveAlignment"));
+            for (const char* choice : {"alignShown", "alignCompared"}) {
+                auto* combo = dialog->findChild<QComboBox*>(choice);
+                QCOMPARE(combo->count(), 2);  // the start and the marker
+                QVERIFY(combo->itemText(1).endsWith("  WOT pull 3rd"));
+                combo->setCurrentIndex(1);
+            }
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        QVERIFY(Frame()->Datalog().CompareWith({archive, 2}));
+        QVERIFY(charts.Comparing());
+        StripChart& chart = charts.Chart();
+        const double shift = chart.ComparedShift();
+        QVERIFY2(shift > 0.8 && shift < 2.6, QByteArray::number(shift));  // about 2.8 s less 1.2 s
+        QVERIFY(charts.findChild<QLabel*>("chartsComparedLegend")->text().startsWith("Lighter: session 2, moved +"));
+
+        chart.Select(shownMarker - 1, shownMarker + 1);
+        const QString statistics = charts.SelectionStatistics();
+        QVERIFY2(statistics.contains(QRegularExpression("cycles; [1-9] cycles of the compared drive")),
+                 statistics.toUtf8());
+        QVERIFY2(statistics.contains(QRegularExpression("Engine speed: min [0-9]+, max [0-9]+, mean [0-9.]+; compared: "
+                                                        "min [0-9]+, max [0-9]+, mean [0-9.]+; mean difference [-+]")),
+                 statistics.toUtf8());
+        charts.show();
+        chart.Fit();
+        QVERIFY(charts.SavePicture(QString(KESTRANE_UI_ARTEFACTS) + "/kestrane-compared.png"));
+        Frame()->findChild<QAction*>("replayClose")->trigger();
+        QVERIFY(!charts.Comparing());
+        QVERIFY(!charts.findChild<QLabel*>("chartsComparedLegend")->isVisible());
+    }
+
     // A run that left the charts docked wide beside the panel: the next start
     // keeps the panel's four columns in view.
     void aRestoredLayoutLeavesThePanelWhole()
@@ -867,15 +917,20 @@ private slots:
 
 private:
     // A simulated drive of about the time given recorded into the archive,
-    // on a desktop that records into it.
-    void RecordASession(const QString& archive, int ms)
+    // on a desktop that records into it; a marker with the note after the
+    // time given, when one is.
+    void RecordASession(const QString& archive, int ms, int markerAtMs = -1, const std::string& note = {})
     {
         m_app = std::make_unique<CLarkspinApp>();
         std::string problem;
         QVERIFY(m_app->InitInstance(Simulated(archive.toStdString()), &problem));
         Frame()->findChild<QAction*>("recordSessions")->setChecked(true);
         Frame()->RunCommand(kCmdConnect);
-        QTest::qWait(ms);
+        if (markerAtMs >= 0) {
+            QTest::qWait(markerAtMs);
+            Frame()->LiveView().View().AddMarker(note);
+        }
+        QTest::qWait(ms - std::max(markerAtMs, 0));
         Frame()->RunCommand(kCmdDisconnect);
         QTest::qWait(1500);  // the archive's writer commits once a second
     }
