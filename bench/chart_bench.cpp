@@ -60,15 +60,16 @@ void FillDrive(ChartHistory& history, double seconds)
     }
 }
 
-std::vector<size_t> DefaultReadings()
+// A chart of its own for each of the default readings.
+std::vector<StripChart::ChartGroup> DefaultCharts()
 {
-    std::vector<size_t> readings;
+    std::vector<StripChart::ChartGroup> charts;
     for (const QString& column : ChartDock::DefaultColumns()) {
         for (size_t i = 0; i < Readings().size(); ++i) {
-            if (column == QString::fromLatin1(Readings()[i].column)) readings.push_back(i);
+            if (column == QString::fromLatin1(Readings()[i].column)) charts.push_back({i});
         }
     }
-    return readings;
+    return charts;
 }
 
 double MedianRepaintMs(double driveSeconds)
@@ -77,7 +78,7 @@ double MedianRepaintMs(double driveSeconds)
     FillDrive(history, driveSeconds);
     FixedClock clock(static_cast<int64_t>(driveSeconds * 1e6));
     StripChart chart(history, clock);
-    chart.SetReadings(DefaultReadings());
+    chart.SetCharts(DefaultCharts());
     chart.resize(1000, 800);
     // The whole drive in view: the worst case for the long one.
     while (chart.Span() < driveSeconds) {
@@ -140,7 +141,7 @@ double OpenAndPaintMs(const std::string& archive, double seconds)
     ChartHistory history;
     FixedClock clock(0);
     StripChart chart(history, clock);
-    chart.SetReadings(DefaultReadings());
+    chart.SetCharts(DefaultCharts());
     chart.resize(1000, 800);
     QImage image(chart.size(), QImage::Format_RGB32);
     QElapsedTimer timer;

@@ -12,6 +12,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/strip_chart.h"
 #include "data/readings.h"
@@ -70,7 +71,9 @@ ChartDock::ChartDock(const ChartHistory& history, Clock& clock, QWidget* parent)
         connect(item, &QAction::toggled, this,
                 [this, column = QString::fromLatin1(reading.column)](bool shown) { ShowReading(column, shown); });
     }
-    ApplyColumns(QSettings().value(kReadingsSetting, DefaultColumns()).toStringList());
+    ApplyLayout(QSettings().value(kReadingsSetting, DefaultColumns()).toStringList());
+    m_chart->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_chart, &QWidget::customContextMenuRequested, this, &ChartDock::ShowChartMenu);
     resize(720, 640);
 }
 
@@ -156,38 +159,126 @@ QStringList ChartDock::DefaultColumns()
             "left_o2_blm",      "right_o2_blm",          "spark_advance_deg",     "knock_count", "road_speed_mph"};
 }
 
+namespace {
+
+// A layout's charts, each its columns: "engine_speed_rpm+spark_advance_deg".
+QList<QStringList> Groups(const QStringList& layout)
+{
+    QList<QStringList> groups;
+    for (const QString& chart : layout) groups << chart.split('+', Qt::SkipEmptyParts);
+    return groups;
+}
+
+QStringList Layout(const QList<QStringList>& groups)
+{
+    QStringList layout;
+    for (const QStringList& group : groups) {
+        if (!group.isEmpty()) layout << group.join('+');
+    }
+    return layout;
+}
+
+QString ColumnOf(size_t reading) { return QString::fromLatin1(Readings()[reading].column); }
+
+}  // namespace
+
 QStringList ChartDock::ShownColumns() const
 {
     QStringList columns;
-    for (const size_t reading : m_chart->ChartedReadings()) columns << QString::fromLatin1(Readings()[reading].column);
+    for (const size_t reading : m_chart->ChartedReadings()) columns << ColumnOf(reading);
     return columns;
+}
+
+QStringList ChartDock::ChartLayout() const
+{
+    QList<QStringList> groups;
+    for (const StripChart::ChartGroup& chart : m_chart->Charts()) {
+        QStringList group;
+        for (const size_t reading : chart) group << ColumnOf(reading);
+        groups << group;
+    }
+    return Layout(groups);
 }
 
 void ChartDock::ShowReading(const QString& column, bool shown)
 {
-    QStringList columns = ShownColumns();
-    if (shown == columns.contains(column)) return;
+    if (shown == ShownColumns().contains(column)) return;
+    QList<QStringList> groups = Groups(ChartLayout());
     if (shown) {
-        columns << column;
+        groups << QStringList{column};
     } else {
-        columns.removeAll(column);
+        for (QStringList& group : groups) group.removeAll(column);
     }
-    ApplyColumns(columns);
-    QSettings().setValue(kReadingsSetting, columns);
+    ApplyLayout(Layout(groups));
 }
 
-// The charts in the order chosen; names no reading has (a later version's) are left out.
-void ChartDock::ApplyColumns(const QStringList& columns)
+void ChartDock::MoveToChart(const QString& column, int chart)
 {
-    std::vector<size_t> readings;
-    for (const QString& column : columns) {
-        for (size_t i = 0; i < Readings().size(); ++i) {
-            if (column == QString::fromLatin1(Readings()[i].column)) readings.push_back(i);
-        }
+    QList<QStringList> groups = Groups(ChartLayout());
+    if (chart < 0 || chart >= groups.size()) return;
+    for (QStringList& group : groups) group.removeAll(column);  // an emptied chart keeps its place till Layout()
+    groups[chart] << column;
+    ApplyLayout(Layout(groups));
+}
+
+void ChartDock::GiveOwnChart(const QString& column)
+{
+    QList<QStringList> groups = Groups(ChartLayout());
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        if (!groups[i].contains(column) || groups[i].size() == 1) continue;
+        groups[i].removeAll(column);
+        groups.insert(i + 1, QStringList{column});
+        break;
     }
-    m_chart->SetReadings(readings);
+    ApplyLayout(Layout(groups));
+}
+
+// On a chart: its readings each to a chart of its own or off the charts,
+// and any other reading added to it.
+void ChartDock::ShowChartMenu(const QPoint& at)
+{
+    const int chart = m_chart->ChartAt(at.y());
+    if (chart < 0) return;
+    const StripChart::ChartGroup group = m_chart->Charts()[static_cast<size_t>(chart)];
+    QMenu menu(this);
+    QMenu* add = menu.addMenu("Add to This Chart");
+    add->setObjectName("chartsAddToChart");
+    for (size_t i = 0; i < Readings().size(); ++i) {
+        if (std::find(group.begin(), group.end(), i) != group.end()) continue;
+        add->addAction(QString::fromLatin1(Readings()[i].name),
+                       [this, column = ColumnOf(i), chart] { MoveToChart(column, chart); });
+    }
+    menu.addSeparator();
+    for (const size_t reading : group) {
+        const QString name = QString::fromLatin1(Readings()[reading].name);
+        if (group.size() > 1)
+            menu.addAction("Own Chart for " + name, [this, column = ColumnOf(reading)] { GiveOwnChart(column); });
+        menu.addAction("Remove " + name, [this, column = ColumnOf(reading)] { ShowReading(column, false); });
+    }
+    menu.exec(m_chart->mapToGlobal(at));
+}
+
+// The charts in the order chosen, kept for the next run; names no reading
+// has (a later version's) are left out.
+void ChartDock::ApplyLayout(const QStringList& layout)
+{
+    std::vector<StripChart::ChartGroup> charts;
+    QStringList shown;
+    for (const QStringList& group : Groups(layout)) {
+        StripChart::ChartGroup chart;
+        for (const QString& column : group) {
+            for (size_t i = 0; i < Readings().size(); ++i) {
+                if (column != ColumnOf(i) || shown.contains(column)) continue;
+                chart.push_back(i);
+                shown << column;
+            }
+        }
+        if (!chart.empty()) charts.push_back(std::move(chart));
+    }
+    m_chart->SetCharts(std::move(charts));
     for (QAction* item : m_readingsMenu->actions()) {
         const QSignalBlocker quiet(item);
-        item->setChecked(columns.contains(item->data().toString()));
+        item->setChecked(shown.contains(item->data().toString()));
     }
+    QSettings().setValue(kReadingsSetting, ChartLayout());
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The chart area: a dock that floats or sits beside the panel, holding the
 // strip charts with a pause switch and the choice of readings. The choice
-// is kept between runs; the frame keeps where the dock was.
+// is kept between runs; the frame keeps where the dock was. A chart may hold
+// several readings (its menu adds and parts them), each on its own scale.
 #include <QDockWidget>
 #include <QStringList>
 
@@ -31,14 +32,22 @@ public:
     void Compare(DriveReadings drive, double shift, const QString& name);
     void StopComparing();
     bool Comparing() const;
-    // Adds or removes the reading by its column name, and keeps the choice.
+    // Adds the reading, by its column name, on a chart of its own, or takes
+    // it off the charts; the layout is kept between runs.
     void ShowReading(const QString& column, bool shown);
+    // Moves the reading onto the chart (its place, top first), on a scale of its own.
+    void MoveToChart(const QString& column, int chart);
+    // Takes the reading off a chart it shares, onto its own just below.
+    void GiveOwnChart(const QString& column);
     QStringList ShownColumns() const;
+    // The charts as kept: each its columns joined by '+'.
+    QStringList ChartLayout() const;
     // RPM, coolant, throttle, both O2, both block learns, spark, knock count, MPH.
     static QStringList DefaultColumns();
 
 private:
-    void ApplyColumns(const QStringList& columns);
+    void ApplyLayout(const QStringList& layout);
+    void ShowChartMenu(const QPoint& at);
     void AddViewActions(QToolBar& tools);
 
     const ChartHistory& m_history;

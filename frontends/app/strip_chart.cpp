@@ -70,10 +70,33 @@ StripChart::StripChart(const ChartHistory& history, Clock& clock, QWidget* paren
     refresh->start(kRefreshMs);
 }
 
-void StripChart::SetReadings(const std::vector<size_t>& readings)
+void StripChart::SetCharts(std::vector<ChartGroup> charts)
 {
-    m_readings = readings;
+    m_charts = std::move(charts);
     update();
+}
+
+std::vector<size_t> StripChart::ChartedReadings() const
+{
+    std::vector<size_t> readings;
+    for (const ChartGroup& chart : m_charts) readings.insert(readings.end(), chart.begin(), chart.end());
+    return readings;
+}
+
+QRect StripChart::Band(size_t chart) const
+{
+    const int chartsHeight = height() - kAxisHeight;
+    const int charts = static_cast<int>(m_charts.size());
+    const int i = static_cast<int>(chart);
+    return QRect(0, chartsHeight * i / charts, width(), chartsHeight / charts);
+}
+
+int StripChart::ChartAt(int y) const
+{
+    for (size_t chart = 0; chart < m_charts.size(); ++chart) {
+        if (Band(chart).contains(0, y)) return static_cast<int>(chart);
+    }
+    return -1;
 }
 
 void StripChart::SetPaused(bool paused)
@@ -141,15 +164,10 @@ void StripChart::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), Qt::white);
     const double to = ViewEnd();
     const double from = to - m_span;
-    const int chartsHeight = height() - kAxisHeight;
-    const int charts = static_cast<int>(m_readings.size());
-    for (int i = 0; i < charts; ++i) {
-        const QRect band(0, chartsHeight * i / charts, width(), chartsHeight / charts);
-        PaintChart(painter, m_readings[static_cast<size_t>(i)], band, from, to);
-    }
+    for (size_t chart = 0; chart < m_charts.size(); ++chart) PaintChart(painter, m_charts[chart], Band(chart), from, to);
     PaintSelection(painter, from, to);
     PaintMarkers(painter, from, to);
-    PaintAxis(painter, QRect(0, chartsHeight, width(), kAxisHeight), from, to);
+    PaintAxis(painter, QRect(0, height() - kAxisHeight, width(), kAxisHeight), from, to);
     PaintReplayPosition(painter, from, to);
     PaintCursor(painter, from, to);
 }
@@ -208,6 +226,29 @@ bool Bounds(const std::vector<ColumnExtremes>& columns, float* low, float* high)
     return any;
 }
 
+// A chart's readings in these colours, in turn; a compared drive's lighter.
+QColor TraceColour(size_t place)
+{
+    static const QColor colours[] = {{20, 90, 40}, {190, 50, 30}, {40, 70, 200}, {140, 90, 0}, {130, 40, 160}};
+    return colours[place % std::size(colours)];
+}
+
+QColor Lighter(const QColor& colour)
+{
+    const auto toWhite = [](int part) { return part + (255 - part) * 55 / 100; };
+    return QColor(toWhite(colour.red()), toWhite(colour.green()), toWhite(colour.blue()));
+}
+
+// Round steps (1, 2 or 5 times a power of ten) at least minimum apart.
+double ScaleStep(double minimum)
+{
+    double step = std::pow(10.0, std::floor(std::log10(std::max(minimum, 1e-9))));
+    for (const double factor : {1.0, 2.0, 5.0, 10.0}) {
+        if (step * factor >= minimum) return step * factor;
+    }
+    return step * 10;
+}
+
 // Each column's span, and a line from the column before to this one's
 // nearer end, so single samples read as a line.
 template <typename ToY>
@@ -238,38 +279,75 @@ void StripChart::Compare(const ChartHistory* other, double shift)
     update();
 }
 
+// Ticks at round values of the scale, their numbers against the edge;
+// as many as there is height for, one label to every 14 pixels at most.
+void StripChart::PaintScale(QPainter& painter, const QRect& plot, float low, float high, int decimals,
+                            const QColor& colour, bool left) const
+{
+    constexpr int kLabelSpacing = 14;
+    const int room = std::max(plot.height() / kLabelSpacing, 1);
+    const double step = ScaleStep((high - low) / room);
+    QFont small = painter.font();
+    small.setPointSizeF(small.pointSizeF() * 0.8);
+    painter.save();
+    painter.setFont(small);
+    painter.setPen(colour);
+    for (double value = std::ceil(low / step) * step; value <= high + step * 1e-6; value += step) {
+        const int y = static_cast<int>(std::lround(plot.bottom() - (value - low) / (high - low) * plot.height()));
+        const int edge = left ? plot.left() : plot.right();
+        painter.drawLine(edge, y, left ? edge + 4 : edge - 4, y);
+        const QString text = QString::number(value, 'f', step < 1 ? std::max(decimals, 1) : 0);
+        // Kept within the plot, clear of the names above it.
+        const QRect box(left ? edge + 6 : edge - 66, std::clamp(y - 7, plot.top(), plot.bottom() - 13), 60, 14);
+        painter.drawText(box, (left ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter, text);
+    }
+    painter.restore();
+}
+
 const ChartHistory* StripChart::Compared() const { return m_history.ShowsDrive() ? m_compared : nullptr; }
 
-// The reading's lowest and highest value in each pixel column, joined to
-// the column before; the scale fits what is in view, of both drives when
-// one is compared.
-void StripChart::PaintChart(QPainter& painter, size_t reading, const QRect& band, double from, double to) const
+// Each reading of the chart as its lowest and highest value in each pixel
+// column, joined to the column before, in its own colour and on its own
+// scale, fitted to what is in view (of both drives when one is compared):
+// the first's ticks on the left, the second's on the right, the names in
+// their colours along the top.
+void StripChart::PaintChart(QPainter& painter, const ChartGroup& readings, const QRect& band, double from,
+                            double to) const
 {
-    const std::vector<ColumnExtremes> columns = m_history.Extremes(reading, from, to, band.width());
-    std::vector<ColumnExtremes> compared;
-    if (const ChartHistory* other = Compared())
-        compared = other->Extremes(reading, from - m_comparedShift, to - m_comparedShift, band.width());
-    float low = 0, high = 0;
-    const bool any = Bounds(columns, &low, &high);
-    float comparedLow = low, comparedHigh = high;
-    if (Bounds(compared, &comparedLow, &comparedHigh)) {
-        low = any ? std::min(low, comparedLow) : comparedLow;
-        high = any ? std::max(high, comparedHigh) : comparedHigh;
-    }
-    const float shownLow = low, shownHigh = high;
-    if (high - low < 1e-6f) {  // a flat line sits in the middle
-        low -= 1;
-        high += 1;
-    }
-    const QRect plot = band.adjusted(0, 18, 0, -4);
-    const auto y = [&](float value) { return plot.bottom() - (value - low) / (high - low) * plot.height(); };
     painter.setPen(QColor(225, 225, 225));
     painter.drawLine(band.bottomLeft(), band.bottomRight());
-    PaintTrace(painter, compared, kComparedColour, y);
-    PaintTrace(painter, columns, kTraceColour, y);
-    painter.setPen(Qt::black);
-    painter.drawText(band.adjusted(kLabelMargin, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                     ChartLabel(reading, from, to, shownLow, shownHigh, any || !compared.empty()));
+    const QRect plot = band.adjusted(0, 18, 0, -4);
+    int legendX = kLabelMargin;
+    for (size_t i = 0; i < readings.size(); ++i) {
+        const size_t reading = readings[i];
+        const std::vector<ColumnExtremes> columns = m_history.Extremes(reading, from, to, band.width());
+        std::vector<ColumnExtremes> compared;
+        if (const ChartHistory* other = Compared())
+            compared = other->Extremes(reading, from - m_comparedShift, to - m_comparedShift, band.width());
+        float low = 0, high = 0;
+        const bool any = Bounds(columns, &low, &high);
+        float comparedLow = low, comparedHigh = high;
+        if (Bounds(compared, &comparedLow, &comparedHigh)) {
+            low = any ? std::min(low, comparedLow) : comparedLow;
+            high = any ? std::max(high, comparedHigh) : comparedHigh;
+        }
+        const float shownLow = low, shownHigh = high;
+        if (high - low < 1e-6f) {  // a flat line sits in the middle
+            low -= 1;
+            high += 1;
+        }
+        const auto y = [&](float value) { return plot.bottom() - (value - low) / (high - low) * plot.height(); };
+        const QColor colour = TraceColour(i);
+        PaintTrace(painter, compared, Lighter(colour), y);
+        PaintTrace(painter, columns, colour, y);
+        if (i < 2) PaintScale(painter, plot, low, high, Readings()[reading].decimals, colour, i == 0);
+        const QString label = ChartLabel(reading, from, to, shownLow, shownHigh, any || !compared.empty());
+        painter.setPen(colour);
+        const QRect room = band.adjusted(legendX, 2, 0, 0);
+        painter.drawText(room, Qt::AlignLeft | Qt::AlignTop,
+                         painter.fontMetrics().elidedText(label, Qt::ElideRight, std::max(room.width(), 0)));
+        legendX += painter.fontMetrics().horizontalAdvance(label) + 3 * kLabelMargin;
+    }
 }
 
 // The name, the value at the cursor (else the newest in view), and the scale's ends.
@@ -317,24 +395,25 @@ void StripChart::PaintAxis(QPainter& painter, const QRect& axis, double from, do
     }
 }
 
+// The values there of each chart's readings, beside the cursor.
 void StripChart::PaintCursor(QPainter& painter, double from, double to) const
 {
-    if (m_cursorX < 0 || m_readings.empty()) return;
+    if (m_cursorX < 0 || m_charts.empty()) return;
     const double t = from + (to - from) * m_cursorX / std::max(width(), 1);
     painter.setPen(QPen(QColor(0, 0, 0, 120), 1, Qt::DashLine));
     painter.drawLine(m_cursorX, 0, m_cursorX, height() - kAxisHeight);
-    const int chartsHeight = height() - kAxisHeight;
-    const int charts = static_cast<int>(m_readings.size());
     const bool leftOfCursor = m_cursorX > width() / 2;
-    for (int i = 0; i < charts; ++i) {
-        double value = 0;
-        if (!m_history.ValueAt(m_readings[static_cast<size_t>(i)], t, &value)) continue;
-        const QRect text(leftOfCursor ? m_cursorX - 206 : m_cursorX + 6, chartsHeight * i / charts + 2, 200, 16);
-        painter.setPen(Qt::black);
-        painter.drawText(text, leftOfCursor ? Qt::AlignRight : Qt::AlignLeft,
-                         ValueText(m_readings[static_cast<size_t>(i)], value));
+    painter.setPen(Qt::black);
+    for (size_t chart = 0; chart < m_charts.size(); ++chart) {
+        QStringList values;
+        for (const size_t reading : m_charts[chart]) {
+            if (double value = 0; m_history.ValueAt(reading, t, &value)) values << ValueText(reading, value);
+        }
+        if (values.isEmpty()) continue;
+        const QRect text(leftOfCursor ? m_cursorX - 306 : m_cursorX + 6, Band(chart).top() + 18, 300, 16);
+        painter.drawText(text, leftOfCursor ? Qt::AlignRight : Qt::AlignLeft, values.join(" / "));
     }
-    painter.drawText(QRect(m_cursorX - 40, chartsHeight - 16, 80, 14), Qt::AlignHCenter, TimeText(t));
+    painter.drawText(QRect(m_cursorX - 40, height() - kAxisHeight - 16, 80, 14), Qt::AlignHCenter, TimeText(t));
 }
 
 // Zooms about the pointer's time; live, the right edge stays now.

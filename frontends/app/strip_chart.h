@@ -16,6 +16,7 @@
 
 class ChartHistory;
 class Clock;
+class QColor;
 class QTimer;
 
 class StripChart : public QWidget {
@@ -26,9 +27,14 @@ public:
 
     StripChart(const ChartHistory& history, Clock& clock, QWidget* parent = nullptr);
 
-    // Places in Readings(), top to bottom.
-    void SetReadings(const std::vector<size_t>& readings);
-    const std::vector<size_t>& ChartedReadings() const { return m_readings; }
+    // A chart's readings, by their places in Readings(); the charts go top to bottom.
+    using ChartGroup = std::vector<size_t>;
+    void SetCharts(std::vector<ChartGroup> charts);
+    const std::vector<ChartGroup>& Charts() const { return m_charts; }
+    // Every chart's readings in turn.
+    std::vector<size_t> ChartedReadings() const;
+    // The chart at the height; -1 for none (the time axis).
+    int ChartAt(int y) const;
     void SetPaused(bool paused);
     bool Paused() const { return m_paused; }
     // The time at the right edge and the seconds shown.
@@ -64,7 +70,10 @@ protected:
 
 private:
     double TimeAt(int x) const;
-    void PaintChart(QPainter& painter, size_t reading, const QRect& band, double from, double to) const;
+    QRect Band(size_t chart) const;
+    void PaintChart(QPainter& painter, const ChartGroup& readings, const QRect& band, double from, double to) const;
+    void PaintScale(QPainter& painter, const QRect& plot, float low, float high, int decimals, const QColor& colour,
+                    bool left) const;
     QString ChartLabel(size_t reading, double from, double to, float low, float high, bool any) const;
     void PaintAxis(QPainter& painter, const QRect& axis, double from, double to) const;
     void PaintCursor(QPainter& painter, double from, double to) const;
@@ -77,7 +86,7 @@ private:
 
     const ChartHistory& m_history;
     Clock& m_clock;
-    std::vector<size_t> m_readings;
+    std::vector<ChartGroup> m_charts;
     bool m_paused = false;
     double m_pausedEnd = 0;
     double m_span = kLiveSpanSeconds;

@@ -488,6 +488,15 @@ private slots:
         expected << "battery_v";
         QCOMPARE(charts.ShownColumns(), expected);
         QCOMPARE(QSettings().value(ChartDock::kReadingsSetting).toStringList(), expected);
+        // Spark advance onto the engine speed's chart, on a scale of its own; then apart again.
+        charts.MoveToChart("spark_advance_deg", 0);
+        QCOMPARE(charts.ChartLayout().front(), QString("engine_speed_rpm+spark_advance_deg"));
+        QCOMPARE(charts.Chart().Charts().size(), size_t(expected.size() - 1));
+        QCOMPARE(QSettings().value(ChartDock::kReadingsSetting).toStringList(), charts.ChartLayout());
+        charts.GiveOwnChart("spark_advance_deg");
+        QCOMPARE(charts.ChartLayout().mid(0, 2), (QStringList{"engine_speed_rpm", "spark_advance_deg"}));
+        charts.MoveToChart("left_o2_blm", 0);
+        charts.MoveToChart("right_o2_blm", 0);
 
         Frame()->RunCommand(kCmdConnect);
         QVERIFY(WaitFor([this] { return m_app->MainFrame()->Datalog().Charts().Chart().ViewEnd() > 3; }, 6000));
@@ -497,6 +506,7 @@ private slots:
         QCOMPARE(charts.Chart().ViewEnd(), frozen);
         QVERIFY(charts.grab().save(QString(KESTRANE_UI_ARTEFACTS) + "/kestrane-charts.png"));
         charts.findChild<QAction*>("chartsPause")->trigger();
+        QSettings().remove(ChartDock::kReadingsSetting);
         QVERIFY(WaitFor([&] { return charts.Chart().ViewEnd() > frozen + 0.3; }, 2000));
         Frame()->RunCommand(kCmdDisconnect);
     }
