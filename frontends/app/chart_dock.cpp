@@ -16,6 +16,7 @@
 
 #include "app/strip_chart.h"
 #include "data/readings.h"
+#include "data/units.h"
 #include "view/chart_history.h"
 
 ChartDock::ChartDock(const ChartHistory& history, Clock& clock, QWidget* parent)
@@ -139,16 +140,21 @@ QString ChartDock::SelectionStatistics() const
         const RangeStatistics other = compared ? compared->Statistics(reading, from - shift, to - shift) : RangeStatistics{};
         if (range.cycles == 0 && other.cycles == 0) continue;
         const Reading& r = Readings()[reading];
-        const auto figures = [&r](const RangeStatistics& s) {
+        const UnitSystem units = m_chart->Units();
+        const int decimals = DecimalsIn(r, units);
+        const auto shown = [&](double usValue) { return ValueIn(r, usValue, units); };
+        const auto figures = [&](const RangeStatistics& s) {
             return QString("min %1, max %2, mean %3")
-                .arg(QString::number(s.low, 'f', r.decimals), QString::number(s.high, 'f', r.decimals),
-                     QString::number(s.mean, 'f', r.decimals + 1));
+                .arg(QString::number(shown(s.low), 'f', decimals), QString::number(shown(s.high), 'f', decimals),
+                     QString::number(shown(s.mean), 'f', decimals + 1));
         };
-        text += "\n" + QString::fromLatin1(r.name) + ": " + (range.cycles ? figures(range) : QString("no cycles"));
+        const char* unit = UnitIn(r, units);
+        text += "\n" + QString::fromLatin1(r.name) + (*unit ? QString(" (%1)").arg(unit) : QString()) + ": " +
+                (range.cycles ? figures(range) : QString("no cycles"));
         if (!compared) continue;
         text += "; compared: " + (other.cycles ? figures(other) : QString("no cycles"));
         if (range.cycles && other.cycles)
-            text += QString::asprintf("; mean difference %+.*f", r.decimals + 1, range.mean - other.mean);
+            text += QString::asprintf("; mean difference %+.*f", decimals + 1, shown(range.mean) - shown(other.mean));
     }
     return text;
 }

@@ -1,6 +1,7 @@
 #include "app/datalog_menu.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
@@ -150,6 +151,7 @@ void DatalogMenu::BuildMenu()
     m_stopComparing =
         AddItem("Stop Comparing", "stopComparing", "Takes the compared session off the charts", &DatalogMenu::StopComparing);
     m_menu->addSeparator();
+    AddUnitsMenu();
     QAction* charts = m_charts->toggleViewAction();
     charts->setText("&Charts");
     charts->setObjectName("showCharts");
@@ -222,6 +224,34 @@ bool DatalogMenu::OpenSession(const QString& archive, int64_t session)
     return true;
 }
 
+// US or metric for the charts and the exports, kept between runs; the panel
+// keeps its own texts.
+void DatalogMenu::AddUnitsMenu()
+{
+    QMenu* menu = m_menu->addMenu("&Units");
+    menu->setObjectName("unitsMenu");
+    auto* choices = new QActionGroup(menu);
+    const auto saved = ParseUnitSystem(QSettings().value(kUnitsSetting).toString().toStdString());
+    for (const auto& [units, text] : {std::pair{UnitSystem::kUs, "&US (F, mph)"},
+                                      std::pair{UnitSystem::kMetric, "&Metric (C, km/h)"}}) {
+        QAction* choice = menu->addAction(text);
+        choice->setObjectName(QString("units_") + UnitSystemName(units));
+        choice->setCheckable(true);
+        choice->setChecked(units == saved.value_or(UnitSystem::kUs));
+        choices->addAction(choice);
+        connect(choice, &QAction::triggered, this, [this, units = units] { SetUnits(units); });
+    }
+    m_charts->Chart().SetUnits(saved.value_or(UnitSystem::kUs));
+}
+
+void DatalogMenu::SetUnits(UnitSystem units)
+{
+    m_charts->Chart().SetUnits(units);
+    QSettings().setValue(kUnitsSetting, QString(UnitSystemName(units)));
+    if (QAction* choice = m_menu->findChild<QAction*>(QString("units_") + UnitSystemName(units)))
+        choice->setChecked(true);
+}
+
 void DatalogMenu::CompareDrive()
 {
     if (!m_replay->Replaying() || !m_shownSession) return;
@@ -292,7 +322,8 @@ bool DatalogMenu::ExportDriveTo(const QString& file)
     QStringList arguments{"--replay",  m_shownSession->archive,
                           "--session", QString::number(m_shownSession->id),
                           "--fast",    file.endsWith(".msl", Qt::CaseInsensitive) ? "--msl" : "--csv",
-                          file};
+                          file,        "--units",
+                          UnitSystemName(m_charts->Chart().Units())};
     if (const auto range = m_charts->Chart().Selection()) {
         arguments << "--from" << QString::number(range->first, 'f', 3) << "--to"
                   << QString::number(range->second, 'f', 3);

@@ -9,6 +9,7 @@
 
 #include "app/main_frame.h"
 #include "app/session_picker.h"
+#include "data/units.h"
 
 class ChartDock;
 class EventListDock;
@@ -26,6 +27,7 @@ public:
     static constexpr const char* kRecordSetting = "datalog/recordSessions";
     static constexpr const char* kReconnectSetting = "datalog/reconnect";
     static constexpr const char* kLayoutSetting = "datalog/windowLayout";
+    static constexpr const char* kUnitsSetting = "datalog/units";
     static constexpr int kStatusRefreshMs = 500;
 
     DatalogMenu(CMainFrame& frame, Clock& clock, const DatalogServices& services);
@@ -57,6 +59,8 @@ public:
     void CompareDrive();
     bool CompareWith(const ArchiveSession& other);
     void StopComparing();
+    // The units of the charts and the exports, kept between runs.
+    void SetUnits(UnitSystem units);
     bool ExportDriveTo(const QString& file);
     // Where the chart area was, for the next run.
     void SaveLayout() const;
@@ -70,6 +74,7 @@ private:
     static QString LogProgram();
 
     void LabelShownSession();
+    void AddUnitsMenu();
 
     // The archive's session being played, for its export, markers and name.
     std::optional<ArchiveSession> m_shownSession;

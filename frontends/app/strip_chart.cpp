@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "data/readings.h"
+#include "data/units.h"
 #include "platform/clock.h"
 #include "view/chart_history.h"
 
@@ -49,10 +50,29 @@ QString TimeText(double seconds)
     return QString::asprintf("%lld:%02lld", whole / 60, whole % 60);
 }
 
-QString ValueText(size_t reading, double value)
+// A value as the history keeps it (US), in the units shown.
+QString Number(size_t reading, double usValue, UnitSystem units)
 {
     const Reading& r = Readings()[reading];
-    return QString::number(value, 'f', r.decimals) + (*r.unit ? QString(" ") + r.unit : QString());
+    return QString::number(ValueIn(r, usValue, units), 'f', DecimalsIn(r, units));
+}
+
+QString ValueText(size_t reading, double usValue, UnitSystem units)
+{
+    const char* unit = UnitIn(Readings()[reading], units);
+    return Number(reading, usValue, units) + (*unit ? QString(" ") + unit : QString());
+}
+
+// Each column's ends in the units shown; a conversion that rises keeps them ends.
+std::vector<ColumnExtremes> InUnits(std::vector<ColumnExtremes> columns, size_t reading, UnitSystem units)
+{
+    if (units == UnitSystem::kUs) return columns;
+    const Reading& r = Readings()[reading];
+    for (ColumnExtremes& c : columns) {
+        c.low = static_cast<float>(ValueIn(r, c.low, units));
+        c.high = static_cast<float>(ValueIn(r, c.high, units));
+    }
+    return columns;
 }
 
 }  // namespace
@@ -272,6 +292,12 @@ void PaintTrace(QPainter& painter, const std::vector<ColumnExtremes>& columns, c
 
 }  // namespace
 
+void StripChart::SetUnits(UnitSystem units)
+{
+    m_units = units;
+    update();
+}
+
 void StripChart::Compare(const ChartHistory* other, double shift)
 {
     m_compared = other;
@@ -320,10 +346,13 @@ void StripChart::PaintChart(QPainter& painter, const ChartGroup& readings, const
     int legendX = kLabelMargin;
     for (size_t i = 0; i < readings.size(); ++i) {
         const size_t reading = readings[i];
-        const std::vector<ColumnExtremes> columns = m_history.Extremes(reading, from, to, band.width());
+        const std::vector<ColumnExtremes> columns =
+            InUnits(m_history.Extremes(reading, from, to, band.width()), reading, m_units);
         std::vector<ColumnExtremes> compared;
-        if (const ChartHistory* other = Compared())
-            compared = other->Extremes(reading, from - m_comparedShift, to - m_comparedShift, band.width());
+        if (const ChartHistory* other = Compared()) {
+            compared = InUnits(other->Extremes(reading, from - m_comparedShift, to - m_comparedShift, band.width()),
+                               reading, m_units);
+        }
         float low = 0, high = 0;
         const bool any = Bounds(columns, &low, &high);
         float comparedLow = low, comparedHigh = high;
@@ -340,7 +369,7 @@ void StripChart::PaintChart(QPainter& painter, const ChartGroup& readings, const
         const QColor colour = TraceColour(i);
         PaintTrace(painter, compared, Lighter(colour), y);
         PaintTrace(painter, columns, colour, y);
-        if (i < 2) PaintScale(painter, plot, low, high, Readings()[reading].decimals, colour, i == 0);
+        if (i < 2) PaintScale(painter, plot, low, high, DecimalsIn(Readings()[reading], m_units), colour, i == 0);
         const QString label = ChartLabel(reading, from, to, shownLow, shownHigh, any || !compared.empty());
         painter.setPen(colour);
         const QRect room = band.adjusted(legendX, 2, 0, 0);
@@ -355,13 +384,15 @@ QString StripChart::ChartLabel(size_t reading, double from, double to, float low
 {
     const Reading& r = Readings()[reading];
     QString label = QString::fromLatin1(r.name);
-    if (*r.unit) label += QString(" (%1)").arg(r.unit);
+    if (const char* unit = UnitIn(r, m_units); *unit) label += QString(" (%1)").arg(unit);
     const double at = m_cursorX >= 0 ? from + (to - from) * m_cursorX / std::max(width(), 1) : to;
-    if (double value = 0; m_history.ValueAt(reading, at, &value)) label += "  " + QString::number(value, 'f', r.decimals);
+    if (double value = 0; m_history.ValueAt(reading, at, &value)) label += "  " + Number(reading, value, m_units);
     if (double value = 0; Compared() && Compared()->ValueAt(reading, at - m_comparedShift, &value))
-        label += " (compared " + QString::number(value, 'f', r.decimals) + ")";
+        label += " (compared " + Number(reading, value, m_units) + ")";
     if (any) {
-        label += "   max " + QString::number(high, 'f', r.decimals) + " / min " + QString::number(low, 'f', r.decimals);
+        // low and high are in the units shown already
+        const int decimals = DecimalsIn(r, m_units);
+        label += "   max " + QString::number(high, 'f', decimals) + " / min " + QString::number(low, 'f', decimals);
     }
     return label;
 }
@@ -407,7 +438,7 @@ void StripChart::PaintCursor(QPainter& painter, double from, double to) const
     for (size_t chart = 0; chart < m_charts.size(); ++chart) {
         QStringList values;
         for (const size_t reading : m_charts[chart]) {
-            if (double value = 0; m_history.ValueAt(reading, t, &value)) values << ValueText(reading, value);
+            if (double value = 0; m_history.ValueAt(reading, t, &value)) values << ValueText(reading, value, m_units);
         }
         if (values.isEmpty()) continue;
         const QRect text(leftOfCursor ? m_cursorX - 306 : m_cursorX + 6, Band(chart).top() + 18, 300, 16);

@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "data/units.h"
+
 class ChartHistory;
 class Clock;
 class QColor;
@@ -35,6 +37,9 @@ public:
     std::vector<size_t> ChartedReadings() const;
     // The chart at the height; -1 for none (the time axis).
     int ChartAt(int y) const;
+    // The history keeps US units; the charts show these.
+    void SetUnits(UnitSystem units);
+    UnitSystem Units() const { return m_units; }
     void SetPaused(bool paused);
     bool Paused() const { return m_paused; }
     // The time at the right edge and the seconds shown.
@@ -87,6 +92,7 @@ private:
     const ChartHistory& m_history;
     Clock& m_clock;
     std::vector<ChartGroup> m_charts;
+    UnitSystem m_units = UnitSystem::kUs;
     bool m_paused = false;
     double m_pausedEnd = 0;
     double m_span = kLiveSpanSeconds;

@@ -94,6 +94,7 @@ struct Options {
     double speed = 1;
     bool fast = false;
     std::string csv, msl;
+    std::string units = "us";
     std::optional<double> from, to;
     std::optional<double> statsEvery;
     bool listPorts = false;
@@ -153,6 +154,10 @@ void DefineOptions(CLI::App& app, Options& o)
         ->type_name("FILE");
     app.add_option("--msl", o.msl, "the same rows as a tab-separated log for MegaLogViewer-type viewers")
         ->type_name("FILE");
+    app.add_option("--units", o.units,
+                   "the units of the exports and the live page: us (F, mph; the default) or metric (C, km/h)")
+        ->check(CLI::IsMember({"us", "metric"}))
+        ->type_name("SYSTEM");
     app.add_option("--from", o.from, "with --replay, export only the cycles from S seconds into the session on")
         ->check(CLI::NonNegativeNumber)
         ->type_name("S");
@@ -223,6 +228,7 @@ void CompleteSetup(Options& o)
     if (!o.noRecord && o.replay.empty()) o.setup.archivePath = ArchivePath(o);
     if (!o.csv.empty()) o.setup.exports.push_back({o.csv, false});
     if (!o.msl.empty()) o.setup.exports.push_back({o.msl, true});
+    o.setup.units = ParseUnitSystem(o.units).value_or(UnitSystem::kUs);
     if (o.from || o.to) o.setup.exportRange = std::pair{o.from.value_or(0), o.to.value_or(std::numeric_limits<double>::infinity())};
 }
 
@@ -546,7 +552,7 @@ int main(int argc, char** argv)
     std::unique_ptr<LiveServing> serving;
     if (!o.serve.empty()) {
         std::string serveError;
-        serving = StartServing(o.serve, o.serveToken, statistics, console, &serveError);
+        serving = StartServing(o.serve, o.serveToken, statistics, o.setup.units, console, &serveError);
         if (!serving) {
             console.WriteError("kestrane-log: " + serveError);
             return kExitLogNotOpened;

@@ -3,7 +3,8 @@
 #include "cli/console_output.h"
 
 std::unique_ptr<LiveServing> StartServing(const std::string& address, const std::string& token,
-                                          const LinkStatistics& statistics, ConsoleOutput& console, std::string* error)
+                                          const LinkStatistics& statistics, UnitSystem units, ConsoleOutput& console,
+                                          std::string* error)
 {
     ServeOptions options;
     if (!ParseServeAddress(address, &options.host, &options.port)) {
@@ -14,7 +15,7 @@ std::unique_ptr<LiveServing> StartServing(const std::string& address, const std:
     options.token = token.empty() && !IsLoopback(options.host) ? NewServeToken() : token;
     const bool tokenMade = token.empty() && !options.token.empty();
     const std::string host = options.host.find(':') == std::string::npos ? options.host : "[" + options.host + "]";
-    auto serving = std::make_unique<LiveServing>(statistics, options);
+    auto serving = std::make_unique<LiveServing>(statistics, units, options);
     const int port = serving->Server().Start(error);
     if (port < 0) return nullptr;
     std::string url = "http://" + host + ":" + std::to_string(port) + "/";

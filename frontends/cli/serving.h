@@ -13,8 +13,8 @@ class LinkStatistics;
 
 class LiveServing {
 public:
-    LiveServing(const LinkStatistics& statistics, ServeOptions options)
-        : m_hub(options.clientLimit), m_feed(m_hub, statistics), m_server(m_hub, std::move(options))
+    LiveServing(const LinkStatistics& statistics, UnitSystem units, ServeOptions options)
+        : m_hub(options.clientLimit), m_feed(m_hub, statistics, units), m_server(m_hub, std::move(options))
     {
     }
     Recorder& Feed() { return m_feed; }
@@ -29,4 +29,5 @@ private:
 // From --serve ADDR:PORT and --serve-token: listening, its address (with
 // the token) said on standard error; null with *error when it cannot be.
 std::unique_ptr<LiveServing> StartServing(const std::string& address, const std::string& token,
-                                          const LinkStatistics& statistics, ConsoleOutput& console, std::string* error);
+                                          const LinkStatistics& statistics, UnitSystem units, ConsoleOutput& console,
+                                          std::string* error);

@@ -21,7 +21,7 @@ std::string ProblemWithSetup(const SetupOptions& options)
 bool SessionSetup::Open(const SetupOptions& options, Report report, std::string* problem)
 {
     m_report = std::move(report);
-    if (!BindPorts(options, problem) || !OpenExports(options.exports, problem)) return false;
+    if (!BindPorts(options, problem) || !OpenExports(options.exports, options.units, problem)) return false;
     if (options.exportRange) {
         for (const auto& cycleExport : m_exports)
             cycleExport->KeepOnly(options.exportRange->first, options.exportRange->second);
@@ -51,7 +51,7 @@ bool SessionSetup::BindPorts(const SetupOptions& options, std::string* problem)
     return true;
 }
 
-bool SessionSetup::OpenExports(const std::vector<ExportRequest>& requests, std::string* problem)
+bool SessionSetup::OpenExports(const std::vector<ExportRequest>& requests, UnitSystem units, std::string* problem)
 {
     for (const ExportRequest& request : requests) {
         std::string why;
@@ -61,7 +61,7 @@ bool SessionSetup::OpenExports(const std::vector<ExportRequest>& requests, std::
             m_exports.clear();
             return false;
         }
-        m_exports.push_back(std::make_unique<CycleExport>(std::move(file), request.msl ? MslFormat() : CsvFormat(),
+        m_exports.push_back(std::make_unique<CycleExport>(std::move(file), request.msl ? MslFormat(units) : CsvFormat(units),
                                                           VersionInfo().productVersion));
     }
     return true;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/units.h"
 #include "export/cycle_export.h"
 #include "platform/posix/port_registry.h"
 #include "record/session_archive.h"
@@ -29,6 +30,7 @@ struct SetupOptions {
     // Only the cycles of [from, to) seconds since the connection opened go
     // to the exports; none: every cycle.
     std::optional<std::pair<double, double>> exportRange;
+    UnitSystem units = UnitSystem::kUs;  // of the exports
 };
 
 // What in the options cannot be used; empty when they hold together.
@@ -57,7 +59,7 @@ public:
 
 private:
     bool BindPorts(const SetupOptions& options, std::string* problem);
-    bool OpenExports(const std::vector<ExportRequest>& requests, std::string* problem);
+    bool OpenExports(const std::vector<ExportRequest>& requests, UnitSystem units, std::string* problem);
     void OpenArchive(const std::string& path);
 
     Report m_report;

@@ -9,6 +9,7 @@
 
 #include "common/iso_time.h"
 #include "data/readings.h"
+#include "data/units.h"
 
 namespace {
 
@@ -53,20 +54,24 @@ std::string NumberList(const std::vector<int>& numbers)
     return list;
 }
 
-void AppendReadings(const TableRow& row, std::vector<std::string>* fields)
+void AppendReadings(const TableRow& row, UnitSystem units, std::vector<std::string>* fields)
 {
     for (const Reading& reading : Readings()) {
-        fields->push_back(FormatNumber(reading.value(*row.blocks, row.filtered), reading.decimals));
+        fields->push_back(FormatNumber(ValueIn(reading, reading.value(*row.blocks, row.filtered), units),
+                                       DecimalsIn(reading, units)));
     }
 }
 
 class Csv : public TableFormat {
 public:
+    explicit Csv(UnitSystem units) : m_units(units) {}
+
     std::string Head(const TableStart&) const override
     {
         std::vector<std::string> names{"Time (s)", "Clock"};
         for (const Reading& reading : Readings()) {
-            names.push_back(*reading.unit ? std::string(reading.name) + " (" + reading.unit + ")" : reading.name);
+            const char* unit = UnitIn(reading, m_units);
+            names.push_back(*unit ? std::string(reading.name) + " (" + unit + ")" : reading.name);
         }
         names.insert(names.end(), {"Trouble codes", "Failed frames", "Marker"});
         return CsvRecord(names);
@@ -76,16 +81,21 @@ public:
     {
         std::vector<std::string> fields{Seconds(row.sinceStartMs),
                                         IsoTime(start.epochMs + row.sinceStartMs, start.utcOffsetMinutes)};
-        AppendReadings(row, &fields);
+        AppendReadings(row, m_units, &fields);
         fields.push_back(NumberList(row.troubleCodes));
         fields.push_back(std::to_string(row.failedFrames));
         fields.push_back(row.markers);
         return CsvRecord(fields);
     }
+
+private:
+    UnitSystem m_units;
 };
 
 class Msl : public TableFormat {
 public:
+    explicit Msl(UnitSystem units) : m_units(units) {}
+
     std::string Head(const TableStart& start) const override
     {
         char offset[16];
@@ -96,7 +106,7 @@ public:
         std::vector<std::string> names{"Time"}, units{"s"};
         for (const Reading& reading : Readings()) {
             names.push_back(reading.name);
-            units.push_back(reading.unit);
+            units.push_back(UnitIn(reading, m_units));
         }
         names.insert(names.end(), {"Trouble codes set", "Failed frames", "Marker"});
         units.insert(units.end(), {"", "", ""});
@@ -106,7 +116,7 @@ public:
     std::string Row(const TableStart&, const TableRow& row) const override
     {
         std::vector<std::string> fields{Seconds(row.sinceStartMs)};
-        AppendReadings(row, &fields);
+        AppendReadings(row, m_units, &fields);
         fields.push_back(std::to_string(row.troubleCodes.size()));
         fields.push_back(std::to_string(row.failedFrames));
         std::string markers = row.markers;
@@ -115,6 +125,9 @@ public:
         fields.push_back(markers);
         return TabRecord(fields);
     }
+
+private:
+    UnitSystem m_units;
 };
 
 }  // namespace
@@ -129,8 +142,8 @@ std::string CsvRecord(const std::vector<std::string>& fields)
     return line + kLineEnd;
 }
 
-std::unique_ptr<TableFormat> CsvFormat() { return std::make_unique<Csv>(); }
-std::unique_ptr<TableFormat> MslFormat() { return std::make_unique<Msl>(); }
+std::unique_ptr<TableFormat> CsvFormat(UnitSystem units) { return std::make_unique<Csv>(units); }
+std::unique_ptr<TableFormat> MslFormat(UnitSystem units) { return std::make_unique<Msl>(units); }
 
 std::string FormatNumber(double value, int decimals)
 {

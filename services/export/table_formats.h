@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/data_blocks.h"
+#include "data/units.h"
 
 // The moment a session started, for the lines before the first row.
 struct TableStart {
@@ -37,11 +38,12 @@ public:
 
 // Time (s), Clock (local ISO 8601), the readings as "Name (unit)", Trouble
 // codes (their numbers, blank-separated), Failed frames, Marker; RFC 4180.
-std::unique_ptr<TableFormat> CsvFormat();
+// Readings and their units in the units given.
+std::unique_ptr<TableFormat> CsvFormat(UnitSystem units);
 // A quoted title line with the start, then Time and the readings by name, a
 // units row, the data; Trouble codes as how many are set; a marker's note
 // with its tabs as blanks.
-std::unique_ptr<TableFormat> MslFormat();
+std::unique_ptr<TableFormat> MslFormat(UnitSystem units);
 
 // One record of a CSV file: the fields joined by commas, each quoted where
 // it needs it, and CR LF.

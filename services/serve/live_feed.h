@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "data/units.h"
 #include "serve/feed_hub.h"
 #include "view/recorder.h"
 
@@ -15,19 +16,20 @@ class LiveFeed : public Recorder {
 public:
     static constexpr int kPerSecond = 4;
 
-    LiveFeed(FeedHub& hub, const LinkStatistics& statistics);
+    LiveFeed(FeedHub& hub, const LinkStatistics& statistics, UnitSystem units);
     void CycleCompleted(int64_t atUs, const LiveData& data, bool filtered) override;
 
 private:
     FeedHub& m_hub;
     const LinkStatistics& m_statistics;
+    UnitSystem m_units;
     int64_t m_lastSentUs = -1;  // the receive thread's own
 };
 
 // The message of one cycle (also for tests): readings by name with unit and
-// decimals, the codes, and the link.
-std::string LiveMessage(int64_t atUs, const LiveData& data, bool filtered, const LinkFigures& link);
+// decimals in the units, the codes, and the link.
+std::string LiveMessage(int64_t atUs, const LiveData& data, bool filtered, const LinkFigures& link, UnitSystem units);
 // The readings' names, in the order of every history point.
 std::string HistoryHeader();
 // One point of the charts' history: [seconds, each reading's value].
-std::string HistoryPoint(int64_t atUs, const LiveData& data, bool filtered);
+std::string HistoryPoint(int64_t atUs, const LiveData& data, bool filtered, UnitSystem units);

@@ -64,6 +64,13 @@ to=$(sed -n 7p "$work/replay.csv" | cut -d, -f1)
     fail "the export of a range"
 diff <(sed -n 1p "$work/replay.csv"; sed -n 4,6p "$work/replay.csv") "$work/range.csv" > /dev/null ||
     fail "the range $from s to $to s: $(cat "$work/range.csv")"
+# In metric, the temperatures come in C and the speeds in km/h, headers and rows alike.
+"$log_tool" --replay "$work/replayed.sqlite" --fast --units metric --csv "$work/metric.csv" > /dev/null 2>&1 ||
+    fail "the metric export"
+head -n 1 "$work/metric.csv" | grep -q ',Road speed (km/h),.*,Coolant temperature (C),' ||
+    fail "the metric CSV header: $(head -n 1 "$work/metric.csv")"
+"$log_tool" --replay "$work/replayed.sqlite" --fast --units imperial --csv /dev/null > /dev/null 2>&1 &&
+    fail "--units imperial was taken"
 head -n 1 "$work/live.csv" | grep -q '^Time (s),Clock,Time counter (s),Engine speed (rpm),.*,Trouble codes,Failed frames,Marker'$'\r''$' ||
     fail "the CSV header: $(head -n 1 "$work/live.csv")"
 [ "$(wc -l < "$work/live.csv")" -ge 5 ] || fail "the CSV has $(wc -l < "$work/live.csv") lines"

@@ -560,7 +560,7 @@ private slots:
         const QString statistics = charts.SelectionStatistics();
         QVERIFY2(statistics.contains(QRegularExpression("^1\\.0 s to 3\\.0 s: 2\\.0 s, [3-6] cycles")),
                  statistics.toUtf8());
-        QVERIFY2(statistics.contains(QRegularExpression("Engine speed: min [0-9]+, max [0-9]+, mean [0-9.]+")),
+        QVERIFY2(statistics.contains(QRegularExpression("Engine speed \\(rpm\\): min [0-9]+, max [0-9]+, mean [0-9.]+")),
                  statistics.toUtf8());
         QVERIFY(charts.findChild<QLabel*>("chartsStatistics")->isVisible());
         charts.findChild<QAction*>("chartsCopyStatistics")->trigger();
@@ -576,6 +576,17 @@ private slots:
             const double seconds = rows[row].section(',', 0, 0).toDouble();
             QVERIFY2(seconds >= 1.0 && seconds < 3.0, rows[row].toUtf8());
         }
+        // In metric, the figures and the export name their units so.
+        Frame()->findChild<QAction*>("units_metric")->trigger();
+        QVERIFY2(charts.SelectionStatistics().contains(QRegularExpression("\nCoolant temperature \\(C\\): min -?[0-9]+\\.[0-9], ")),
+                 charts.SelectionStatistics().toUtf8());
+        const QString metric = QString(KESTRANE_UI_ARTEFACTS) + "/range-metric.csv";
+        QVERIFY(Frame()->Datalog().ExportDriveTo(metric));
+        QFile metricFile(metric);
+        QVERIFY(metricFile.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(metricFile.readLine()).contains(",Coolant temperature (C),"));
+        QCOMPARE(QSettings().value(DatalogMenu::kUnitsSetting).toString(), QString("metric"));
+        Frame()->Datalog().SetUnits(UnitSystem::kUs);
         chart.ZoomToSelection();
         QCOMPARE(chart.Span(), 2.0);
         QCOMPARE(chart.ViewEnd(), 3.0);
@@ -840,7 +851,7 @@ private slots:
         const QString statistics = charts.SelectionStatistics();
         QVERIFY2(statistics.contains(QRegularExpression("cycles; [1-9] cycles of the compared drive")),
                  statistics.toUtf8());
-        QVERIFY2(statistics.contains(QRegularExpression("Engine speed: min [0-9]+, max [0-9]+, mean [0-9.]+; compared: "
+        QVERIFY2(statistics.contains(QRegularExpression("Engine speed \\(rpm\\): min [0-9]+, max [0-9]+, mean [0-9.]+; compared: "
                                                         "min [0-9]+, max [0-9]+, mean [0-9.]+; mean difference [-+]")),
                  statistics.toUtf8());
         charts.show();

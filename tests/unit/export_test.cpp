@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -94,7 +95,7 @@ protected:
 
 TEST_F(ExportTest, ACsvHasAHeaderAndARowPerCycleAtItsTime)
 {
-    TwoCycles(*Open(folder / "a.csv", CsvFormat()));
+    TwoCycles(*Open(folder / "a.csv", CsvFormat(UnitSystem::kUs)));
     const std::vector<std::string> lines = Lines(folder / "a.csv");
     ASSERT_EQ(lines.size(), 3u);
     const std::vector<std::string> names = Split(lines[0], ',');
@@ -126,7 +127,7 @@ TEST_F(ExportTest, ACsvHasAHeaderAndARowPerCycleAtItsTime)
 
 TEST_F(ExportTest, AnMslHasATitleNamesUnitsAndTabSeparatedRows)
 {
-    TwoCycles(*Open(folder / "a.msl", MslFormat()));
+    TwoCycles(*Open(folder / "a.msl", MslFormat(UnitSystem::kUs)));
     const std::vector<std::string> lines = Lines(folder / "a.msl");
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0], "\"Kestrane 9.9: COM1, started 2026-12-23T05:26:40.123+01:00\"");
@@ -143,6 +144,30 @@ TEST_F(ExportTest, AnMslHasATitleNamesUnitsAndTabSeparatedRows)
     EXPECT_EQ(row[0], "0.454");
     EXPECT_EQ(row[row.size() - 3], "2");  // codes set, as a number a viewer can plot
     EXPECT_EQ(row.back(), "WOT pull 3rd; lean there");  // a tab would start another column
+}
+
+// Metric: the temperatures and speeds converted, and the headers say so;
+// the rest as in US.
+TEST_F(ExportTest, MetricExportsConvertTemperaturesAndSpeedsAndNameTheirUnits)
+{
+    TwoCycles(*Open(folder / "us.csv", CsvFormat(UnitSystem::kUs)));
+    TwoCycles(*Open(folder / "metric.csv", CsvFormat(UnitSystem::kMetric)));
+    TwoCycles(*Open(folder / "metric.msl", MslFormat(UnitSystem::kMetric)));
+    const std::vector<std::string> us = Split(Lines(folder / "us.csv")[1], ',');
+    const std::vector<std::string> names = Split(Lines(folder / "metric.csv")[0], ',');
+    const std::vector<std::string> metric = Split(Lines(folder / "metric.csv")[1], ',');
+    const auto column = [&names](const std::string& name) {
+        return static_cast<size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+    };
+    ASSERT_LT(column("Coolant temperature (C)"), names.size());
+    ASSERT_LT(column("Road speed (km/h)"), names.size());
+    const size_t coolant = column("Coolant temperature (C)");
+    EXPECT_EQ(metric[coolant], FormatNumber((std::stod(us[coolant]) - 32) * 5 / 9, 1));
+    EXPECT_EQ(metric[column("Engine speed (rpm)")], us[column("Engine speed (rpm)")]);
+    const std::vector<std::string> units = Split(Lines(folder / "metric.msl")[2], '\t');
+    EXPECT_NE(std::find(units.begin(), units.end(), "C"), units.end());
+    EXPECT_NE(std::find(units.begin(), units.end(), "km/h"), units.end());
+    EXPECT_EQ(std::find(units.begin(), units.end(), "F"), units.end());
 }
 
 TEST(CsvRecord, QuotesOnlyTheFieldsThatNeedIt)

@@ -47,13 +47,22 @@ TEST(LiveMessage, ReadingsCodesAndLink)
     LinkFigures link;
     link.cyclesPerSecond = 2.2;
     link.lastGoodFrameAgeSeconds = 0.25;
-    const auto message = nlohmann::json::parse(LiveMessage(1'500'000, data, true, link));
+    const auto message = nlohmann::json::parse(LiveMessage(1'500'000, data, true, link, UnitSystem::kUs));
     EXPECT_EQ(message["t"], 1.5);
     EXPECT_EQ(message["codes"], nlohmann::json::array({"86 LOW RATIO"}));
     EXPECT_EQ(message["link"]["cyclesPerSecond"], 2.2);
     EXPECT_EQ(message["link"]["lastGoodSeconds"], 0.25);
     const auto& first = message["readings"][0];
     EXPECT_TRUE(first.contains("name") && first.contains("unit") && first.contains("value"));
+    // In metric, a temperature comes in C with a decimal more.
+    const auto metric = nlohmann::json::parse(LiveMessage(1'500'000, data, true, link, UnitSystem::kMetric));
+    for (size_t i = 0; i < message["readings"].size(); ++i) {
+        if (message["readings"][i]["unit"] != "F") continue;
+        EXPECT_EQ(metric["readings"][i]["unit"], "C");
+        EXPECT_EQ(metric["readings"][i]["decimals"], 1);
+        EXPECT_NEAR(metric["readings"][i]["value"].get<double>(),
+                    (message["readings"][i]["value"].get<double>() - 32) * 5 / 9, 0.05);
+    }
 }
 
 TEST(ServeAddress, ParsedAndLoopbackKnown)
