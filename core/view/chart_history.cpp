@@ -20,6 +20,7 @@ bool ChartKindOf(EventKind kind, ChartEvent::Kind* chartKind)
         case EventKind::kReceiveTimeout:
         case EventKind::kCycleStalled: *chartKind = ChartEvent::Kind::kTimeout; return true;
         case EventKind::kDeviceLost: *chartKind = ChartEvent::Kind::kDeviceLost; return true;
+        case EventKind::kDeviceBack: *chartKind = ChartEvent::Kind::kDeviceBack; return true;
         default: return false;
     }
 }

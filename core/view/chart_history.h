@@ -1,7 +1,7 @@
 #pragma once
 // What the strip charts draw: every reading of each completed cycle at its
 // time, and the events that go on the time axis (codes set and cleared,
-// markers, failed frames, time-outs, a lost device). Fed on the receive
+// markers, failed frames, time-outs, a device lost and back). Fed on the receive
 // thread as another recording of the session, read on the window thread.
 // For a chart of any length, a reading comes out as the lowest and highest
 // value in each pixel column, so drawing costs the width, not the drive.
@@ -14,7 +14,7 @@
 #include "view/recorder.h"
 
 struct ChartEvent {
-    enum class Kind { kDtc, kMarker, kFailedFrame, kTimeout, kDeviceLost };
+    enum class Kind { kDtc, kMarker, kFailedFrame, kTimeout, kDeviceLost, kDeviceBack };
     Kind kind;
     double seconds;  // since the first connection
     std::string text;

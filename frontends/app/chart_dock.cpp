@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/event_style.h"
 #include "app/strip_chart.h"
 #include "data/readings.h"
 #include "data/units.h"
@@ -46,6 +47,10 @@ ChartDock::ChartDock(const ChartHistory& history, Clock& clock, QWidget* parent)
     layout->addWidget(m_comparedLegend);
     m_chart = new StripChart(history, clock, body);
     layout->addWidget(m_chart, 1);
+    auto* legend = new QLabel(EventLegendHtml(), body);
+    legend->setObjectName("chartsEventLegend");
+    legend->setToolTip("The ticks under the charts; a marker's note shows on hover, and beside it where there is room");
+    layout->addWidget(legend);
     m_statistics = new QLabel(body);
     m_statistics->setObjectName("chartsStatistics");
     m_statistics->setTextInteractionFlags(Qt::TextSelectableByMouse);

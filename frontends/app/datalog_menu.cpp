@@ -375,6 +375,7 @@ void DatalogMenu::AddMarker()
     } else if (std::string error; AddMarkerLater(m_shownSession->archive.toStdString(), m_shownSession->id,
                                                  std::llround(at * 1e6), note.toStdString(), &error)) {
         m_services.charts.AddMarkerLater(at, note.toStdString());
+        m_replay->AddMarkLater(std::llround(at * 1e6), note.toStdString());
         m_events->Refresh();
     } else {
         QMessageBox::warning(&m_frame, "Add Marker", "Cannot add the marker: " + QString::fromStdString(error));

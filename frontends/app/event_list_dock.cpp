@@ -6,21 +6,10 @@
 #include <cmath>
 #include <limits>
 
+#include "app/event_style.h"
 #include "view/chart_history.h"
 
 namespace {
-
-const char* KindName(ChartEvent::Kind kind)
-{
-    switch (kind) {
-        case ChartEvent::Kind::kDtc: return "trouble code";
-        case ChartEvent::Kind::kMarker: return "marker";
-        case ChartEvent::Kind::kFailedFrame: return "failed frame";
-        case ChartEvent::Kind::kTimeout: return "time-out";
-        case ChartEvent::Kind::kDeviceLost: return "device lost";
-    }
-    return "?";
-}
 
 // "1:02.5": minutes and seconds into the drive.
 QString TimeText(double seconds)
@@ -69,7 +58,7 @@ void EventListDock::Refresh()
         time->setData(Qt::UserRole, events[i].seconds);
         m_table->setItem(row, 0, time);
         m_table->setItem(row, 1,
-                         new QTableWidgetItem(QString(KindName(events[i].kind)) +
+                         new QTableWidgetItem(EventKindText(events[i].kind) +
                                               (events[i].addedLater ? " (added later)" : "")));
         m_table->setItem(row, 2, new QTableWidgetItem(QString::fromStdString(events[i].text)));
     }

@@ -142,7 +142,8 @@ void ReplayControls::Start(std::shared_ptr<const Recording> recording, const QSt
     m_recording = std::move(recording);
     m_lengthSeconds = m_recording->lengthUs / 1e6;
     m_slider->setRange(0, static_cast<int>(std::ceil(m_lengthSeconds * kSliderStepsPerSecond)));
-    m_slider->SetMarks(m_recording->marks, m_lengthSeconds);
+    m_marks = m_recording->marks;
+    m_slider->SetMarks(m_marks, m_lengthSeconds);
     m_pace = std::make_shared<ReplayPace>();
     m_pace->speed = m_speed->currentData().toDouble();
     m_pace->paused = m_play->isChecked();
@@ -210,6 +211,14 @@ void ReplayControls::StepToNextCycle()
     if (next != ends.end()) SeekToUs(*next);
 }
 
+void ReplayControls::AddMarkLater(int64_t tUs, const std::string& note)
+{
+    const auto after = std::upper_bound(m_marks.begin(), m_marks.end(), tUs,
+                                        [](int64_t t, const ReplayMark& mark) { return t < mark.tUs; });
+    m_marks.insert(after, {ReplayMark::Kind::kMarker, tUs, note});
+    m_slider->SetMarks(m_marks, m_lengthSeconds);
+}
+
 // A jump stands at the last recorded moment up to the mark: marks that near
 // are passed over, so that a second press goes on (back, within half a
 // second: to the one before).
@@ -219,9 +228,8 @@ void ReplayControls::JumpToMark(int direction)
     constexpr int64_t kAheadUs = 100'000;
     constexpr int64_t kBackUs = 500'000;
     const int64_t nowUs = m_clock->NowUs();
-    const std::vector<ReplayMark>& marks = m_recording->marks;
     std::optional<int64_t> target;
-    for (const ReplayMark& mark : marks) {
+    for (const ReplayMark& mark : m_marks) {
         if (direction > 0 && mark.tUs > nowUs + kAheadUs) {
             target = mark.tUs;
             break;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/replay/recording.h"
 #include "view/chart_history.h"
 #include "view/larkspin_view.h"
 #include "view/session_settings.h"
@@ -26,7 +27,6 @@ class RecorderSwitch;
 class ReplayablePorts;
 class ReplayClock;
 class SwitchableClock;
-struct Recording;
 struct ReplayPace;
 struct ReplayProgress;
 
@@ -68,6 +68,8 @@ public:
     void StepToNextCycle();
     // To the next (direction 1) or previous (-1) trouble-code change or marker.
     void JumpToMark(int direction);
+    // A marker put on the recording while it plays, a tick and a jump's stop like the rest.
+    void AddMarkLater(int64_t tUs, const std::string& note);
 
 private:
     // One run of the recording from its start: a fresh clock, panes, DTC
@@ -81,6 +83,7 @@ private:
     CMainFrame& m_frame;
     ReplayServices m_services;
     std::shared_ptr<const Recording> m_recording;
+    std::vector<ReplayMark> m_marks;  // the recording's, and those added while it plays
     std::function<void()> m_closed;
     std::unique_ptr<ReplayClock> m_clock;
     std::shared_ptr<ReplayPace> m_pace;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/event_style.h"
 #include "data/readings.h"
 #include "data/units.h"
 #include "platform/clock.h"
@@ -25,20 +26,9 @@ constexpr int kClickSlop = 3;   // pixels a click may move and stay a click
 constexpr int kEventReach = 4;  // pixels from an event's tick that show its text
 constexpr double kZoomOutStep = 2;
 constexpr double kFitRoom = 1.02;
+constexpr double kPanStep = 0.1;  // of the span, a press of an arrow key
 const QColor kTraceColour(20, 90, 40);
 const QColor kComparedColour(120, 175, 230);  // lighter, and apart from the trace where they cross
-
-QColor EventColour(ChartEvent::Kind kind)
-{
-    switch (kind) {
-        case ChartEvent::Kind::kDtc: return QColor(200, 0, 0);
-        case ChartEvent::Kind::kMarker: return QColor(0, 90, 220);
-        case ChartEvent::Kind::kFailedFrame: return QColor(230, 140, 0);
-        case ChartEvent::Kind::kTimeout: return QColor(140, 0, 170);
-        case ChartEvent::Kind::kDeviceLost: return Qt::black;
-    }
-    return Qt::gray;
-}
 
 // "12:34" or "1:02:03"
 QString TimeText(double seconds)
@@ -153,6 +143,12 @@ void StripChart::Fit()
 {
     const double end = m_history.ShowsDrive() ? m_history.LastCycleSeconds() : ViewEnd();
     if (end > 0) ViewRange(0, end * kFitRoom);
+}
+
+void StripChart::Pan(double spans)
+{
+    const double from = ViewEnd() - m_span + m_span * spans;
+    ViewRange(from, from + m_span);
 }
 
 void StripChart::CenterOn(double seconds) { ViewRange(seconds - m_span / 2, seconds + m_span / 2); }
@@ -500,6 +496,8 @@ void StripChart::keyPressEvent(QKeyEvent* event)
         case Qt::Key_Minus: ZoomOut(); break;
         case Qt::Key_Z: ZoomToSelection(); break;
         case Qt::Key_Escape: Select(0, 0); break;
+        case Qt::Key_Left: Pan(-kPanStep); break;
+        case Qt::Key_Right: Pan(kPanStep); break;
         default: QWidget::keyPressEvent(event); return;
     }
     event->accept();
@@ -515,7 +513,8 @@ void StripChart::ShowEventUnder(int x, int y)
     const double to = ViewEnd(), from = to - m_span;
     for (const ChartEvent& event : m_history.Events(from, to)) {
         if (std::abs(XOf(event.seconds, from) - x) > kEventReach || event.text.empty()) continue;
-        QToolTip::showText(mapToGlobal(QPoint(x, y)), QString::fromStdString(event.text), this);
+        QToolTip::showText(mapToGlobal(QPoint(x, y)),
+                           QString::fromStdString(event.text) + (event.addedLater ? " (added later)" : ""), this);
         return;
     }
     QToolTip::hideText();

@@ -2,7 +2,7 @@
 // Stacked strip charts of chosen readings on one time axis, painted from
 // the chart history: live, the last two minutes scroll by; paused, the view
 // stands while the history grows; a recorded drive shows whole. The wheel
-// zooms, a drag pans (and pauses), Home fits everything, a Shift+drag
+// zooms, a drag or an arrow key pans (and pauses), Home fits everything, a Shift+drag
 // selects a range (Z zooms to it, minus zooms out), the pointer's time and
 // every chart's value there show under a cursor, and the events stand as
 // ticks on the axis, markers with their notes. On a drive, a click moves
@@ -49,6 +49,8 @@ public:
     // Everything there is, paused: the whole drive, or the history so far.
     void Fit();
     void ZoomOut();
+    // Along by the share of the span (negative: back), paused.
+    void Pan(double spans);
     // The moment in the middle of the view, paused, at the same span.
     void CenterOn(double seconds);
     // The range selected, [from, to) in seconds; none when nothing is.

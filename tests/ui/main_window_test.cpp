@@ -590,6 +590,10 @@ private slots:
         chart.ZoomToSelection();
         QCOMPARE(chart.Span(), 2.0);
         QCOMPARE(chart.ViewEnd(), 3.0);
+        QTest::keyClick(&chart, Qt::Key_Right);  // a tenth of the span on
+        QCOMPARE(chart.ViewEnd(), 3.2);
+        QTest::keyClick(&chart, Qt::Key_Left);
+        QCOMPARE(chart.ViewEnd(), 3.0);
         QTest::keyClick(&chart, Qt::Key_Home);
         QVERIFY(showsTheWholeDrive());
         QVERIFY(charts.SavePicture(QString(KESTRANE_UI_ARTEFACTS) + "/kestrane-drive.png"));

@@ -71,6 +71,9 @@ TEST(ChartHistory, OnlyTheEventsOfTheAxisInTheirWindow)
     history.Event(3 * kSecond, EventKind::kMarker, "stumble");
     history.Event(4 * kSecond, EventKind::kCycleStalled, "");
     history.Event(9 * kSecond, EventKind::kDeviceLost, "");
+    history.Event(10 * kSecond, EventKind::kDeviceBack, "");
+    ASSERT_EQ(history.Events(8, 11).size(), 2u);
+    EXPECT_EQ(history.Events(8, 11)[1].kind, ChartEvent::Kind::kDeviceBack);
     const std::vector<ChartEvent> events = history.Events(0.5, 5);
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0].kind, ChartEvent::Kind::kDtc);
