@@ -1,5 +1,6 @@
 // chart_bench: a full repaint of the strip charts, 1000 pixels wide with ten
-// charts, over a two-minute drive and over a two-hour one, offscreen. Each
+// charts, over a two-minute drive and over a two-hour one, and two two-hour
+// drives compared two readings to a chart, offscreen. Each
 // pixel column's lowest and highest value is drawn, so the two should cost
 // about the same; the aim is under 16 ms, one frame at 60 Hz. Then a
 // recorded two-hour session opened whole from its archive until its charts
@@ -72,19 +73,52 @@ std::vector<StripChart::ChartGroup> DefaultCharts()
     return charts;
 }
 
-double MedianRepaintMs(double driveSeconds)
+// The same readings two to a chart, on scales of their own.
+std::vector<StripChart::ChartGroup> PairedCharts()
 {
-    ChartHistory history;
-    FillDrive(history, driveSeconds);
+    std::vector<StripChart::ChartGroup> charts;
+    for (const StripChart::ChartGroup& chart : DefaultCharts()) {
+        if (charts.empty() || charts.back().size() == 2) charts.emplace_back();
+        charts.back().push_back(chart.front());
+    }
+    return charts;
+}
+
+// A recorded drive as the charts take it whole, every reading moving.
+DriveReadings SyntheticDrive(double seconds)
+{
+    DriveReadings drive;
+    for (double t = 0; t < seconds; t += 1 / 2.2) drive.seconds.push_back(t);
+    for (size_t r = 0; r < Readings().size(); ++r) {
+        drive.values.emplace_back();
+        for (size_t i = 0; i < drive.seconds.size(); ++i)
+            drive.values.back().push_back(static_cast<float>(128 + 100 * std::sin(i * 0.01 + r)));
+    }
+    return drive;
+}
+
+// Live, the whole drive zoomed into view (the worst case for the long one);
+// compared, two recorded drives as long, shown whole, two readings a chart.
+double MedianRepaintMs(double driveSeconds, bool compared = false)
+{
+    ChartHistory history, other;
     FixedClock clock(static_cast<int64_t>(driveSeconds * 1e6));
     StripChart chart(history, clock);
-    chart.SetCharts(DefaultCharts());
     chart.resize(1000, 800);
-    // The whole drive in view: the worst case for the long one.
-    while (chart.Span() < driveSeconds) {
-        QWheelEvent zoomOut(QPointF(999, 400), QPointF(999, 400), {}, QPoint(0, -120), Qt::NoButton, {},
-                            Qt::NoScrollPhase, false);
-        QApplication::sendEvent(&chart, &zoomOut);
+    if (compared) {
+        history.ShowDrive(SyntheticDrive(driveSeconds));
+        other.ShowDrive(SyntheticDrive(driveSeconds));
+        chart.SetCharts(PairedCharts());
+        chart.Compare(&other, 30);
+        chart.Fit();
+    } else {
+        FillDrive(history, driveSeconds);
+        chart.SetCharts(DefaultCharts());
+        while (chart.Span() < driveSeconds) {
+            QWheelEvent zoomOut(QPointF(999, 400), QPointF(999, 400), {}, QPoint(0, -120), Qt::NoButton, {},
+                                Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&chart, &zoomOut);
+        }
     }
     QImage image(chart.size(), QImage::Format_RGB32);
     std::vector<double> times;
@@ -180,6 +214,9 @@ int main(int argc, char** argv)
                 "chart repaint, 2-minute drive", shortDrive);
     std::printf("%-44s %10.2f ms   %.2f ms for 2 minutes (2 hours in view, %d cycles)\n", "chart repaint, 2-hour drive",
                 longDrive, shortDrive, static_cast<int>(2 * 3600 * 2.2));
+
+    std::printf("%-44s %10.2f ms   16 ms aim (5 charts of 2 readings, 2 drives of 2 hours in view)\n",
+                "chart repaint, two 2-hour drives compared", MedianRepaintMs(2 * 3600, true));
 
     const std::string twoHours = RecordedDrive(2 * 3600);
     const double opened = OpenAndPaintMs(twoHours, 2 * 3600);
