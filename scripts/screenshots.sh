@@ -3,7 +3,7 @@
 # with a window manager, driven by the keyboard with xdotool: a live session
 # with the charts, the link statistics window, a recording replayed
 # mid-way with its drive whole on the charts, a range of it selected with
-# its statistics, and the event list. Needs xvfb, openbox, xdotool and imagemagick; writes PNGs into
+# its statistics, the event list, and a second drive laid over the first. Needs xvfb, openbox, xdotool and imagemagick; writes PNGs into
 # the folder given (default build/screenshots). Not part of the tests: the
 # window tests check the same things offscreen.
 set -euo pipefail
@@ -61,7 +61,17 @@ keys Escape
 xdotool windowactivate --sync "$main"
 keys alt+d                      # Disconnect
 sleep 1.5
-keys alt+a r                    # Datalog > Open Recording: the newest session is chosen
+keys alt+c                      # a second, shorter drive, to compare with
+sleep 12
+keys ctrl+m
+xdotool type --delay 60 "WOT pull"
+keys Return
+sleep 16
+keys alt+d
+sleep 1.5
+keys alt+a r                    # Datalog > Open Recording: the first session
+keys Down
+keys Return
 keys Return
 sleep 30
 shot replay-mid-way
@@ -79,3 +89,12 @@ xdotool windowsize --sync "$events" 520 300
 xdotool windowmove --sync "$events" 300 600
 sleep 1.5
 shot event-list
+keys Escape
+xdotool windowactivate --sync "$main"
+keys alt+a w                    # Datalog > Compare With: the second session (the newest), lined up at the markers
+keys Return
+keys Down Tab Down Return
+charts=$(window "^Charts$")
+xdotool windowactivate --sync "$charts"
+keys Home
+shot drives-compared

@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QLabel>
 #include <QMenu>
 #include <QSettings>
+#include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -51,19 +53,10 @@ ChartDock::ChartDock(const ChartHistory& history, Clock& clock, QWidget* parent)
     legend->setObjectName("chartsEventLegend");
     legend->setToolTip("The ticks under the charts; a marker's note shows on hover, and beside it where there is room");
     layout->addWidget(legend);
-    m_statistics = new QLabel(body);
-    m_statistics->setObjectName("chartsStatistics");
-    m_statistics->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_statistics->hide();
-    layout->addWidget(m_statistics);
+    layout->addWidget(MakeFiguresBox(body));
     setWidget(body);
     AddViewActions(*tools);
-    m_chart->OnSelectionChanged([this] {
-        const QString text = SelectionStatistics();
-        m_statistics->setText(text);
-        m_statistics->setVisible(!text.isEmpty());
-        m_copyStatistics->setEnabled(!text.isEmpty());
-    });
+    m_chart->OnSelectionChanged([this] { RefreshStatistics(); });
     connect(m_pause, &QAction::toggled, this, [this](bool paused) {
         m_chart->SetPaused(paused);
         m_pause->setText(paused ? "Live" : "Pause");
@@ -81,6 +74,27 @@ ChartDock::ChartDock(const ChartHistory& history, Clock& clock, QWidget* parent)
     m_chart->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_chart, &QWidget::customContextMenuRequested, this, &ChartDock::ShowChartMenu);
     resize(720, 640);
+}
+
+// Under the charts while a range is selected: its length, then a table.
+QWidget* ChartDock::MakeFiguresBox(QWidget* parent)
+{
+    m_figures = new QWidget(parent);
+    m_figures->setObjectName("chartsStatistics");
+    auto* layout = new QVBoxLayout(m_figures);
+    layout->setContentsMargins(4, 0, 4, 0);
+    m_rangeTitle = new QLabel(m_figures);
+    m_rangeTitle->setObjectName("chartsRangeTitle");
+    m_statistics = new QTableWidget(m_figures);
+    m_statistics->setObjectName("chartsStatisticsTable");
+    m_statistics->verticalHeader()->hide();
+    m_statistics->verticalHeader()->setDefaultSectionSize(m_statistics->fontMetrics().height() + 4);
+    m_statistics->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_statistics->setMaximumHeight(12 * (m_statistics->fontMetrics().height() + 4));
+    layout->addWidget(m_rangeTitle);
+    layout->addWidget(m_statistics);
+    m_figures->hide();
+    return m_figures;
 }
 
 void ChartDock::AddViewActions(QToolBar& tools)
@@ -111,6 +125,20 @@ void ChartDock::AddViewActions(QToolBar& tools)
 
 bool ChartDock::SavePicture(const QString& file) const { return m_chart->grab().save(file, "PNG"); }
 
+void ChartDock::RefreshStatistics()
+{
+    const std::optional<RangeFigures> figures = SelectionFigures();
+    if (figures) ShowFigures(*figures);
+    m_figures->setVisible(figures.has_value());
+    m_copyStatistics->setEnabled(figures.has_value());
+}
+
+void ChartDock::SetUnits(UnitSystem units)
+{
+    m_chart->SetUnits(units);
+    RefreshStatistics();
+}
+
 void ChartDock::Compare(DriveReadings drive, double shift, const QString& name)
 {
     m_compared.ShowDrive(std::move(drive));
@@ -119,6 +147,7 @@ void ChartDock::Compare(DriveReadings drive, double shift, const QString& name)
     m_comparedLegend->setText(QString("Lighter: %1, %2").arg(name, shift == 0 ? QString("from its start")
                                                                   : QString::asprintf("moved %+.1f s", shift)));
     m_comparedLegend->show();
+    RefreshStatistics();
 }
 
 void ChartDock::StopComparing()
@@ -126,42 +155,59 @@ void ChartDock::StopComparing()
     m_chart->Compare(nullptr, 0);
     m_compared.Clear();
     m_comparedLegend->hide();
+    RefreshStatistics();
 }
 
 bool ChartDock::Comparing() const { return m_chart->Compared() != nullptr; }
 
-QString ChartDock::SelectionStatistics() const
+std::optional<RangeFigures> ChartDock::SelectionFigures() const
 {
     const auto selection = m_chart->Selection();
-    if (!selection) return {};
-    const auto [from, to] = *selection;
-    const ChartHistory* compared = m_chart->Compared();
-    const double shift = m_chart->ComparedShift();
-    QString text =
-        QString::asprintf("%.1f s to %.1f s: %.1f s, %zu cycles", from, to, to - from, m_history.CyclesIn(from, to));
-    if (compared) text += QString::asprintf("; %zu cycles of the compared drive", compared->CyclesIn(from - shift, to - shift));
-    for (const size_t reading : m_chart->ChartedReadings()) {
-        const RangeStatistics range = m_history.Statistics(reading, from, to);
-        const RangeStatistics other = compared ? compared->Statistics(reading, from - shift, to - shift) : RangeStatistics{};
-        if (range.cycles == 0 && other.cycles == 0) continue;
-        const Reading& r = Readings()[reading];
-        const UnitSystem units = m_chart->Units();
+    if (!selection) return std::nullopt;
+    return FiguresOver(m_history, m_chart->Compared(), m_chart->ComparedShift(), m_chart->ChartedReadings(),
+                       selection->first, selection->second, m_chart->Units());
+}
+
+QString ChartDock::SelectionStatistics() const
+{
+    const auto figures = SelectionFigures();
+    return figures ? QString::fromStdString(RangeFiguresText(*figures, m_chart->Units())) : QString();
+}
+
+// A row a reading: its figures, and the compared drive's beside them.
+void ChartDock::ShowFigures(const RangeFigures& figures)
+{
+    const UnitSystem units = m_chart->Units();
+    QString title = QString::asprintf("%.1f s to %.1f s: %.1f s, %zu cycles", figures.from, figures.to,
+                                      figures.to - figures.from, figures.cycles);
+    if (figures.comparedCycles) title += QString(" (compared: %1)").arg(*figures.comparedCycles);
+    m_rangeTitle->setText(title);
+    QStringList headers{"Reading", "Min", "Max", "Mean"};
+    if (figures.comparedCycles) headers << "Compared min" << "Compared max" << "Compared mean" << "Difference";
+    m_statistics->clear();
+    m_statistics->setColumnCount(static_cast<int>(headers.size()));
+    m_statistics->setHorizontalHeaderLabels(headers);
+    m_statistics->setRowCount(static_cast<int>(figures.readings.size()));
+    for (int row = 0; row < static_cast<int>(figures.readings.size()); ++row) {
+        const ReadingFigures& f = figures.readings[static_cast<size_t>(row)];
+        const Reading& r = Readings()[f.reading];
         const int decimals = DecimalsIn(r, units);
-        const auto shown = [&](double usValue) { return ValueIn(r, usValue, units); };
-        const auto figures = [&](const RangeStatistics& s) {
-            return QString("min %1, max %2, mean %3")
-                .arg(QString::number(shown(s.low), 'f', decimals), QString::number(shown(s.high), 'f', decimals),
-                     QString::number(shown(s.mean), 'f', decimals + 1));
-        };
-        const char* unit = UnitIn(r, units);
-        text += "\n" + QString::fromLatin1(r.name) + (*unit ? QString(" (%1)").arg(unit) : QString()) + ": " +
-                (range.cycles ? figures(range) : QString("no cycles"));
-        if (!compared) continue;
-        text += "; compared: " + (other.cycles ? figures(other) : QString("no cycles"));
-        if (range.cycles && other.cycles)
-            text += QString::asprintf("; mean difference %+.*f", decimals + 1, shown(range.mean) - shown(other.mean));
+        QStringList cells{QString::fromStdString(NameWithUnit(r, units))};
+        for (const RangeStatistics* s : {&f.shown, f.compared ? &*f.compared : nullptr}) {
+            if (!s) continue;
+            const bool any = s->cycles > 0;
+            cells << (any ? QString::number(s->low, 'f', decimals) : QString())
+                  << (any ? QString::number(s->high, 'f', decimals) : QString())
+                  << (any ? QString::number(s->mean, 'f', decimals + 1) : QString());
+        }
+        if (f.compared) cells << QString::fromStdString(MeanDifferenceText(r, f, units));
+        for (int column = 0; column < static_cast<int>(cells.size()); ++column) {
+            auto* item = new QTableWidgetItem(cells[column]);
+            if (column > 0) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            m_statistics->setItem(row, column, item);
+        }
     }
-    return text;
+    m_statistics->resizeColumnsToContents();
 }
 
 QStringList ChartDock::DefaultColumns()

@@ -5,12 +5,16 @@
 // several readings (its menu adds and parts them), each on its own scale.
 #include <QDockWidget>
 #include <QStringList>
+#include <optional>
 
+#include "data/units.h"
 #include "view/chart_history.h"
+#include "view/range_figures.h"
 
 class Clock;
 class QAction;
 class QLabel;
+class QTableWidget;
 class QToolBar;
 class QMenu;
 class StripChart;
@@ -25,6 +29,7 @@ public:
     // Per charted reading, its minimum, maximum and mean over the selected
     // range, and the range's length in time and cycles; empty without one.
     QString SelectionStatistics() const;
+    std::optional<RangeFigures> SelectionFigures() const;
     // The charts as they stand; false when the file cannot be written.
     bool SavePicture(const QString& file) const;
     // Lays a second drive over the one shown, lighter, its moment t at
@@ -32,6 +37,8 @@ public:
     void Compare(DriveReadings drive, double shift, const QString& name);
     void StopComparing();
     bool Comparing() const;
+    // The charts' units; the history keeps US.
+    void SetUnits(UnitSystem units);
     // Adds the reading, by its column name, on a chart of its own, or takes
     // it off the charts; the layout is kept between runs.
     void ShowReading(const QString& column, bool shown);
@@ -47,11 +54,16 @@ public:
 
 private:
     void ApplyLayout(const QStringList& layout);
+    void RefreshStatistics();
+    QWidget* MakeFiguresBox(QWidget* parent);
+    void ShowFigures(const RangeFigures& figures);
     void ShowChartMenu(const QPoint& at);
     void AddViewActions(QToolBar& tools);
 
     const ChartHistory& m_history;
-    QLabel* m_statistics = nullptr;
+    QWidget* m_figures = nullptr;
+    QLabel* m_rangeTitle = nullptr;
+    QTableWidget* m_statistics = nullptr;
     ChartHistory m_compared;
     QString m_comparedName;
     QLabel* m_comparedLegend = nullptr;

@@ -241,12 +241,12 @@ void DatalogMenu::AddUnitsMenu()
         choices->addAction(choice);
         connect(choice, &QAction::triggered, this, [this, units = units] { SetUnits(units); });
     }
-    m_charts->Chart().SetUnits(saved.value_or(UnitSystem::kUs));
+    m_charts->SetUnits(saved.value_or(UnitSystem::kUs));
 }
 
 void DatalogMenu::SetUnits(UnitSystem units)
 {
-    m_charts->Chart().SetUnits(units);
+    m_charts->SetUnits(units);
     QSettings().setValue(kUnitsSetting, QString(UnitSystemName(units)));
     if (QAction* choice = m_menu->findChild<QAction*>(QString("units_") + UnitSystemName(units)))
         choice->setChecked(true);

@@ -562,7 +562,7 @@ private slots:
                  statistics.toUtf8());
         QVERIFY2(statistics.contains(QRegularExpression("Engine speed \\(rpm\\): min [0-9]+, max [0-9]+, mean [0-9.]+")),
                  statistics.toUtf8());
-        QVERIFY(charts.findChild<QLabel*>("chartsStatistics")->isVisible());
+        QVERIFY(charts.findChild<QWidget*>("chartsStatistics")->isVisible());
         charts.findChild<QAction*>("chartsCopyStatistics")->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), statistics);
         // The range exported: its rows alone, with the export's columns.

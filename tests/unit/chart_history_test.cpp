@@ -4,6 +4,7 @@
 
 #include "data/readings.h"
 #include "view/chart_history.h"
+#include "view/range_figures.h"
 
 namespace {
 
@@ -128,4 +129,36 @@ TEST(ChartHistory, ADriveShownWholeIsNotTakenTwiceByItsReplay)
     EXPECT_FALSE(history.ShowsDrive());
     TenCycles(history);
     EXPECT_EQ(history.CyclesIn(0, 100), 10u);
+}
+
+// A range of two drives, the second moved along to line up, in metric:
+// each reading's figures of both, their difference, and the text of it all.
+TEST(RangeFigures, BothDrivesInTheUnitsWithTheirDifference)
+{
+    const auto drive = [](std::vector<float> coolant) {
+        DriveReadings d;
+        d.seconds = {0, 1, 2, 3};
+        d.values.assign(Readings().size(), std::vector<float>(4, 0));
+        d.values[ReadingNamed("coolant_temperature_f")] = std::move(coolant);
+        return d;
+    };
+    ChartHistory shown, compared;
+    shown.ShowDrive(drive({32, 50, 212, 212}));
+    compared.ShowDrive(drive({212, 212, 212, 212}));
+    const size_t coolant = ReadingNamed("coolant_temperature_f");
+    // [1, 3) of the shown is [0, 2) of the compared, moved 1 s on.
+    const RangeFigures figures = FiguresOver(shown, &compared, 1, {coolant}, 1, 3, UnitSystem::kMetric);
+    EXPECT_EQ(figures.cycles, 2u);
+    EXPECT_EQ(figures.comparedCycles, 2u);
+    ASSERT_EQ(figures.readings.size(), 1u);
+    EXPECT_FLOAT_EQ(figures.readings[0].shown.low, 10);
+    EXPECT_FLOAT_EQ(figures.readings[0].shown.high, 100);
+    EXPECT_DOUBLE_EQ(figures.readings[0].shown.mean, 55);
+    EXPECT_EQ(RangeFiguresText(figures, UnitSystem::kMetric),
+              "1.0 s to 3.0 s: 2.0 s, 2 cycles; 2 cycles of the compared drive\n"
+              "Coolant temperature (C): min 10.0, max 100.0, mean 55.00; compared: min 100.0, max 100.0, mean "
+              "100.00; mean difference -45.00");
+    // Alone, and where the range holds no cycle, nothing of the reading.
+    EXPECT_EQ(RangeFiguresText(FiguresOver(shown, nullptr, 0, {coolant}, 5, 6, UnitSystem::kUs), UnitSystem::kUs),
+              "5.0 s to 6.0 s: 1.0 s, 0 cycles");
 }
