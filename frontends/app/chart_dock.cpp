@@ -183,7 +183,7 @@ void ChartDock::ShowFigures(const RangeFigures& figures)
     if (figures.comparedCycles) title += QString(" (compared: %1)").arg(*figures.comparedCycles);
     m_rangeTitle->setText(title);
     QStringList headers{"Reading", "Min", "Max", "Mean"};
-    if (figures.comparedCycles) headers << "Compared min" << "Compared max" << "Compared mean" << "Difference";
+    if (figures.comparedCycles) headers << "Compared\nmin" << "Compared\nmax" << "Compared\nmean" << "Mean\ndifference";
     m_statistics->clear();
     m_statistics->setColumnCount(static_cast<int>(headers.size()));
     m_statistics->setHorizontalHeaderLabels(headers);
