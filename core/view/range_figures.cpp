@@ -66,7 +66,8 @@ std::string RangeFiguresText(const RangeFigures& figures, UnitSystem units)
     std::snprintf(head, sizeof head, "%.1f s to %.1f s: %.1f s, %zu cycles", figures.from, figures.to,
                   figures.to - figures.from, figures.cycles);
     std::string text = head;
-    if (figures.comparedCycles) text += "; " + std::to_string(*figures.comparedCycles) + " cycles of the compared drive";
+    if (figures.comparedCycles)
+        text += "; " + std::to_string(*figures.comparedCycles) + " cycles of the compared drive";
     for (const ReadingFigures& row : figures.readings) {
         const Reading& r = Readings()[row.reading];
         text += "\n" + NameWithUnit(r, units) + ": " + StatisticsText(r, row.shown, units);

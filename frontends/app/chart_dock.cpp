@@ -111,8 +111,7 @@ void ChartDock::AddViewActions(QToolBar& tools)
     QAction* picture = tools.addAction("Save Picture...", this, [this] {
         const QString file = QFileDialog::getSaveFileName(this, "Save the Charts as a Picture",
                                                           QDir::homePath() + "/kestrane-charts.png", "PNG (*.png)");
-        if (!file.isEmpty() && !SavePicture(file))
-            QMessageBox::warning(this, "Save Picture", "Cannot write " + file);
+        if (!file.isEmpty() && !SavePicture(file)) QMessageBox::warning(this, "Save Picture", "Cannot write " + file);
     });
     picture->setObjectName("chartsSavePicture");
     picture->setToolTip("The charts as they stand, as a PNG");
@@ -144,8 +143,9 @@ void ChartDock::Compare(DriveReadings drive, double shift, const QString& name)
     m_compared.ShowDrive(std::move(drive));
     m_comparedName = name;
     m_chart->Compare(&m_compared, shift);
-    m_comparedLegend->setText(QString("Lighter: %1, %2").arg(name, shift == 0 ? QString("from its start")
-                                                                  : QString::asprintf("moved %+.1f s", shift)));
+    m_comparedLegend->setText(
+        QString("Lighter: %1, %2")
+            .arg(name, shift == 0 ? QString("from its start") : QString::asprintf("moved %+.1f s", shift)));
     m_comparedLegend->show();
     RefreshStatistics();
 }
@@ -183,7 +183,11 @@ void ChartDock::ShowFigures(const RangeFigures& figures)
     if (figures.comparedCycles) title += QString(" (compared: %1)").arg(*figures.comparedCycles);
     m_rangeTitle->setText(title);
     QStringList headers{"Reading", "Min", "Max", "Mean"};
-    if (figures.comparedCycles) headers << "Compared\nmin" << "Compared\nmax" << "Compared\nmean" << "Mean\ndifference";
+    if (figures.comparedCycles)
+        headers << "Compared\nmin"
+                << "Compared\nmax"
+                << "Compared\nmean"
+                << "Mean\ndifference";
     m_statistics->clear();
     m_statistics->setColumnCount(static_cast<int>(headers.size()));
     m_statistics->setHorizontalHeaderLabels(headers);

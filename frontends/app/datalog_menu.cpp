@@ -148,8 +148,8 @@ void DatalogMenu::BuildMenu()
                         "Lays another recorded session over the one played, lighter, lined up at their starts or "
                         "at a marker of each",
                         &DatalogMenu::CompareDrive);
-    m_stopComparing =
-        AddItem("Stop Comparing", "stopComparing", "Takes the compared session off the charts", &DatalogMenu::StopComparing);
+    m_stopComparing = AddItem("Stop Comparing", "stopComparing", "Takes the compared session off the charts",
+                              &DatalogMenu::StopComparing);
     m_menu->addSeparator();
     AddUnitsMenu();
     QAction* charts = m_charts->toggleViewAction();
@@ -232,8 +232,8 @@ void DatalogMenu::AddUnitsMenu()
     menu->setObjectName("unitsMenu");
     auto* choices = new QActionGroup(menu);
     const auto saved = ParseUnitSystem(QSettings().value(kUnitsSetting).toString().toStdString());
-    for (const auto& [units, text] : {std::pair{UnitSystem::kUs, "&US (F, mph)"},
-                                      std::pair{UnitSystem::kMetric, "&Metric (C, km/h)"}}) {
+    for (const auto& [units, text] :
+         {std::pair{UnitSystem::kUs, "&US (F, mph)"}, std::pair{UnitSystem::kMetric, "&Metric (C, km/h)"}}) {
         QAction* choice = menu->addAction(text);
         choice->setObjectName(QString("units_") + UnitSystemName(units));
         choice->setCheckable(true);
@@ -269,8 +269,7 @@ bool DatalogMenu::CompareWith(const ArchiveSession& other)
                                  QString::fromStdString(error));
         return false;
     }
-    const auto shift =
-        AskAlignment(&m_frame, m_services.charts.Events(-kForever, kForever), drive.events);
+    const auto shift = AskAlignment(&m_frame, m_services.charts.Events(-kForever, kForever), drive.events);
     if (!shift) return false;
     const bool sameArchive = QFileInfo(other.archive) == QFileInfo(m_shownSession->archive);
     m_charts->Compare(std::move(drive), *shift,
@@ -319,10 +318,14 @@ QString DatalogMenu::LogProgram()
 bool DatalogMenu::ExportDriveTo(const QString& file)
 {
     if (!m_shownSession) return false;
-    QStringList arguments{"--replay",  m_shownSession->archive,
-                          "--session", QString::number(m_shownSession->id),
-                          "--fast",    file.endsWith(".msl", Qt::CaseInsensitive) ? "--msl" : "--csv",
-                          file,        "--units",
+    QStringList arguments{"--replay",
+                          m_shownSession->archive,
+                          "--session",
+                          QString::number(m_shownSession->id),
+                          "--fast",
+                          file.endsWith(".msl", Qt::CaseInsensitive) ? "--msl" : "--csv",
+                          file,
+                          "--units",
                           UnitSystemName(m_charts->Chart().Units())};
     if (const auto range = m_charts->Chart().Selection()) {
         arguments << "--from" << QString::number(range->first, 'f', 3) << "--to"
@@ -366,9 +369,9 @@ void DatalogMenu::AddMarker()
     if (!onRecording && (!IsConnected(state) || state == SessionState::kReplaying)) return;
     const double at = m_replay->Position();
     bool accepted = false;
-    const QString note = QInputDialog::getText(&m_frame, "Add Marker", "Note (may stay empty):", QLineEdit::Normal,
-                                               QString(), &accepted)
-                             .left(kMarkerNoteLength);
+    const QString note =
+        QInputDialog::getText(&m_frame, "Add Marker", "Note (may stay empty):", QLineEdit::Normal, QString(), &accepted)
+            .left(kMarkerNoteLength);
     if (!accepted) return;
     if (!onRecording) {
         m_frame.LiveView().View().AddMarker(note.toStdString());

@@ -57,9 +57,9 @@ void EventListDock::Refresh()
         auto* time = new QTableWidgetItem(TimeText(events[i].seconds));
         time->setData(Qt::UserRole, events[i].seconds);
         m_table->setItem(row, 0, time);
-        m_table->setItem(row, 1,
-                         new QTableWidgetItem(EventKindText(events[i].kind) +
-                                              (events[i].addedLater ? " (added later)" : "")));
+        m_table->setItem(
+            row, 1,
+            new QTableWidgetItem(EventKindText(events[i].kind) + (events[i].addedLater ? " (added later)" : "")));
         m_table->setItem(row, 2, new QTableWidgetItem(QString::fromStdString(events[i].text)));
     }
     m_table->resizeColumnToContents(0);

@@ -7,7 +7,7 @@
 
 #include "view/chart_history.h"
 
-inline constexpr std::array kChartEventKinds = {ChartEvent::Kind::kDtc,        ChartEvent::Kind::kMarker,
+inline constexpr std::array kChartEventKinds = {ChartEvent::Kind::kDtc,         ChartEvent::Kind::kMarker,
                                                 ChartEvent::Kind::kFailedFrame, ChartEvent::Kind::kTimeout,
                                                 ChartEvent::Kind::kDeviceLost,  ChartEvent::Kind::kDeviceBack};
 

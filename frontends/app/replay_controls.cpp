@@ -260,7 +260,7 @@ void ReplayControls::Close()
     m_services.sessionClock.Use(m_services.liveClock);
     if (m_services.recordSwitch) m_services.recordSwitch->Suspend(false);
     m_frame.LiveView().LiveSession().Apply(m_live);
-    ForgetTheShownSession();  // and the monitor runs on its own clock again
+    ForgetTheShownSession();    // and the monitor runs on its own clock again
     m_services.charts.Clear();  // the drive shown whole too
     view.PutLiveLogsBack();
     m_frame.LiveView().LiveSession().SetReplaying(false);
@@ -304,6 +304,7 @@ void ReplayControls::ShowPosition()
     // menu's prompt passes over it and the next refresh gives it back.
     const QString status = "Replaying " + m_title + ", " + MinutesSeconds(Position()) + " of " +
                            MinutesSeconds(m_lengthSeconds) + (Finished() ? " (ended)" : "");
-    if (m_frame.statusBar()->currentMessage().isEmpty() || m_frame.statusBar()->currentMessage().startsWith("Replaying "))
+    if (m_frame.statusBar()->currentMessage().isEmpty() ||
+        m_frame.statusBar()->currentMessage().startsWith("Replaying "))
         m_frame.statusBar()->showMessage(status);
 }

@@ -122,16 +122,17 @@ void SessionPicker::DeleteChosen()
     const std::optional<int64_t> id = Current();
     if (!id) return;
     if (m_busy && m_busy->id == *id && QFileInfo(m_busy->archive) == QFileInfo(m_archive)) {
-        QMessageBox::warning(this, "Delete Session", "Session " + QString::number(*id) +
-                                                         " is being played: close its replay first.");
+        QMessageBox::warning(this, "Delete Session",
+                             "Session " + QString::number(*id) + " is being played: close its replay first.");
         return;
     }
-    const QString question = QString("Delete session %1 and everything recorded in it from %2?\n\n%3\n\nThis cannot "
-                                     "be undone.")
+    const QString question = QString(
+                                 "Delete session %1 and everything recorded in it from %2?\n\n%3\n\nThis cannot "
+                                 "be undone.")
                                  .arg(*id)
                                  .arg(QFileInfo(m_archive).fileName(), m_list->currentItem()->text().simplified());
-    if (QMessageBox::question(this, "Delete Session", question, QMessageBox::Yes | QMessageBox::No,
-                              QMessageBox::No) != QMessageBox::Yes) {
+    if (QMessageBox::question(this, "Delete Session", question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) !=
+        QMessageBox::Yes) {
         return;
     }
     std::string error;
@@ -147,8 +148,8 @@ bool SessionPicker::EditLabel(QWidget* parent, const ArchiveSession& session)
     SessionSummary summary;
     std::string error;
     if (!FindSession(session.archive, session.id, &summary, &error)) {
-        QMessageBox::warning(parent, "Name and Note", "Cannot read " + session.archive + ": " +
-                                                          QString::fromStdString(error));
+        QMessageBox::warning(parent, "Name and Note",
+                             "Cannot read " + session.archive + ": " + QString::fromStdString(error));
         return false;
     }
     QDialog dialog(parent);
@@ -171,8 +172,9 @@ bool SessionPicker::EditLabel(QWidget* parent, const ArchiveSession& session)
     if (dialog.exec() != QDialog::Accepted) return false;
     if (!LabelSession(session.archive.toStdString(), session.id, name->text().simplified().toStdString(),
                       note->text().simplified().toStdString(), &error)) {
-        QMessageBox::warning(parent, "Name and Note", "Cannot name session " + QString::number(session.id) + ": " +
-                                                          QString::fromStdString(error));
+        QMessageBox::warning(
+            parent, "Name and Note",
+            "Cannot name session " + QString::number(session.id) + ": " + QString::fromStdString(error));
         return false;
     }
     return true;

@@ -180,7 +180,8 @@ void StripChart::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), Qt::white);
     const double to = ViewEnd();
     const double from = to - m_span;
-    for (size_t chart = 0; chart < m_charts.size(); ++chart) PaintChart(painter, m_charts[chart], Band(chart), from, to);
+    for (size_t chart = 0; chart < m_charts.size(); ++chart)
+        PaintChart(painter, m_charts[chart], Band(chart), from, to);
     PaintSelection(painter, from, to);
     PaintMarkers(painter, from, to);
     PaintAxis(painter, QRect(0, height() - kAxisHeight, width(), kAxisHeight), from, to);

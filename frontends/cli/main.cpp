@@ -209,7 +209,8 @@ std::string TakeServeToken(const CLI::App& app, Options& o)
     if (!o.serveTokenFile.empty()) {
         std::ifstream file(o.serveTokenFile);
         if (!file || !std::getline(file, o.serveToken)) return "--serve-token-file: cannot read " + o.serveTokenFile;
-        while (!o.serveToken.empty() && std::isspace(static_cast<unsigned char>(o.serveToken.back()))) o.serveToken.pop_back();
+        while (!o.serveToken.empty() && std::isspace(static_cast<unsigned char>(o.serveToken.back())))
+            o.serveToken.pop_back();
         if (o.serveToken.empty()) return "--serve-token-file: " + o.serveTokenFile + " holds no token";
         return {};
     }
@@ -229,7 +230,8 @@ void CompleteSetup(Options& o)
     if (!o.csv.empty()) o.setup.exports.push_back({o.csv, false});
     if (!o.msl.empty()) o.setup.exports.push_back({o.msl, true});
     o.setup.units = ParseUnitSystem(o.units).value_or(UnitSystem::kUs);
-    if (o.from || o.to) o.setup.exportRange = std::pair{o.from.value_or(0), o.to.value_or(std::numeric_limits<double>::infinity())};
+    if (o.from || o.to)
+        o.setup.exportRange = std::pair{o.from.value_or(0), o.to.value_or(std::numeric_limits<double>::infinity())};
 }
 
 // Compared as files: a link or another spelling of a path is the same file.
@@ -323,8 +325,8 @@ double WaitOneSecondOrStop(double& remaining, CLarkspinView& view, const Replay*
 {
     using Steady = std::chrono::steady_clock;
     const auto start = Steady::now();
-    const auto end = start + std::chrono::duration_cast<Steady::duration>(std::chrono::duration<double>(
-                                 std::min(1.0, std::max(remaining, 0.0))));
+    const auto end = start + std::chrono::duration_cast<Steady::duration>(
+                                 std::chrono::duration<double>(std::min(1.0, std::max(remaining, 0.0))));
     while (!g_stopRequested && !(replay && replay->progress->finished)) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Steady::now()).count();
         if (left <= 0) break;

@@ -61,8 +61,8 @@ bool SessionSetup::OpenExports(const std::vector<ExportRequest>& requests, UnitS
             m_exports.clear();
             return false;
         }
-        m_exports.push_back(std::make_unique<CycleExport>(std::move(file), request.msl ? MslFormat(units) : CsvFormat(units),
-                                                          VersionInfo().productVersion));
+        m_exports.push_back(std::make_unique<CycleExport>(
+            std::move(file), request.msl ? MslFormat(units) : CsvFormat(units), VersionInfo().productVersion));
     }
     return true;
 }

@@ -50,4 +50,3 @@ std::unique_ptr<TableFormat> MslFormat(UnitSystem units);
 std::string CsvRecord(const std::vector<std::string>& fields);
 // Unpadded, with a dot for the decimals whatever the locale.
 std::string FormatNumber(double value, int decimals);
-

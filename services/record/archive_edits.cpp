@@ -99,8 +99,7 @@ bool LabelSession(const std::string& path, int64_t session, const std::string& n
                {name, note}, error);
 }
 
-bool AddMarkerLater(const std::string& path, int64_t session, int64_t tUs, const std::string& note,
-                    std::string* error)
+bool AddMarkerLater(const std::string& path, int64_t session, int64_t tUs, const std::string& note, std::string* error)
 {
     const Database db = OpenForEdit(path, error);
     return db && HasSession(db.get(), session, error) &&

@@ -18,8 +18,7 @@ bool LabelSession(const std::string& path, int64_t session, const std::string& n
                   std::string* error);
 // A marker at tUs (the session's own microseconds), kept apart from those
 // put in while it was recorded.
-bool AddMarkerLater(const std::string& path, int64_t session, int64_t tUs, const std::string& note,
-                    std::string* error);
+bool AddMarkerLater(const std::string& path, int64_t session, int64_t tUs, const std::string& note, std::string* error);
 // Everything of the session, at once; a session still being recorded is refused.
 bool DeleteSession(const std::string& path, int64_t session, std::string* error);
 

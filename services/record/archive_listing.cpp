@@ -15,7 +15,8 @@ namespace {
 // are read only where it made them.
 std::string Query(bool labels, bool addedMarkers)
 {
-    const std::string failed = SqlNames({EventKind::kFailedCheck, EventKind::kReceiveTimeout, EventKind::kCycleStalled});
+    const std::string failed =
+        SqlNames({EventKind::kFailedCheck, EventKind::kReceiveTimeout, EventKind::kCycleStalled});
     const std::string markers = SqlNames({EventKind::kMarker});
     return R"(
 SELECT s.id, s.started_utc, s.utc_offset_minutes,

@@ -13,7 +13,7 @@ struct SessionSummary {
     int64_t failedFrames = 0;  // failed checks, receive time-outs, stalled cycles
     int64_t markers = 0;       // recorded and added later
     std::string identification;
-    std::string name, note;  // given in the viewer; empty when not
+    std::string name, note;          // given in the viewer; empty when not
     bool recording = false;          // its program is still at it
     bool endedUnexpectedly = false;  // its program went without ending it
 };

@@ -49,7 +49,8 @@ std::string LengthQuery()
 {
     return "SELECT max(m) FROM (SELECT max(end_us) AS m FROM chunks WHERE session_id = ?1 "
            "UNION ALL SELECT max(t_us) FROM requests WHERE session_id = ?1 "
-           "UNION ALL SELECT max(t_us) FROM events WHERE session_id = ?1 AND kind IN (" + ReplayedEvents() + "))";
+           "UNION ALL SELECT max(t_us) FROM events WHERE session_id = ?1 AND kind IN (" +
+           ReplayedEvents() + "))";
 }
 
 using Database = std::unique_ptr<sqlite3, int (*)(sqlite3*)>;
@@ -134,16 +135,17 @@ bool ReadAddedMarks(sqlite3* db, sqlite3_int64 session, Recording* recording)
 
 bool ReadMarks(sqlite3* db, sqlite3_int64 session, Recording* recording)
 {
-    Statement marks = Prepare(db,
-                              (std::string("SELECT t_us, kind, detail FROM events WHERE session_id = ?1 AND kind IN (") +
-                               SqlNames({EventKind::kDtc, EventKind::kMarker}) + ") ORDER BY seq")
-                                  .c_str());
+    Statement marks =
+        Prepare(db, (std::string("SELECT t_us, kind, detail FROM events WHERE session_id = ?1 AND kind IN (") +
+                     SqlNames({EventKind::kDtc, EventKind::kMarker}) + ") ORDER BY seq")
+                        .c_str());
     if (!marks) return false;
     sqlite3_bind_int64(marks.get(), 1, session);
     int step = SQLITE_DONE;
     while ((step = sqlite3_step(marks.get())) == SQLITE_ROW) {
-        const ReplayMark::Kind kind =
-            ParseEventKind(Text(marks.get(), 1)) == EventKind::kDtc ? ReplayMark::Kind::kDtc : ReplayMark::Kind::kMarker;
+        const ReplayMark::Kind kind = ParseEventKind(Text(marks.get(), 1)) == EventKind::kDtc
+                                          ? ReplayMark::Kind::kDtc
+                                          : ReplayMark::Kind::kMarker;
         recording->marks.push_back({kind, sqlite3_column_int64(marks.get(), 0), Text(marks.get(), 2)});
     }
     return step == SQLITE_DONE && ReadAddedMarks(db, session, recording);

@@ -560,8 +560,9 @@ private slots:
         const QString statistics = charts.SelectionStatistics();
         QVERIFY2(statistics.contains(QRegularExpression("^1\\.0 s to 3\\.0 s: 2\\.0 s, [3-6] cycles")),
                  statistics.toUtf8());
-        QVERIFY2(statistics.contains(QRegularExpression("Engine speed \\(rpm\\): min [0-9]+, max [0-9]+, mean [0-9.]+")),
-                 statistics.toUtf8());
+        QVERIFY2(
+            statistics.contains(QRegularExpression("Engine speed \\(rpm\\): min [0-9]+, max [0-9]+, mean [0-9.]+")),
+            statistics.toUtf8());
         QVERIFY(charts.findChild<QWidget*>("chartsStatistics")->isVisible());
         charts.findChild<QAction*>("chartsCopyStatistics")->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), statistics);
@@ -578,7 +579,8 @@ private slots:
         }
         // In metric, the figures and the export name their units so.
         Frame()->findChild<QAction*>("units_metric")->trigger();
-        QVERIFY2(charts.SelectionStatistics().contains(QRegularExpression("\nCoolant temperature \\(C\\): min -?[0-9]+\\.[0-9], ")),
+        QVERIFY2(charts.SelectionStatistics().contains(
+                     QRegularExpression("\nCoolant temperature \\(C\\): min -?[0-9]+\\.[0-9], ")),
                  charts.SelectionStatistics().toUtf8());
         const QString metric = QString(KESTRANE_UI_ARTEFACTS) + "/range-metric.csv";
         QVERIFY(Frame()->Datalog().ExportDriveTo(metric));
@@ -855,8 +857,9 @@ private slots:
         const QString statistics = charts.SelectionStatistics();
         QVERIFY2(statistics.contains(QRegularExpression("cycles; [1-9] cycles of the compared drive")),
                  statistics.toUtf8());
-        QVERIFY2(statistics.contains(QRegularExpression("Engine speed \\(rpm\\): min [0-9]+, max [0-9]+, mean [0-9.]+; compared: "
-                                                        "min [0-9]+, max [0-9]+, mean [0-9.]+; mean difference [-+]")),
+        QVERIFY2(statistics.contains(
+                     QRegularExpression("Engine speed \\(rpm\\): min [0-9]+, max [0-9]+, mean [0-9.]+; compared: "
+                                        "min [0-9]+, max [0-9]+, mean [0-9.]+; mean difference [-+]")),
                  statistics.toUtf8());
         charts.show();
         chart.Fit();

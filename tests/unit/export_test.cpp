@@ -142,7 +142,7 @@ TEST_F(ExportTest, AnMslHasATitleNamesUnitsAndTabSeparatedRows)
     const std::vector<std::string> row = Split(lines[3], '\t');
     ASSERT_EQ(row.size(), names.size());
     EXPECT_EQ(row[0], "0.454");
-    EXPECT_EQ(row[row.size() - 3], "2");  // codes set, as a number a viewer can plot
+    EXPECT_EQ(row[row.size() - 3], "2");                // codes set, as a number a viewer can plot
     EXPECT_EQ(row.back(), "WOT pull 3rd; lean there");  // a tab would start another column
 }
 

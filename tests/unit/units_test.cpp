@@ -25,9 +25,12 @@ TEST(Units, MetricConvertsTemperaturesAndSpeedsOnly)
         double metric;
         int decimals;
     } cases[] = {
-        {"Coolant temperature", 212, "C", 100, 1}, {"Coolant temperature", -40, "C", -40, 1},
-        {"Trans temperature", 32, "C", 0, 1},      {"Road speed", 60, "km/h", 96.56064, 0},
-        {"Engine speed", 2400, "rpm", 2400, 0},    {"Battery", 13.9, "V", 13.9, 2},
+        {"Coolant temperature", 212, "C", 100, 1},
+        {"Coolant temperature", -40, "C", -40, 1},
+        {"Trans temperature", 32, "C", 0, 1},
+        {"Road speed", 60, "km/h", 96.56064, 0},
+        {"Engine speed", 2400, "rpm", 2400, 0},
+        {"Battery", 13.9, "V", 13.9, 2},
         {"Closed loop", 1, "", 1, 0},
     };
     for (const auto& c : cases) {
