@@ -141,7 +141,6 @@ void ChartDock::SetUnits(UnitSystem units)
 void ChartDock::Compare(DriveReadings drive, double shift, const QString& name)
 {
     m_compared.ShowDrive(std::move(drive));
-    m_comparedName = name;
     m_chart->Compare(&m_compared, shift);
     m_comparedLegend->setText(
         QString("Lighter: %1, %2")

@@ -65,7 +65,6 @@ private:
     QLabel* m_rangeTitle = nullptr;
     QTableWidget* m_statistics = nullptr;
     ChartHistory m_compared;
-    QString m_comparedName;
     QLabel* m_comparedLegend = nullptr;
     StripChart* m_chart = nullptr;
     QMenu* m_readingsMenu = nullptr;
