@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "cli/cells.h"
 #include "cli/exports.h"
 #include "common/text_format.h"
 #include "cli/headless_frame.h"
@@ -103,6 +104,7 @@ struct Options {
     std::string serve;
     std::string serveToken;
     std::string serveTokenFile;
+    CellOptions cells;
 };
 
 void DefineOptions(CLI::App& app, Options& o)
@@ -190,6 +192,7 @@ void DefineOptions(CLI::App& app, Options& o)
         "Exit status: 0 done, 1 the connect failed, 2 bad options, 3 the device was lost and not back at the end, "
         "4 a log, an export or the live page could not be opened, 5 the recording missed cycles (its archive failed "
         "for longer than it could hold them). SIGUSR1 puts a marker into the recording.");
+    DefineCellOptions(app, o.cells);
 }
 
 int Usage(const CLI::App& app, const std::string& problem)
@@ -249,8 +252,9 @@ bool SameFile(const std::string& a, const std::string& b)
 // would destroy each other; empty when there are none.
 std::string FilesNamedTwice(const Options& o)
 {
-    std::vector<std::pair<std::string, std::string>> files = {
-        {"--replay", o.replay}, {"--comm-log", o.commLog}, {"--run-log", o.runLog}, {"--csv", o.csv}, {"--msl", o.msl}};
+    std::vector<std::pair<std::string, std::string>> files = {{"--replay", o.replay},  {"--comm-log", o.commLog},
+                                                              {"--run-log", o.runLog}, {"--csv", o.csv},
+                                                              {"--msl", o.msl},        {"--cells-csv", o.cells.csv}};
     if (!o.noRecord && o.replay.empty()) files.emplace_back("--record", ArchivePath(o));
     for (size_t i = 0; i < files.size(); ++i) {
         for (size_t j = i + 1; j < files.size(); ++j) {
@@ -513,6 +517,9 @@ int main(int argc, char** argv)
     }
     if (const std::string problem = TakeServeToken(app, o); !problem.empty()) return Usage(app, problem);
     if (const std::string problem = ProblemWithOptions(app, o); !problem.empty()) return Usage(app, problem);
+    std::string cellsProblem;
+    const std::unique_ptr<CellRecorder> cells = MakeCellRecorder(app, o.cells, &cellsProblem);
+    if (!cellsProblem.empty()) return Usage(app, cellsProblem);
     if (o.listPorts) {
         std::fputs(DescribeSerialPorts(ListSerialPorts()).c_str(), stdout);
         return kExitDone;
@@ -564,6 +571,7 @@ int main(int argc, char** argv)
     recorders.Add(statistics);  // first: the live page shows its figures of the same cycle
     if (serving) recorders.Add(serving->Feed());
     setup.AddRecorders(recorders);
+    if (cells) recorders.Add(*cells);
 
     int status = kExitDone;
     {
@@ -585,6 +593,7 @@ int main(int argc, char** argv)
     // The session is closed: every cycle has been told.
     if (status != kExitConnectFailed && status != kExitLogNotOpened) PrintLinkSummary(statistics, clock, console);
     ReportEmptyExports(setup.Exports(), console);
+    if (cells && status != kExitConnectFailed && !PrintCells(*cells, o.cells, console)) status = kExitLogNotOpened;
     SessionArchive* archive = setup.Archive();
     if (archive) archive->Finish();
     if (status == kExitDone && archive && archive->CyclesLost() > 0) {

@@ -1,12 +1,12 @@
 # Fails when a file of an outer ring includes across the rings' rule:
-#   services/ (record, export, serve) may include the core, the platform's
+#   services/ (record, export, serve, analysis) may include the core, the platform's
 #     interfaces, each other and their libraries, never a front-end or Qt;
 #   platform/ never includes a service or a front-end;
 #   of the front-ends, only app/ includes Qt.
 # cmake -DSOURCE_DIR=... -P ring_includes.cmake
 cmake_minimum_required(VERSION 3.25)
 set(frontends app cli sim setup)
-set(services record export serve)
+set(services record export serve analysis)
 
 function(check_folder folder forbidden_folders)
   set(found "")

@@ -64,6 +64,19 @@ to=$(sed -n 7p "$work/replay.csv" | cut -d, -f1)
     fail "the export of a range"
 diff <(sed -n 1p "$work/replay.csv"; sed -n 4,6p "$work/replay.csv") "$work/range.csv" > /dev/null ||
     fail "the range $from s to $to s: $(cat "$work/range.csv")"
+# A cell table of the replayed drive: its grid on standard output, its cells long in a CSV, a derived axis.
+"$log_tool" --replay "$work/replayed.sqlite" --fast --cells "Left O2 BLM" --cells-min 1 \
+    --derive "Airflow per rev=[Airflow] / [Engine speed] * 60" --cells-y "Airflow per rev:0:2:0.25" \
+    --cells-filter "[Engine speed] > 0" --cells-csv "$work/cells.csv" > "$work/cells.txt" 2> "$work/cells-err.txt" ||
+    fail "the cell table: $(cat "$work/cells-err.txt")"
+grep -q '^Left O2 BLM by Engine speed (rpm) (across) and Airflow per rev (down), cells of at least 1 cycles$' \
+    "$work/cells.txt" || fail "the cell grid: $(cat "$work/cells.txt")"
+head -n 1 "$work/cells.csv" | grep -q '^Engine speed (rpm) from,Engine speed (rpm) to,Airflow per rev from,Airflow per rev to,Cycles,Left O2 BLM mean,Left O2 BLM min,Left O2 BLM max'$'\r''$' ||
+    fail "the cells CSV header: $(head -n 1 "$work/cells.csv")"
+[ "$(awk -F, 'NR > 1 { n += $5 } END { print n }' "$work/cells.csv")" -ge 1 ] || fail "no cycle in the cells CSV"
+"$log_tool" --replay "$work/replayed.sqlite" --fast --cells "Left O2 BLM" --cells-filter "[Closed loop] &&" \
+    > /dev/null 2> "$work/bad-filter.txt" && fail "a bad filter was taken"
+grep -q '^kestrane-log: --cells-filter at 17: ' "$work/bad-filter.txt" || fail "the bad filter: $(head -2 "$work/bad-filter.txt")"
 # In metric, the temperatures come in C and the speeds in km/h, headers and rows alike.
 "$log_tool" --replay "$work/replayed.sqlite" --fast --units metric --csv "$work/metric.csv" > /dev/null 2>&1 ||
     fail "the metric export"

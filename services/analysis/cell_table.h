@@ -1,0 +1,58 @@
+#pragma once
+// A reading averaged over the cells of two axis readings, as a tuner reads
+// block learn by RPM and airflow: each cell holds [from, to) of each axis,
+// and a value outside the axes is not counted. Printed as a grid (X across,
+// Y down) or written long, a row a cell that took a cycle.
+#include <cstddef>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/cycle_values.h"
+
+struct CellAxis {
+    size_t reading = 0;               // its place in the cycle's values
+    std::vector<double> breakpoints;  // ascending; cell i is [b[i], b[i + 1])
+
+    size_t Cells() const { return breakpoints.empty() ? 0 : breakpoints.size() - 1; }
+    // The cell holding the value; none outside the axis.
+    std::optional<size_t> CellOf(double value) const;
+};
+
+// "Engine speed:400:4800:400"; false with *error for a name the values lack
+// or bounds that make no cell.
+bool ParseCellAxis(const std::string& text, const CycleValues& values, CellAxis* axis, std::string* error);
+
+struct Cell {
+    size_t cycles = 0;
+    double sum = 0;
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+
+    double Mean() const { return cycles ? sum / static_cast<double>(cycles) : 0; }
+};
+
+class CellTable {
+public:
+    CellTable(size_t value, CellAxis x, CellAxis y);
+
+    // One cycle's row: counted in its cell when both axes hold it and the value is a number.
+    void Add(const std::vector<double>& row);
+    const Cell& At(size_t x, size_t y) const { return m_cells[y * m_x.Cells() + x]; }
+    const CellAxis& X() const { return m_x; }
+    const CellAxis& Y() const { return m_y; }
+    size_t Value() const { return m_value; }
+
+private:
+    size_t m_value;
+    CellAxis m_x, m_y;
+    std::vector<Cell> m_cells;  // by row (Y), then column (X)
+};
+
+// The means as a text grid: the X cells' lower bounds across, the Y cells'
+// down, blank where a cell has fewer than minCycles.
+std::string CellGrid(const CellTable& table, const CycleValues& values, size_t minCycles);
+// The header, then X from, X to, Y from, Y to, cycles, mean, min, max for
+// each cell that took a cycle; CR LF, a dot for decimals.
+std::string CellCsv(const CellTable& table, const CycleValues& values);
