@@ -7,6 +7,11 @@
 namespace {
 
 constexpr uint8_t kToolId = 0xF4;
+constexpr int kRightBankBias = -2;  // the right bank runs a little richer
+constexpr double kKnockLoad = 0.7;  // knock comes above this load ...
+constexpr double kKnockSpark = 26;  // ... with at least this much advance
+constexpr double kKnockEvery = 1.5;
+constexpr double kKnockRetard = 4;
 
 uint8_t Clamp8(double value) { return static_cast<uint8_t>(std::clamp(value, 0.0, 255.0)); }
 
@@ -16,31 +21,6 @@ void PutWord(SimBytes& data, size_t at, double value)
     data[at] = static_cast<uint8_t>(word >> 8);
     data[at + 1] = static_cast<uint8_t>(word);
 }
-
-// A 40-second drive: idle, a pull through the gears, a cruise, a coast back.
-struct DriveState {
-    double rpm, mph, throttle;
-    int gear;  // 0 park/neutral, 1..4
-};
-
-DriveState DriveAt(double now)
-{
-    const double t = std::fmod(now, 40.0);
-    const double jitter = 15 * std::sin(now * 7.3);
-    if (t < 10) return {750 + jitter, 0, 0, 0};
-    if (t < 20) {
-        const double pull = (t - 10) / 10;
-        const int gear = 1 + static_cast<int>(pull * 3.99);
-        const double inGear = pull * 4 - (gear - 1);
-        return {1500 + 2500 * inGear, 60 * pull, 35 + 40 * inGear, gear};
-    }
-    if (t < 32) return {2100 + jitter, 62, 22, 4};
-    const double coast = (t - 32) / 8;
-    return {2100 - 1350 * coast, 62 * (1 - coast), 0, coast < 0.5 ? 4 : 3};
-}
-
-// Coolant from 60 F to 195 F over the first two minutes.
-double CoolantF(double now) { return 195 - 135 * std::exp(-now / 40); }
 
 uint8_t TemperatureRaw(double fahrenheit) { return Clamp8((fahrenheit + 40) / 1.35); }
 
@@ -60,7 +40,10 @@ SimBytes MakeSimFrame(uint8_t id, uint8_t mode, const SimBytes& data)
 }
 
 ControllerModel::ControllerModel(const SimOptions& options)
-    : m_options(options), m_eventApplied(options.dtcEvents.size(), false)
+    : m_options(options),
+      m_eventApplied(options.dtcEvents.size(), false),
+      m_left(options.fuelMap, 0, 0),
+      m_right(options.fuelMap, kRightBankBias, 1.3)
 {
     for (size_t a = 0; a < m_memory.size(); ++a) m_memory[a] = static_cast<uint8_t>((a * 37 + (a >> 8) * 11) & 0xFF);
     m_memory[0x7C] = 255;
@@ -70,6 +53,7 @@ ControllerModel::ControllerModel(const SimOptions& options)
 SimBytes ControllerModel::Answer(const SimBytes& request, double now)
 {
     ApplyDtcEvents(now);
+    RunEngine(now);
     const uint8_t mode = request[2];
     const size_t dataBytes = request.size() - 4;
     switch (mode) {
@@ -77,7 +61,7 @@ SimBytes ControllerModel::Answer(const SimBytes& request, double now)
             if (dataBytes != 1) return {};
             switch (request[3]) {
                 case 0: return MakeSimFrame(kToolId, 1, Message0(now));
-                case 1: return MakeSimFrame(kToolId, 1, Message1(now));
+                case 1: return MakeSimFrame(kToolId, 1, Message1());
                 case 2: return MakeSimFrame(kToolId, 1, Message2());
                 case 4: return MakeSimFrame(kToolId, 1, Message4());
                 case 6: return MakeSimFrame(kToolId, 1, Message6(now));
@@ -111,60 +95,66 @@ SimBytes ControllerModel::IdleFrame(double now)
     return MakeSimFrame(0xF0, static_cast<uint8_t>(0x40 + static_cast<int>(now * 10) % 16), {});
 }
 
-SimBytes ControllerModel::Message0(double now)
+void ControllerModel::RunEngine(double now)
 {
-    const DriveState drive = DriveAt(now);
-    const bool warm = CoolantF(now) > 150;
-    SimBytes d(60, 0);
-    for (int i = 0; i < 8; ++i) d[i] = m_dtcBits[0][i];
-    d[56] = m_dtcBits[0][56];
-    d[9] = drive.throttle > 60 ? 0x04 : 0x00;  // performance mode on a hard pull
-    const int ranges[] = {0, 3, 2, 0, 1};      // range codes of gears 1st..4th
-    d[10] = static_cast<uint8_t>(ranges[drive.gear] << 2);
-    d[11] = CoolantF(now) > 190 ? 0x01 : 0x00;
-    d[12] = warm ? 0x11 : 0x00;  // closed loop and learning once warm
-    d[13] = drive.throttle > 70 ? 0x01 : 0x00;
-    const uint8_t selector[] = {0x40, 0x01, 0x02, 0x04, 0x08};
-    d[15] = selector[drive.gear];
-    d[19] = Clamp8(std::fabs(std::sin(now * 3.1)) * 40);
-    d[20] = 60;  // 750 RPM desired idle
-    d[21] = Clamp8(drive.rpm / 25);
-    d[27] = Clamp8((drive.throttle > 0 ? 60 + drive.throttle : 30) * 2.71 - 28.06);
-    d[29] = Clamp8(drive.throttle * 2.55);
-    d[30] = Clamp8(139 + 3 * std::sin(now * 0.5));
-    const double swing = warm ? (std::sin(now * 6.0) > 0 ? 800 : 150) : 450;
-    d[32] = Clamp8(swing / 4.44);
-    d[33] = Clamp8((warm ? (std::sin(now * 6.0 + 1.3) > 0 ? 780 : 170) : 450) / 4.44);
-    d[37] = Clamp8(128 + 4 * std::sin(now * 0.2));
-    d[38] = Clamp8(127 + 3 * std::sin(now * 0.25));
-    d[39] = Clamp8(128 + (warm ? 10 * std::sin(now * 6.0) : 0));
-    d[40] = Clamp8(128 + (warm ? 9 * std::sin(now * 6.0 + 1.3) : 0));
-    const double pulse = 1500 + drive.throttle * 60;
-    PutWord(d, 41, pulse);
-    PutWord(d, 43, pulse * 1.02);
-    PutWord(d, 45, (4 + drive.rpm * drive.throttle / 1000 + drive.rpm / 200) * 128);
-    d[50] = Clamp8(10 + drive.rpm / 150);
-    if (drive.throttle > 70 && now - m_lastKnockAt > 7) {  // an occasional knock on a hard pull
+    m_engine = EngineAt(now, m_options.warmStart);
+    m_left.Run(m_engine, now);
+    m_right.Run(m_engine, now);
+    const bool knocking = m_engine.throttle > 100 * kKnockLoad && m_engine.sparkAdvance >= kKnockSpark;
+    if (knocking && now - m_lastKnockAt >= kKnockEvery) {
         ++m_knockCount;
         m_lastKnockAt = now;
     }
-    d[51] = now - m_lastKnockAt < 2 && m_knockCount > 0 ? 0x40 : 0x00;
+}
+
+SimBytes ControllerModel::Message0(double now)
+{
+    const EngineState& engine = m_engine;
+    const double retard = now - m_lastKnockAt < 1 ? kKnockRetard : 0;
+    SimBytes d(60, 0);
+    for (int i = 0; i < 8; ++i) d[i] = m_dtcBits[0][i];
+    d[56] = m_dtcBits[0][56];
+    d[9] = engine.throttle > 60 ? 0x04 : 0x00;  // performance mode on a hard pull
+    const int ranges[] = {0, 3, 2, 0, 1};       // range codes of gears 1st..4th
+    d[10] = static_cast<uint8_t>(ranges[engine.gear] << 2);
+    d[11] = engine.coolantF > 190 ? 0x01 : 0x00;
+    d[12] = static_cast<uint8_t>((engine.closedLoop ? 0x01 : 0) | (engine.learning ? 0x10 : 0));
+    d[13] = engine.powerEnrichment ? 0x01 : 0x00;
+    const uint8_t selector[] = {0x40, 0x01, 0x02, 0x04, 0x08};
+    d[15] = selector[engine.gear];
+    d[19] = Clamp8(std::fabs(std::sin(now * 3.1)) * 40);
+    d[20] = 60;  // 750 RPM desired idle
+    d[21] = Clamp8(engine.rpm / 25);
+    d[27] = Clamp8((30 + 0.68 * engine.throttle) * 2.71 - 28.06);  // manifold pressure follows the load
+    d[29] = Clamp8(engine.throttle * 2.55);
+    d[30] = Clamp8(139 + 3 * std::sin(now * 0.5));
+    d[32] = Clamp8(m_left.O2Millivolts() / 4.44);
+    d[33] = Clamp8(m_right.O2Millivolts() / 4.44);
+    d[37] = m_left.BlockLearn();
+    d[38] = m_right.BlockLearn();
+    d[39] = m_left.Integrator();
+    d[40] = m_right.Integrator();
+    const double pulse = 1000 + 90000 * engine.airflow / std::max(engine.rpm, 400.0);
+    PutWord(d, 41, pulse * m_left.BlockLearn() / 128);
+    PutWord(d, 43, pulse * m_right.BlockLearn() / 128);
+    PutWord(d, 45, std::lround(engine.airflow) * 128.0);  // whole g/s, as the controller counts its cells
+    d[50] = Clamp8(engine.sparkAdvance - retard);
+    d[51] = static_cast<uint8_t>(static_cast<int>(retard) << 4);
     PutWord(d, 52, m_knockCount);
-    d[57] = Clamp8(drive.mph);
+    d[57] = Clamp8(engine.mph);
     PutWord(d, 58, now);
     return d;
 }
 
-SimBytes ControllerModel::Message1(double now)
+SimBytes ControllerModel::Message1() const
 {
-    const DriveState drive = DriveAt(now);
     SimBytes d(46, 0);
     d[2] = m_dtcBits[1][2];
     d[4] = m_dtcBits[1][4];
-    PutWord(d, 7, drive.rpm * 8);
-    d[9] = Clamp8(drive.mph);
-    d[31] = TemperatureRaw(CoolantF(now));
-    d[32] = TemperatureRaw(CoolantF(now) * 0.85);
+    PutWord(d, 7, m_engine.rpm * 8);
+    d[9] = Clamp8(m_engine.mph);
+    d[31] = TemperatureRaw(m_engine.coolantF);
+    d[32] = TemperatureRaw(m_engine.coolantF * 0.85);
     return d;
 }
 

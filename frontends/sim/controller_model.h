@@ -1,11 +1,13 @@
 #pragma once
 // The engine and transmission controller as the bus sees it: answers to
-// whole requests from an engine that warms up, idles, revs and drives,
+// whole requests from an engine that warms up, idles and drives, with the
+// fuel trim and knock of its drive,
 // trouble-code bits a scenario sets, and a 64 KiB memory image.
 #include <array>
 #include <cstdint>
 #include <vector>
 
+#include "sim/fuel_trim.h"
 #include "sim/sim_options.h"
 
 using SimBytes = std::vector<uint8_t>;
@@ -24,10 +26,11 @@ public:
 
 private:
     SimBytes Message0(double now);
-    SimBytes Message1(double now);
+    SimBytes Message1() const;
     SimBytes Message2() const;
     SimBytes Message4() const;
     SimBytes Message6(double now) const;
+    void RunEngine(double now);
     void ApplyDtcEvents(double now);
     void ClearDtcs();
 
@@ -35,8 +38,10 @@ private:
     std::array<uint8_t, 65536> m_memory{};
     std::array<std::array<uint8_t, 64>, 3> m_dtcBits{};  // by reply, by data byte
     std::vector<bool> m_eventApplied;
+    EngineState m_engine{};
+    FuelTrim m_left, m_right;
     uint16_t m_knockCount = 0;
-    double m_lastKnockAt = 0;
+    double m_lastKnockAt = -1e9;
 };
 
 // Device id, length byte, mode, data, checksum.

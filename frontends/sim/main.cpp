@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 
 #include "sim/pty_host.h"
 
@@ -23,6 +24,7 @@ int main(int argc, char** argv)
     bool noDtcs = false;
     std::string linkPath;
     double duration = 0;
+    std::string fuelMapPath;
     app.add_flag("--full-speed", fullSpeed, "send bytes as fast as possible instead of at 8192 baud");
     app.add_option("--latency", options.latencyMs, "milliseconds from a request to its answer")
         ->check(CLI::NonNegativeNumber);
@@ -51,11 +53,26 @@ int main(int argc, char** argv)
         ->check(CLI::PositiveNumber);
     app.add_option("--seed", options.seed, "seed of the fault generator");
     app.add_flag("--no-dtcs", noDtcs, "set no trouble codes");
+    app.add_flag("--warm", options.warmStart, "start with the engine at its temperature, in closed loop at once");
+    app.add_option("--fuel-map", fuelMapPath,
+                   "the hidden fuel error the block learn finds: 12 rows (0 to 120 g/s by 10) of 11 values "
+                   "(400 to 4800 rpm by 400), 128 neutral")
+        ->check(CLI::ExistingFile);
     app.add_option("--link", linkPath, "keep a symbolic link at this path to the current device");
     app.add_option("--duration", duration, "stop after this many seconds")->check(CLI::NonNegativeNumber);
     CLI11_PARSE(app, argc, argv);
     options.lineTiming = !fullSpeed;
     if (noDtcs) options.dtcEvents.clear();
+    if (!fuelMapPath.empty()) {
+        std::ifstream file(fuelMapPath);
+        std::string error;
+        const auto map = FuelMap::Parse(file, error);
+        if (!map) {
+            std::fprintf(stderr, "kestrane-sim: %s: %s\n", fuelMapPath.c_str(), error.c_str());
+            return 2;
+        }
+        options.fuelMap = *map;
+    }
 
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "sim/fuel_map.h"
+
 // A trouble-code bit the scenario sets at a moment; mode 10 clears them all.
 struct DtcEvent {
     double atSeconds;
@@ -30,6 +32,8 @@ struct SimOptions {
     double pauseMidAnswerMs = 0;         // every pauseEveryAnswers-th answer stops this long halfway
     int pauseEveryAnswers = 4;
     uint32_t seed = 1;
+    bool warmStart = false;  // the engine starts at its temperature, in closed loop at once
+    FuelMap fuelMap = FuelMap::Default();
     std::vector<DtcEvent> dtcEvents = {
         {6, 0, 0, 0x01},    // 86 LOW RATIO
         {6, 2, 3, 0x02},    // new 55 FUEL SYSTEM LEAN
