@@ -4,7 +4,10 @@
 // pixel column's lowest and highest value is drawn, so the two should cost
 // about the same; the aim is under 16 ms, one frame at 60 Hz. Then a
 // recorded two-hour session opened whole from its archive until its charts
-// are painted (aim 300 ms), and what a ten-hour one holds in memory.
+// are painted (aim 300 ms), and what a ten-hour one holds in memory. Then
+// the tuning views over the same two hours: the cell table counted and shown
+// from the archive (aim 200 ms) and a scatter plot of every cycle repainted
+// (aim 16 ms).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -22,7 +25,9 @@
 
 #include "record/drive_reader.h"
 #include "record/session_archive.h"
+#include "app/cell_dock.h"
 #include "app/chart_dock.h"
+#include "app/scatter_plot.h"
 #include "app/strip_chart.h"
 #include "data/readings.h"
 #include "platform/clock.h"
@@ -203,6 +208,45 @@ long DriveKiB(const std::string& archive)
     return ResidentKiB() - before;
 }
 
+// From the archive to the default cell table (block learn by speed and airflow) counted and shown.
+double CellTableMs(const std::string& archive)
+{
+    ChartHistory history;
+    CellDock cells(CellDock::Kind::kTable, history, nullptr);
+    cells.SetInputs({{}, "Left O2 BLM", "Engine speed:400:4800:400", "Airflow:0:120:10", ""}, "Right O2 BLM");
+    QElapsedTimer timer;
+    timer.start();
+    DriveReadings drive;
+    std::string error;
+    if (!ReadDrive(archive, 1, &drive, &error)) std::fprintf(stderr, "chart_bench: %s\n", error.c_str());
+    history.ShowDrive(std::move(drive));
+    cells.Refresh();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// Every cycle of two hours as a point, coloured, repainted 640 by 480.
+double MedianScatterRepaintMs(double seconds)
+{
+    ScatterPlot plot(nullptr);
+    plot.resize(640, 480);
+    std::vector<ScatterPoint> points;
+    const int cycles = static_cast<int>(seconds * 2.2);
+    for (int i = 0; i < cycles; ++i)
+        points.push_back(
+            {1500 + 1200 * std::sin(i * 0.013), 40 + 35 * std::sin(i * 0.007), 128 + 8 * std::sin(i * 0.1)});
+    plot.Show(std::move(points), "Engine speed (rpm)", "Airflow (g/s)", "Left O2 BLM");
+    QImage image(plot.size(), QImage::Format_RGB32);
+    std::vector<double> ms;
+    for (int i = 0; i < 21; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        plot.render(&image);
+        ms.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::nth_element(ms.begin(), ms.begin() + 10, ms.end());
+    return ms[10];
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -222,6 +266,10 @@ int main(int argc, char** argv)
     const double opened = OpenAndPaintMs(twoHours, 2 * 3600);
     std::printf("%-44s %10.0f ms   300 ms aim (%d cycles from the archive to a painted chart)\n",
                 "open a 2-hour session until painted", opened, static_cast<int>(2 * 3600 * 2.2));
+    std::printf("%-44s %10.0f ms   200 ms aim (from the archive, two tables of 11 by 12 cells)\n",
+                "cell table of a 2-hour session", CellTableMs(twoHours));
+    std::printf("%-44s %10.2f ms   16 ms aim (%d points, 640 by 480)\n", "scatter repaint, 2-hour session",
+                MedianScatterRepaintMs(2 * 3600), static_cast<int>(2 * 3600 * 2.2));
     std::filesystem::remove(twoHours);
     const std::string tenHours = RecordedDrive(10 * 3600);
     std::printf("%-44s %9ld KiB   the desktop's 150 MB aim for all it holds (%d cycles)\n",

@@ -3,7 +3,9 @@
 # with a window manager, driven by the keyboard with xdotool: a live session
 # with the charts, the link statistics window, a recording replayed
 # mid-way with its drive whole on the charts, a range of it selected with
-# its statistics, the event list, and a second drive laid over the first. Needs xvfb, openbox, xdotool and imagemagick; writes PNGs into
+# its statistics, the event list, a second drive laid over the first, and
+# the tuning views (cell table, scatter plot, histogram) over a warm drive
+# of the simulator's dyno pass. Needs xvfb, openbox, xdotool and imagemagick; writes PNGs into
 # the folder given (default build/screenshots). Not part of the tests: the
 # window tests check the same things offscreen.
 set -euo pipefail
@@ -13,7 +15,7 @@ mkdir -p "$out"
 for tool in Xvfb openbox xdotool import; do
     command -v "$tool" >/dev/null || { echo "screenshots.sh: $tool is missing (apt-get install xvfb openbox xdotool imagemagick)" >&2; exit 1; }
 done
-cmake --build build --target kestrane >/dev/null
+cmake --build build --target kestrane kestrane-log kestrane-sim >/dev/null
 
 work=$(mktemp -d)
 display=:$((90 + RANDOM % 100))
@@ -98,3 +100,38 @@ charts=$(window "^Charts$")
 xdotool windowactivate --sync "$charts"
 keys Home
 shot drives-compared
+
+kill "$app"
+wait "$app" 2>/dev/null || true
+
+# The tuning views: one warm pass of the simulator's drive, recorded, then opened.
+build/kestrane-sim --full-speed --warm --no-dtcs --duration 70 > "$work/sim.out" &
+sim=$!
+sleep 1
+build/kestrane-log --port "COM1=$(head -n 1 "$work/sim.out")" --duration 64 --record "$work/tuning.sqlite" > /dev/null
+kill "$sim" 2>/dev/null || true
+build/kestrane --open "$work/tuning.sqlite" &
+app=$!
+main=$(window "Kestrane")
+xdotool windowactivate --sync "$main"
+keys alt+a t                    # Datalog > Cell Table
+cells=$(window "^Cell Table$")
+xdotool windowsize --sync "$cells" 1180 600
+xdotool windowmove --sync "$cells" 0 0
+sleep 2
+shot cell-table
+keys Escape
+xdotool windowactivate --sync "$main"
+keys alt+a p                    # Datalog > Scatter Plot
+scatter=$(window "^Scatter Plot$")
+xdotool windowsize --sync "$scatter" 700 560
+xdotool windowmove --sync "$scatter" 0 0
+sleep 2
+shot scatter-plot
+xdotool windowactivate --sync "$main"
+keys alt+a h                    # Datalog > Histogram
+histogram=$(window "^Histogram$")
+xdotool windowsize --sync "$histogram" 640 460
+xdotool windowmove --sync "$histogram" 720 0
+sleep 2
+shot histogram

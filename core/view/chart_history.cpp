@@ -134,11 +134,30 @@ size_t ChartHistory::CyclesIn(double from, double to) const
     return static_cast<size_t>(std::lower_bound(first, m_times.end(), to) - first);
 }
 
+uint64_t ChartHistory::Drive() const
+{
+    MutexLock lock(m_lock);
+    return m_drive;
+}
+
+size_t ChartHistory::ForEachCycle(size_t first,
+                                  const std::function<void(double, const std::vector<double>&)>& take) const
+{
+    MutexLock lock(m_lock);
+    std::vector<double> readings(m_values.size());
+    for (size_t cycle = first; cycle < m_times.size(); ++cycle) {
+        for (size_t r = 0; r < m_values.size(); ++r) readings[r] = m_values[r][cycle];
+        take(m_times[cycle], readings);
+    }
+    return m_times.size();
+}
+
 void ChartHistory::ShowDrive(DriveReadings drive)
 {
     MutexLock lock(m_lock);
     m_started = false;
     m_showsDrive = true;
+    ++m_drive;
     m_times = std::move(drive.seconds);
     m_values = std::move(drive.values);
     m_values.resize(Readings().size(), std::vector<float>(m_times.size()));
@@ -164,6 +183,7 @@ void ChartHistory::Clear()
     MutexLock lock(m_lock);
     m_started = false;
     m_showsDrive = false;
+    ++m_drive;
     m_times.clear();
     m_values.clear();
     m_events.clear();

@@ -6,6 +6,7 @@
 // For a chart of any length, a reading comes out as the lowest and highest
 // value in each pixel column, so drawing costs the width, not the drive.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,12 @@ public:
     RangeStatistics Statistics(size_t reading, double from, double to) const;
     // The cycles in [from, to).
     size_t CyclesIn(double from, double to) const;
+    // Every cycle from the one at place `first` on, in order: its time and
+    // its readings (places in Readings()), for tables built over the drive.
+    // Returns the place after the last, where the next call starts.
+    // The places start again when Drive() changes.
+    size_t ForEachCycle(size_t first,
+                        const std::function<void(double seconds, const std::vector<double>& readings)>& take) const;
     // Forgets the drive: a replay starts on a time line of its own.
     void Clear();
     // Shows a recorded drive whole, before its replay has played any of it:
@@ -75,11 +82,14 @@ public:
     // A marker put on the drive shown, in its place among the events.
     void AddMarkerLater(double seconds, const std::string& note);
     bool ShowsDrive() const;
+    // Counts the drives shown: another replay or recording, or the live one again.
+    uint64_t Drive() const;
 
 private:
     mutable Mutex m_lock;
     bool m_started GUARDED_BY(m_lock) = false;
     bool m_showsDrive GUARDED_BY(m_lock) = false;
+    uint64_t m_drive GUARDED_BY(m_lock) = 0;
     int64_t m_startUs GUARDED_BY(m_lock) = 0;
     std::vector<double> m_times GUARDED_BY(m_lock);               // ascending
     std::vector<std::vector<float>> m_values GUARDED_BY(m_lock);  // by reading, then cycle

@@ -21,11 +21,13 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "app/cell_dock.h"
 #include "app/chart_dock.h"
 #include "app/drive_alignment.h"
 #include "app/event_list_dock.h"
 #include "app/main_frame.h"
 #include "app/replay_controls.h"
+#include "app/scatter_dock.h"
 #include "app/session_picker.h"
 #include "platform/replay/recording.h"
 #include "app/strip_chart.h"
@@ -68,6 +70,15 @@ DatalogMenu::DatalogMenu(CMainFrame& frame, Clock& clock, const DatalogServices&
     frame.addDockWidget(Qt::RightDockWidgetArea, m_charts);
     m_charts->setFloating(true);
     m_charts->hide();
+    m_cellTable = new CellDock(CellDock::Kind::kTable, services.charts, &frame);
+    m_histogram = new CellDock(CellDock::Kind::kHistogram, services.charts, &frame);
+    m_scatter = new ScatterDock(
+        services.charts, [this] { return m_charts->Chart().Selection(); }, &frame);
+    for (QDockWidget* analysis : std::initializer_list<QDockWidget*>{m_cellTable, m_histogram, m_scatter}) {
+        frame.addDockWidget(Qt::RightDockWidgetArea, analysis);
+        analysis->setFloating(true);
+        analysis->hide();
+    }
     m_replay = new ReplayControls(frame, ReplayServices{services.sessionClock, services.liveClock, services.ports,
                                                         services.recordSwitch, services.statistics, services.charts});
     frame.restoreState(QSettings().value(kLayoutSetting).toByteArray());
@@ -162,6 +173,22 @@ void DatalogMenu::BuildMenu()
     events->setStatusTip("Lists the codes, markers, failed frames, time-outs and lost devices with their times");
     m_menu->addAction(charts);
     m_menu->addAction(events);
+    const struct {
+        QDockWidget* dock;
+        const char *text, *name, *prompt;
+    } analyses[] = {
+        {m_cellTable, "Cell &Table", "showCellTable",
+         "Averages a reading (block learn at first) over cells of engine speed and airflow, live or over a recording"},
+        {m_scatter, "Scatter &Plot", "showScatter", "Plots a reading against another, coloured by a third"},
+        {m_histogram, "&Histogram", "showHistogram", "The time spent in each cell of one or two readings"},
+    };
+    for (const auto& analysis : analyses) {
+        QAction* show = analysis.dock->toggleViewAction();
+        show->setText(analysis.text);
+        show->setObjectName(analysis.name);
+        show->setStatusTip(analysis.prompt);
+        m_menu->addAction(show);
+    }
     m_marker =
         AddItem("Add &Marker...", "addMarker", "Marks this moment, with an optional note, in the session's recordings",
                 &DatalogMenu::AddMarker);

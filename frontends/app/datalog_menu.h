@@ -11,10 +11,12 @@
 #include "app/session_picker.h"
 #include "data/units.h"
 
+class CellDock;
 class ChartDock;
 class EventListDock;
 struct LinkFigures;
 class ReplayControls;
+class ScatterDock;
 class Clock;
 class QAction;
 class QDialog;
@@ -40,6 +42,9 @@ public:
     QDialog* LinkStatisticsWindow() const { return m_statisticsWindow; }
     ChartDock& Charts() const { return *m_charts; }
     EventListDock& Events() const { return *m_events; }
+    CellDock& CellTable() const { return *m_cellTable; }
+    CellDock& Histogram() const { return *m_histogram; }
+    ScatterDock& Scatter() const { return *m_scatter; }
     ReplayControls& Replay() const { return *m_replay; }
     const ChartHistory& History() const { return m_services.charts; }
     // Pick a session of the archive (or of another), or a classic comm log,
@@ -91,6 +96,9 @@ private:
     QLabel* m_recordStatus = nullptr;
     ChartDock* m_charts = nullptr;
     EventListDock* m_events = nullptr;
+    CellDock* m_cellTable = nullptr;
+    CellDock* m_histogram = nullptr;
+    ScatterDock* m_scatter = nullptr;
     ReplayControls* m_replay = nullptr;
     QDialog* m_statisticsWindow = nullptr;
     QTableWidget* m_statisticsTable = nullptr;

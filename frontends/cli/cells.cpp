@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "analysis/cell_setup.h"
 #include "cli/console_output.h"
 
 void DefineCellOptions(CLI::App& app, CellOptions& o)
@@ -37,35 +38,18 @@ std::unique_ptr<CellRecorder> MakeCellRecorder(const CLI::App& app, const CellOp
         if (app.count("--derive") > 0) *problem = "--derive goes with --cells";
         return nullptr;
     }
-    CycleValues values;
-    for (const std::string& definition : o.derive) {
-        if (!values.Derive(definition, problem)) {
-            *problem = "--derive " + *problem;
-            return nullptr;
+    CellSetupError error;
+    std::optional<CellParts> parts = BuildCells({o.derive, o.reading, o.x, o.y, o.filter}, &error);
+    if (!parts) {
+        switch (error.fault) {
+            case CellFault::kDerive: *problem = "--derive " + error.message; break;
+            case CellFault::kValue: *problem = "--cells: " + error.message; break;
+            case CellFault::kAxis: *problem = "--cells-x/--cells-y: " + error.message; break;
+            case CellFault::kFilter: *problem = "--cells-filter " + error.message; break;
         }
-    }
-    const std::optional<size_t> reading = values.Find(o.reading);
-    if (!reading) {
-        *problem = "--cells: no reading named \"" + o.reading +
-                   "\" (readings are named as in the CSV header, without the unit)";
         return nullptr;
     }
-    CellAxis x, y;
-    if (!ParseCellAxis(o.x, values, &x, problem) || !ParseCellAxis(o.y, values, &y, problem)) {
-        *problem = "--cells-x/--cells-y: " + *problem;
-        return nullptr;
-    }
-    std::optional<Expression> filter;
-    if (!o.filter.empty()) {
-        ExpressionError fault;
-        filter = Expression::Parse(o.filter, values.Names(), &fault);
-        if (!filter) {
-            *problem = "--cells-filter " + fault.message;
-            return nullptr;
-        }
-    }
-    CellTable table(*reading, std::move(x), std::move(y));
-    return std::make_unique<CellRecorder>(std::move(values), std::move(table), std::move(filter));
+    return std::make_unique<CellRecorder>(std::move(parts->values), std::move(parts->table), std::move(parts->filter));
 }
 
 bool PrintCells(const CellRecorder& cells, const CellOptions& o, ConsoleOutput& console)

@@ -1,19 +1,17 @@
 #include "analysis/cell_recorder.h"
 
-#include <cmath>
+#include "analysis/cell_setup.h"
 
 CellRecorder::CellRecorder(CycleValues values, CellTable table, std::optional<Expression> filter)
     : m_values(std::move(values)), m_table(std::move(table)), m_filter(std::move(filter))
 {
 }
 
-// A filter that comes out as no number (0/0) keeps nothing.
 void CellRecorder::CycleCompleted(int64_t, const LiveData& data, bool filtered)
 {
     MutexLock lock(m_lock);
     m_values.Take(data.blocks, filtered);
-    const double keep = m_filter ? m_filter->Evaluate(m_values.Now(), m_values.Previous()) : 1;
-    if (keep == 0 || std::isnan(keep)) {
+    if (!KeepsCycle(m_filter, m_values)) {
         ++m_leftOut;
         return;
     }

@@ -127,3 +127,27 @@ std::string CellCsv(const CellTable& table, const CycleValues& values)
     }
     return csv;
 }
+
+std::string HistogramCsv(const CellTable& table, const CycleValues& values)
+{
+    const bool down = std::isfinite(table.Y().breakpoints.front());  // else one row: a histogram of one reading
+    const std::string x = values.NameWithUnit(table.X().reading), y = values.NameWithUnit(table.Y().reading);
+    std::vector<std::string> header = {x + " from", x + " to"};
+    if (down) header.insert(header.end(), {y + " from", y + " to"});
+    header.insert(header.end(), {"Cycles", "Seconds"});
+    std::string csv = CsvRecord(header);
+    for (size_t row = 0; row < table.Y().Cells(); ++row) {
+        for (size_t column = 0; column < table.X().Cells(); ++column) {
+            const Cell& cell = table.At(column, row);
+            if (cell.cycles == 0) continue;
+            std::vector<std::string> fields = {Trimmed(table.X().breakpoints[column]),
+                                               Trimmed(table.X().breakpoints[column + 1])};
+            if (down)
+                fields.insert(fields.end(),
+                              {Trimmed(table.Y().breakpoints[row]), Trimmed(table.Y().breakpoints[row + 1])});
+            fields.insert(fields.end(), {std::to_string(cell.cycles), FormatNumber(cell.sum, 2)});
+            csv += CsvRecord(fields);
+        }
+    }
+    return csv;
+}

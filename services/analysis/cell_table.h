@@ -56,3 +56,6 @@ std::string CellGrid(const CellTable& table, const CycleValues& values, size_t m
 // The header, then X from, X to, Y from, Y to, cycles, mean, min, max for
 // each cell that took a cycle; CR LF, a dot for decimals.
 std::string CellCsv(const CellTable& table, const CycleValues& values);
+// A histogram (a table whose value is each cycle's seconds) the same way:
+// the axes' bounds (Y's only when it has cells of its own), cycles, seconds.
+std::string HistogramCsv(const CellTable& table, const CycleValues& values);

@@ -1,5 +1,7 @@
 #include "analysis/cycle_values.h"
 
+#include <algorithm>
+
 #include "data/readings.h"
 
 CycleValues::CycleValues() : m_readings(Readings().size())
@@ -46,9 +48,16 @@ std::string CycleValues::NameWithUnit(size_t place) const
 
 void CycleValues::Take(const DataBlocks& blocks, bool filtered)
 {
+    std::vector<double> readings(m_readings);
+    for (size_t place = 0; place < m_readings; ++place) readings[place] = Readings()[place].value(blocks, filtered);
+    TakeReadings(readings);
+}
+
+void CycleValues::TakeReadings(const std::vector<double>& readings)
+{
     m_previous.swap(m_now);
     m_now.resize(m_names.size());
-    for (size_t place = 0; place < m_readings; ++place) m_now[place] = Readings()[place].value(blocks, filtered);
+    std::copy_n(readings.begin(), std::min(readings.size(), m_readings), m_now.begin());
     // A derived reading names only what comes before it, so each is ready in turn.
     if (m_first) m_previous = m_now;
     for (size_t d = 0; d < m_derived.size(); ++d) {

@@ -32,10 +32,14 @@
 #include <QRegularExpression>
 #include <QSettings>
 
+#include "app/cell_dock.h"
+#include "app/cell_grid_view.h"
 #include "app/chart_dock.h"
+#include "app/histogram_bars.h"
 #include "app/datalog_menu.h"
 #include "app/event_list_dock.h"
 #include "app/replay_controls.h"
+#include "app/scatter_dock.h"
 #include "app/session_picker.h"
 #include "app/strip_chart.h"
 #include "record/archive_listing.h"
@@ -892,6 +896,80 @@ private slots:
         // As the other tests expect it: hidden and floating, saved so at the close.
         Frame()->Datalog().Charts().setFloating(true);
         Frame()->Datalog().Charts().hide();
+    }
+
+    // A cell table, a histogram and a scatter plot fill live as cycles come
+    // (a cell that takes one flashes), refuse a bad filter at its place, and
+    // fill from an opened recording at once, before it plays.
+    void tuningViewsFillLiveAndFromARecording()
+    {
+        const QString archive = QString(KESTRANE_UI_ARTEFACTS) + "/tuning.sqlite";
+        QFile::remove(archive);
+        m_app = std::make_unique<CLarkspinApp>();
+        std::string problem;
+        QVERIFY(m_app->InitInstance(Simulated(archive.toStdString()), &problem));
+        Frame()->findChild<QAction*>("recordSessions")->setChecked(true);
+        CellDock& cells = Frame()->Datalog().CellTable();
+        CellDock& histogram = Frame()->Datalog().Histogram();
+        ScatterDock& scatter = Frame()->Datalog().Scatter();
+        Frame()->findChild<QAction*>("showCellTable")->trigger();
+        QVERIFY(cells.isVisible());
+        cells.SetInputs({{}, "Left O2 BLM", "Engine speed:400:4800:400", "Airflow:0:120:10", ""}, "Right O2 BLM");
+        histogram.SetInputs({{}, "", "Engine speed:400:4800:400", "", ""}, {});
+        scatter.SetInputs("Engine speed", "Airflow", "Left O2 BLM", "");
+        Frame()->RunCommand(kCmdConnect);
+
+        auto counted = [](const QTableWidget& grid) {
+            int shown = 0, flashing = 0;
+            for (int row = 0; row < grid.rowCount(); ++row)
+                for (int column = 0; column < grid.columnCount(); ++column) {
+                    const QTableWidgetItem* item = grid.item(row, column);
+                    shown += item && !item->text().isEmpty();
+                    flashing += item && item->data(CellGridView::kFlashRole).toBool();
+                }
+            return std::pair{shown, flashing};
+        };
+        const CellGridView& grid = cells.Grid(0);
+        QTRY_VERIFY_WITH_TIMEOUT(counted(grid).first > 0, 6000);
+        QCOMPARE(grid.columnCount(), 11);
+        QCOMPARE(grid.rowCount(), 12);
+        QCOMPARE(grid.horizontalHeaderItem(0)->text(), QString("400"));
+        QVERIFY(cells.Grid(1).isVisible());                        // Right O2 BLM beside it
+        QTRY_VERIFY_WITH_TIMEOUT(counted(grid).second > 0, 4000);  // a cell taking the new cycles
+        QVERIFY(
+            grid.item(0, 0)->toolTip().contains(QRegularExpression("^[0-9]+ cycles, mean 128.00, min 128, max 128$")));
+
+        cells.SetInputs({{}, "Left O2 BLM", "Engine speed:400:4800:400", "Airflow:0:120:10", "[Closed loop] &&"}, {});
+        QVERIFY2(cells.Problem().startsWith("Filter at "), cells.Problem().toUtf8());
+        cells.SetInputs(
+            {{"Idle=[Engine speed] < 1000"}, "Left O2 BLM", "Engine speed:400:4800:400", "Airflow:0:120:10", "[Idle]"},
+            {});
+        QVERIFY(cells.Problem().isEmpty());
+
+        histogram.show();
+        scatter.show();
+        QTRY_VERIFY_WITH_TIMEOUT(histogram.Bars().Bars() == 11 && scatter.Plot().Points() > 3, 4000);
+        Frame()->RunCommand(kCmdDisconnect);
+        QTest::qWait(1500);  // the archive's writer commits once a second
+        QVERIFY(cells.grab().save(QString(KESTRANE_UI_ARTEFACTS) + "/kestrane-cell-table.png"));
+        QVERIFY(histogram.grab().save(QString(KESTRANE_UI_ARTEFACTS) + "/kestrane-histogram.png"));
+        QVERIFY(scatter.grab().save(QString(KESTRANE_UI_ARTEFACTS) + "/kestrane-scatter.png"));
+        const QString exported = QString(KESTRANE_UI_ARTEFACTS) + "/histogram.csv";
+        QVERIFY(histogram.ExportCsv(exported));
+        QVERIFY(Contents(exported).startsWith("Engine speed (rpm) from,Engine speed (rpm) to,Cycles,Seconds\r\n"));
+        scatter.SetInputs("Engine speed", "Airflow", "Left O2 BLM", "[Engine speed] > 100000");
+        QCOMPARE(scatter.Plot().Points(), size_t{0});
+
+        // The recording opened: the whole drive counted before any of it plays.
+        cells.SetInputs({{}, "Left O2 BLM", "Engine speed:400:4800:400", "Airflow:0:120:10", ""}, {});
+        OnNextDialog([](QWidget* picker) { static_cast<QDialog*>(picker)->accept(); });
+        Frame()->findChild<QAction*>("openRecording")->trigger();
+        QVERIFY(Frame()->Datalog().Replay().Replaying());
+        cells.Refresh();
+        const QString drive = QString("%1 cycles counted, 0 left out by the filter")
+                                  .arg(Frame()->Datalog().History().ForEachCycle(0, [](double, const auto&) {}));
+        QCOMPARE(cells.findChild<QLabel*>("cellsCounted")->text(), drive);
+        QCOMPARE(counted(grid).second, 0);  // filled at once: nothing flashes
     }
 
     // A replay writes nothing into the logs opened for the live link; a log

@@ -1,0 +1,360 @@
+#include "app/cell_dock.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/cell_grid_view.h"
+#include "app/histogram_bars.h"
+#include "view/chart_history.h"
+
+namespace {
+
+constexpr const char* kNoValue = "(none)";
+constexpr double kLongestCycle = 2;  // seconds: a longer gap (a lost link) is not time at a value
+const char* const kProblemStyle = "QLabel { color: #b00000; }";
+
+struct Defaults {
+    const char* settings;
+    const char* title;
+    CellSpec spec;
+    const char* beside;
+};
+
+Defaults DefaultsOf(CellDock::Kind kind)
+{
+    if (kind == CellDock::Kind::kTable)
+        return {"cells",
+                "Cell Table",
+                {{}, "Left O2 BLM", "Engine speed:400:4800:400", "Airflow:0:120:10", ""},
+                "Right O2 BLM"};
+    return {"histogram", "Histogram", {{}, "", "Engine speed:400:4800:400", "", ""}, kNoValue};
+}
+
+QString FaultText(const CellSetupError& error)
+{
+    switch (error.fault) {
+        case CellFault::kDerive: return "Derived reading " + QString::fromStdString(error.message);
+        case CellFault::kValue: return "Value: " + QString::fromStdString(error.message);
+        case CellFault::kAxis: return "Axes: " + QString::fromStdString(error.message);
+        case CellFault::kFilter: return "Filter " + QString::fromStdString(error.message);
+    }
+    return {};
+}
+
+std::vector<std::string> DerivedOf(const QString& text)
+{
+    std::vector<std::string> derived;
+    for (const QString& one : text.split(';', Qt::SkipEmptyParts))
+        if (!one.trimmed().isEmpty()) derived.push_back(one.trimmed().toStdString());
+    return derived;
+}
+
+void FillNames(QComboBox& box, const std::vector<std::string>& names, bool withNone)
+{
+    const QString chosen = box.currentText();
+    const QSignalBlocker quiet(box);
+    box.clear();
+    if (withNone) box.addItem(kNoValue);
+    for (const std::string& name : names) box.addItem(QString::fromStdString(name));
+    const int at = box.findText(chosen);
+    box.setCurrentIndex(std::max(at, 0));
+}
+
+}  // namespace
+
+CellDock::CellDock(Kind kind, const ChartHistory& history, QWidget* parent)
+    : QDockWidget(DefaultsOf(kind).title, parent), m_kind(kind), m_history(history)
+{
+    setObjectName(kind == Kind::kTable ? "cellTableDock" : "histogramDock");
+    BuildInputs();
+    auto* refresh = new QTimer(this);
+    connect(refresh, &QTimer::timeout, this, [this] {
+        if (isVisible()) Refresh();
+    });
+    refresh->start(kRefreshMs);
+    Apply();
+    resize(kind == Kind::kTable ? 1180 : 640, kind == Kind::kTable ? 600 : 460);
+}
+
+void CellDock::BuildInputs()
+{
+    const Defaults defaults = DefaultsOf(m_kind);
+    QSettings saved;
+    saved.beginGroup(defaults.settings);
+    auto* body = new QWidget(this);
+    auto* layout = new QVBoxLayout(body);
+    auto* form = new QFormLayout;
+    layout->addLayout(form);
+    const std::vector<std::string> names = CycleValues().Names();
+    auto line = [&](const char* key, const std::string& fallback, const char* name) {
+        auto* edit = new QLineEdit(saved.value(key, QString::fromStdString(fallback)).toString(), body);
+        edit->setObjectName(name);
+        connect(edit, &QLineEdit::editingFinished, this, &CellDock::Apply);
+        return edit;
+    };
+    if (m_kind == Kind::kTable) {
+        auto* values = new QHBoxLayout;
+        m_value = new QComboBox(body);
+        m_value->setObjectName("cellsValue");
+        m_beside = new QComboBox(body);
+        m_beside->setObjectName("cellsBeside");
+        FillNames(*m_value, names, false);
+        FillNames(*m_beside, names, true);
+        m_value->setCurrentText(saved.value("value", QString::fromStdString(defaults.spec.value)).toString());
+        m_beside->setCurrentText(saved.value("beside", defaults.beside).toString());
+        connect(m_value, &QComboBox::currentIndexChanged, this, &CellDock::Apply);
+        connect(m_beside, &QComboBox::currentIndexChanged, this, &CellDock::Apply);
+        values->addWidget(m_value, 1);
+        values->addWidget(new QLabel("beside it", body));
+        values->addWidget(m_beside, 1);
+        form->addRow("Value", values);
+    } else {
+        m_figure = new QComboBox(body);
+        m_figure->setObjectName("histogramFigure");
+        m_figure->addItems({"Seconds", "Cycles"});
+        m_figure->setCurrentText(saved.value("figure", "Seconds").toString());
+        connect(m_figure, &QComboBox::currentIndexChanged, this, &CellDock::ShowTables);
+        form->addRow("Show", m_figure);
+    }
+    m_x = line("x", defaults.spec.x, "cellsX");
+    m_y = line("y", defaults.spec.y, "cellsY");
+    m_y->setPlaceholderText(m_kind == Kind::kHistogram ? "none: one reading, as bars" : "");
+    m_filter = line("filter", "", "cellsFilter");
+    m_filter->setPlaceholderText("[Closed loop] && [Learn enabled] && [Coolant temperature] >= 160");
+    m_derive = line("derive", "", "cellsDerive");
+    m_derive->setPlaceholderText("Airflow per rev=[Airflow] / [Engine speed] * 60; ...");
+    form->addRow("Across (READING:FROM:TO:STEP)", m_x);
+    form->addRow("Down", m_y);
+    form->addRow("Filter", m_filter);
+    form->addRow("Derived readings", m_derive);
+    m_minCycles = new QSpinBox(body);
+    m_minCycles->setObjectName("cellsMinCycles");
+    m_minCycles->setRange(1, 100000);
+    m_minCycles->setValue(saved.value("min", 5).toInt());
+    connect(m_minCycles, &QSpinBox::valueChanged, this, &CellDock::ShowTables);
+    if (m_kind == Kind::kTable)
+        form->addRow("Faded below (cycles)", m_minCycles);
+    else
+        m_minCycles->hide();
+
+    auto* buttons = new QHBoxLayout;
+    auto* reset = new QPushButton("Reset", body);
+    reset->setObjectName("cellsReset");
+    reset->setToolTip("Forgets the cycles counted so far");
+    connect(reset, &QPushButton::clicked, this, &CellDock::Reset);
+    auto* exportCsv = new QPushButton("Export CSV...", body);
+    exportCsv->setObjectName("cellsExport");
+    connect(exportCsv, &QPushButton::clicked, this, [this] {
+        const QString file = QFileDialog::getSaveFileName(this, "Export the Table", windowTitle() + ".csv",
+                                                          "CSV files (*.csv);;All files (*)");
+        if (!file.isEmpty() && !ExportCsv(file)) QMessageBox::warning(this, "Export CSV", "Cannot write " + file);
+    });
+    m_counted = new QLabel(body);
+    m_counted->setObjectName("cellsCounted");
+    buttons->addWidget(reset);
+    buttons->addWidget(exportCsv);
+    buttons->addWidget(m_counted, 1);
+    layout->addLayout(buttons);
+    m_problem = new QLabel(body);
+    m_problem->setObjectName("cellsProblem");
+    m_problem->setStyleSheet(kProblemStyle);
+    m_problem->setWordWrap(true);
+    layout->addWidget(m_problem);
+
+    auto* tables = new QHBoxLayout;
+    for (int i = 0; i < 2; ++i) {
+        auto* column = new QVBoxLayout;
+        m_titles[i] = new QLabel(body);
+        m_grids[i] = new CellGridView(body);
+        m_grids[i]->setObjectName(i == 0 ? "cellsGrid" : "cellsBesideGrid");
+        column->addWidget(m_titles[i]);
+        column->addWidget(m_grids[i], 1);
+        tables->addLayout(column, 1);
+    }
+    layout->addLayout(tables, 1);
+    m_bars = new HistogramBars(body);
+    m_bars->setObjectName("histogramBars");
+    layout->addWidget(m_bars, 1);
+    setWidget(body);
+}
+
+CellSpec CellDock::SpecTyped() const
+{
+    return {DerivedOf(m_derive->text()), m_value ? m_value->currentText().toStdString() : "",
+            m_x->text().trimmed().toStdString(), m_y->text().trimmed().toStdString(),
+            m_filter->text().trimmed().toStdString()};
+}
+
+void CellDock::SetInputs(const CellSpec& spec, const QString& beside)
+{
+    QString derived;
+    for (const std::string& one : spec.derive) derived += QString::fromStdString(one) + "; ";
+    m_derive->setText(derived);
+    m_x->setText(QString::fromStdString(spec.x));
+    m_y->setText(QString::fromStdString(spec.y));
+    m_filter->setText(QString::fromStdString(spec.filter));
+    Apply();  // the derived names first, for the value to be chosen among them
+    if (m_value) {
+        m_value->setCurrentText(QString::fromStdString(spec.value));
+        m_beside->setCurrentText(beside);
+    }
+    Apply();
+}
+
+void CellDock::Apply()
+{
+    const CellSpec spec = SpecTyped();
+    CellSetupError error;
+    // A histogram counts each cycle's seconds, a column after the values.
+    std::optional<size_t> seconds;
+    if (m_kind == Kind::kHistogram) {
+        CycleValues names;
+        for (const std::string& d : spec.derive) names.Derive(d, &error.message);
+        seconds = names.Names().size();
+    }
+    m_parts = BuildCells(spec, &error, seconds);
+    m_besideTable.reset();
+    m_problem->setText(m_parts ? QString() : FaultText(error));
+    if (!m_parts) {
+        for (CellGridView* grid : m_grids) grid->clear();
+        return;
+    }
+    if (m_value) {
+        FillNames(*m_value, m_parts->values.Names(), false);
+        FillNames(*m_beside, m_parts->values.Names(), true);
+        const std::optional<size_t> beside = m_parts->values.Find(m_beside->currentText().toStdString());
+        if (beside) m_besideTable.emplace(*beside, m_parts->table.X(), m_parts->table.Y());
+    }
+    SaveInputs();
+    m_drive = m_history.Drive();
+    m_taken = 0;
+    m_lastSeconds = -1;
+    m_kept = m_leftOut = 0;
+    for (CellGridView* grid : m_grids) grid->Forget();
+    Refresh();
+    ShowTables();
+}
+
+void CellDock::SaveInputs() const
+{
+    QSettings saved;
+    saved.beginGroup(DefaultsOf(m_kind).settings);
+    saved.setValue("x", m_x->text());
+    saved.setValue("y", m_y->text());
+    saved.setValue("filter", m_filter->text());
+    saved.setValue("derive", m_derive->text());
+    saved.setValue("min", m_minCycles->value());
+    if (m_value) {
+        saved.setValue("value", m_value->currentText());
+        saved.setValue("beside", m_beside->currentText());
+    }
+    if (m_figure) saved.setValue("figure", m_figure->currentText());
+}
+
+void CellDock::Refresh()
+{
+    if (!m_parts) return;
+    if (m_history.Drive() != m_drive) {  // another drive: count it from its start
+        Apply();
+        return;
+    }
+    const size_t before = m_taken;
+    m_taken = m_history.ForEachCycle(
+        m_taken, [this](double seconds, const std::vector<double>& readings) { Take(seconds, readings); });
+    if (m_taken != before) ShowTables();
+}
+
+void CellDock::Take(double seconds, const std::vector<double>& readings)
+{
+    CycleValues& values = m_parts->values;
+    values.TakeReadings(readings);
+    const double cycleSeconds = m_lastSeconds < 0 ? 0 : std::clamp(seconds - m_lastSeconds, 0.0, kLongestCycle);
+    m_lastSeconds = seconds;
+    if (!KeepsCycle(m_parts->filter, values)) {
+        ++m_leftOut;
+        return;
+    }
+    ++m_kept;
+    if (m_kind == Kind::kHistogram) {
+        std::vector<double> row = values.Now();
+        row.push_back(cycleSeconds);
+        m_parts->table.Add(row);
+        return;
+    }
+    m_parts->table.Add(values.Now());
+    if (m_besideTable) m_besideTable->Add(values.Now());
+}
+
+void CellDock::Reset()
+{
+    if (!m_parts) return;
+    const CellTable& table = m_parts->table;
+    m_parts->table = CellTable(table.Value(), table.X(), table.Y());
+    if (m_besideTable) m_besideTable.emplace(m_besideTable->Value(), table.X(), table.Y());
+    m_kept = m_leftOut = 0;
+    for (CellGridView* grid : m_grids) grid->Forget();
+    ShowTables();
+}
+
+void CellDock::ShowTables()
+{
+    if (!m_parts) return;
+    m_counted->setText(QString("%1 cycles counted, %2 left out by the filter").arg(m_kept).arg(m_leftOut));
+    const std::vector<std::string>& names = m_parts->values.Names();
+    const CellTable& table = m_parts->table;
+    auto axisName = [&](const CellAxis& axis) {
+        return QString::fromStdString(m_parts->values.NameWithUnit(axis.reading));
+    };
+    const QString axes =
+        axisName(table.X()) + " across" + (m_y->text().isEmpty() ? "" : ", " + axisName(table.Y()) + " down");
+    if (m_kind == Kind::kHistogram) {
+        const bool seconds = m_figure->currentText() == "Seconds";
+        const bool bars = m_y->text().trimmed().isEmpty();
+        m_bars->setVisible(bars);
+        m_grids[0]->setVisible(!bars);
+        m_grids[1]->hide();
+        m_titles[1]->hide();
+        m_titles[0]->setText((seconds ? "Seconds by " : "Cycles by ") + axes);
+        if (bars)
+            m_bars->Show(table, seconds, axisName(table.X()));
+        else
+            m_grids[0]->Show(table, seconds ? CellGridView::Figure::kSeconds : CellGridView::Figure::kCycles, 1,
+                             std::nullopt);
+        return;
+    }
+    m_bars->hide();
+    const size_t minCycles = static_cast<size_t>(m_minCycles->value());
+    m_titles[0]->setText(QString::fromStdString(names[table.Value()]) + " by " + axes);
+    m_grids[0]->Show(table, CellGridView::Figure::kMean, minCycles, NeutralOf(names[table.Value()]));
+    m_grids[1]->setVisible(m_besideTable.has_value());
+    m_titles[1]->setVisible(m_besideTable.has_value());
+    if (!m_besideTable) return;
+    m_titles[1]->setText(QString::fromStdString(names[m_besideTable->Value()]));
+    m_grids[1]->Show(*m_besideTable, CellGridView::Figure::kMean, minCycles, NeutralOf(names[m_besideTable->Value()]));
+}
+
+bool CellDock::ExportCsv(const QString& file) const
+{
+    if (!m_parts) return false;
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    const std::string csv = m_kind == Kind::kTable ? CellCsv(m_parts->table, m_parts->values)
+                                                   : HistogramCsv(m_parts->table, m_parts->values);
+    return out.write(csv.data(), static_cast<qint64>(csv.size())) == static_cast<qint64>(csv.size());
+}
+
+QString CellDock::Problem() const { return m_problem->text(); }
+
+CellGridView& CellDock::Grid(int which) const { return *m_grids[which]; }

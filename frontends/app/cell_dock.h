@@ -1,0 +1,70 @@
+#pragma once
+// A cell table over the drive the charts hold, live as cycles complete or a
+// recording's all at once, in a dock: a reading (Left O2 BLM and Right O2
+// BLM beside it at first) averaged over cells of two axis readings, or, as
+// a histogram, the time spent in each cell of one or two readings. The
+// axes, a filter and derived readings are typed as kestrane-log takes them.
+#include <QDockWidget>
+#include <optional>
+
+#include "analysis/cell_setup.h"
+
+class ChartHistory;
+class CellGridView;
+class HistogramBars;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+
+class CellDock : public QDockWidget {
+public:
+    enum class Kind { kTable, kHistogram };
+    static constexpr int kRefreshMs = 1000;
+
+    CellDock(Kind kind, const ChartHistory& history, QWidget* parent);
+
+    // Takes the cycles completed since the last look (all of them for another drive) and shows them.
+    void Refresh();
+    // Forgets the cycles counted so far; the table counts on from here.
+    void Reset();
+    // The table of the first value (or the histogram) in the long CSV form.
+    bool ExportCsv(const QString& file) const;
+
+    // For tests and the screenshots: the texts as typed, then applied.
+    void SetInputs(const CellSpec& spec, const QString& beside);
+    QString Problem() const;
+    CellGridView& Grid(int which) const;
+    HistogramBars& Bars() const { return *m_bars; }
+
+private:
+    void BuildInputs();
+    void Apply();
+    void Take(double seconds, const std::vector<double>& readings);
+    void ShowTables();
+    void SaveInputs() const;
+    CellSpec SpecTyped() const;
+
+    Kind m_kind;
+    const ChartHistory& m_history;
+    QComboBox* m_value = nullptr;
+    QComboBox* m_beside = nullptr;
+    QComboBox* m_figure = nullptr;  // a histogram's cycles or seconds
+    QLineEdit* m_x = nullptr;
+    QLineEdit* m_y = nullptr;
+    QLineEdit* m_filter = nullptr;
+    QLineEdit* m_derive = nullptr;
+    QSpinBox* m_minCycles = nullptr;
+    QLabel* m_problem = nullptr;
+    QLabel* m_counted = nullptr;
+    QLabel* m_titles[2] = {};
+    CellGridView* m_grids[2] = {};
+    HistogramBars* m_bars = nullptr;
+
+    std::optional<CellParts> m_parts;
+    std::optional<CellTable> m_besideTable;
+    uint64_t m_drive = 0;
+    size_t m_taken = 0;  // cycles of the drive looked at
+    double m_lastSeconds = -1;
+    size_t m_kept = 0, m_leftOut = 0;
+};

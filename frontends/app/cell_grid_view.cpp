@@ -1,0 +1,124 @@
+#include "app/cell_grid_view.h"
+
+#include <QHeaderView>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kCellWidth = 46, kCellHeight = 22;
+constexpr double kBlockLearnNeutral = 128;
+constexpr double kFullColourCounts = 16;  // a correction this far from neutral takes the full colour
+constexpr double kFaded = 0.75;           // how far a thin cell's colour goes to white
+const QColor kLean(214, 39, 40), kRich(31, 119, 180), kMuch(255, 127, 14), kFlash(255, 225, 77);
+
+QColor Blend(const QColor& from, const QColor& to, double toward)
+{
+    const double t = std::clamp(toward, 0.0, 1.0);
+    return QColor::fromRgbF(static_cast<float>(from.redF() + (to.redF() - from.redF()) * t),
+                            static_cast<float>(from.greenF() + (to.greenF() - from.greenF()) * t),
+                            static_cast<float>(from.blueF() + (to.blueF() - from.blueF()) * t));
+}
+
+QString Bound(double value) { return std::isfinite(value) ? QString::number(value, 'g', 6) : QString(); }
+
+double FigureOf(const Cell& cell, CellGridView::Figure figure)
+{
+    switch (figure) {
+        case CellGridView::Figure::kMean: return cell.Mean();
+        case CellGridView::Figure::kCycles: return static_cast<double>(cell.cycles);
+        case CellGridView::Figure::kSeconds: return cell.sum;
+    }
+    return 0;
+}
+
+QString FigureText(double value, CellGridView::Figure figure)
+{
+    return figure == CellGridView::Figure::kCycles ? QString::number(value, 'f', 0) : QString::number(value, 'f', 1);
+}
+
+QString TipOf(const Cell& cell, CellGridView::Figure figure)
+{
+    if (figure == CellGridView::Figure::kSeconds)
+        return QString("%1 cycles, %2 s").arg(cell.cycles).arg(cell.sum, 0, 'f', 1);
+    return QString("%1 cycles, mean %2, min %3, max %4")
+        .arg(cell.cycles)
+        .arg(cell.Mean(), 0, 'f', 2)
+        .arg(cell.low, 0, 'g', 6)
+        .arg(cell.high, 0, 'g', 6);
+}
+
+}  // namespace
+
+CellGridView::CellGridView(QWidget* parent) : QTableWidget(parent)
+{
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    // Room for "128.0" in every cell, all twelve rows of a usual table at once.
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    horizontalHeader()->setMinimumSectionSize(kCellWidth);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(kCellHeight);
+}
+
+void CellGridView::Show(const CellTable& table, Figure figure, size_t minCycles, std::optional<double> neutral)
+{
+    const size_t columns = table.X().Cells(), rows = table.Y().Cells();
+    setColumnCount(static_cast<int>(columns));
+    setRowCount(static_cast<int>(rows));
+    QStringList across, down;
+    for (size_t x = 0; x < columns; ++x) across << Bound(table.X().breakpoints[x]);
+    for (size_t y = 0; y < rows; ++y) down << Bound(table.Y().breakpoints[y]);
+    setHorizontalHeaderLabels(across);
+    setVerticalHeaderLabels(down);
+
+    double low = 0, high = 0;
+    bool any = false;
+    for (size_t y = 0; y < rows; ++y) {
+        for (size_t x = 0; x < columns; ++x) {
+            const Cell& cell = table.At(x, y);
+            if (cell.cycles == 0) continue;
+            const double value = FigureOf(cell, figure);
+            low = any ? std::min(low, value) : value;
+            high = any ? std::max(high, value) : value;
+            any = true;
+        }
+    }
+    const bool flashes = m_cycles.size() == columns * rows;
+    std::vector<size_t> cycles(columns * rows);
+    for (size_t y = 0; y < rows; ++y) {
+        for (size_t x = 0; x < columns; ++x) {
+            const Cell& cell = table.At(x, y);
+            const size_t place = y * columns + x;
+            cycles[place] = cell.cycles;
+            auto* item = new QTableWidgetItem;
+            item->setTextAlignment(Qt::AlignCenter);
+            if (cell.cycles > 0) {
+                const double value = FigureOf(cell, figure);
+                QColor colour;
+                if (neutral) {
+                    const double toward = (value - *neutral) / kFullColourCounts;
+                    colour = Blend(Qt::white, toward >= 0 ? kLean : kRich, std::fabs(toward));
+                } else {
+                    colour = Blend(Qt::white, kMuch, high > low ? (value - low) / (high - low) : 1);
+                }
+                const bool thin = cell.cycles < minCycles;
+                if (thin) colour = Blend(colour, Qt::white, kFaded);
+                const bool flash = flashes && cell.cycles > m_cycles[place];
+                item->setBackground(flash ? kFlash : colour);
+                item->setData(kFlashRole, flash);
+                item->setForeground(thin ? QColor(150, 150, 150) : QColor(Qt::black));
+                item->setText(FigureText(value, figure));
+                item->setToolTip(TipOf(cell, figure));
+            }
+            setItem(static_cast<int>(y), static_cast<int>(x), item);
+        }
+    }
+    m_cycles = std::move(cycles);
+}
+
+std::optional<double> NeutralOf(const std::string& name)
+{
+    if (name.find("BLM") != std::string::npos || name.find("O2 Del") != std::string::npos) return kBlockLearnNeutral;
+    return std::nullopt;
+}

@@ -1,0 +1,185 @@
+#include "app/scatter_dock.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "analysis/cell_setup.h"
+#include "view/chart_history.h"
+
+namespace {
+
+constexpr const char* kNoColour = "(one colour)";
+const char* const kDefaults[3] = {"Engine speed", "Airflow", "Left O2 BLM"};
+const char* const kKeys[3] = {"x", "y", "colour"};
+const char* const kProblemStyle = "QLabel { color: #b00000; }";
+
+std::vector<std::string> DerivedOf(const QString& text)
+{
+    std::vector<std::string> derived;
+    for (const QString& one : text.split(';', Qt::SkipEmptyParts))
+        if (!one.trimmed().isEmpty()) derived.push_back(one.trimmed().toStdString());
+    return derived;
+}
+
+}  // namespace
+
+ScatterDock::ScatterDock(const ChartHistory& history, Range selection, QWidget* parent)
+    : QDockWidget("Scatter Plot", parent), m_history(history), m_selection(std::move(selection))
+{
+    setObjectName("scatterDock");
+    BuildInputs();
+    auto* refresh = new QTimer(this);
+    connect(refresh, &QTimer::timeout, this, [this] {
+        if (isVisible()) Refresh();
+    });
+    refresh->start(kRefreshMs);
+    Apply();
+    resize(640, 520);
+}
+
+void ScatterDock::BuildInputs()
+{
+    QSettings saved;
+    saved.beginGroup("scatter");
+    auto* body = new QWidget(this);
+    auto* layout = new QVBoxLayout(body);
+    auto* form = new QFormLayout;
+    layout->addLayout(form);
+    const char* labels[3] = {"Across", "Up", "Colour"};
+    const CycleValues readings;
+    for (int i = 0; i < 3; ++i) {
+        m_axes[i] = new QComboBox(body);
+        m_axes[i]->setObjectName(QString("scatter") + labels[i]);
+        if (i == 2) m_axes[i]->addItem(kNoColour);
+        for (const std::string& name : readings.Names()) m_axes[i]->addItem(QString::fromStdString(name));
+        m_axes[i]->setCurrentText(saved.value(kKeys[i], kDefaults[i]).toString());
+        connect(m_axes[i], &QComboBox::currentIndexChanged, this, &ScatterDock::Apply);
+        form->addRow(labels[i], m_axes[i]);
+    }
+    m_filter = new QLineEdit(saved.value("filter").toString(), body);
+    m_filter->setObjectName("scatterFilter");
+    m_filter->setPlaceholderText("[Closed loop] && [Learn enabled]");
+    m_derive = new QLineEdit(saved.value("derive").toString(), body);
+    m_derive->setObjectName("scatterDerive");
+    m_derive->setPlaceholderText("Airflow per rev=[Airflow] / [Engine speed] * 60; ...");
+    for (QLineEdit* edit : {m_filter, m_derive}) connect(edit, &QLineEdit::editingFinished, this, &ScatterDock::Apply);
+    form->addRow("Filter", m_filter);
+    form->addRow("Derived readings", m_derive);
+    m_rangeOnly = new QCheckBox("Only the charts' selected range", body);
+    m_rangeOnly->setObjectName("scatterRangeOnly");
+    connect(m_rangeOnly, &QCheckBox::toggled, this, &ScatterDock::ShowPoints);
+    form->addRow("", m_rangeOnly);
+    m_problem = new QLabel(body);
+    m_problem->setObjectName("scatterProblem");
+    m_problem->setStyleSheet(kProblemStyle);
+    layout->addWidget(m_problem);
+    m_plot = new ScatterPlot(body);
+    m_plot->setObjectName("scatterPlot");
+    layout->addWidget(m_plot, 1);
+    setWidget(body);
+}
+
+void ScatterDock::SetInputs(const QString& x, const QString& y, const QString& colour, const QString& filter)
+{
+    m_filter->setText(filter);
+    const QString chosen[3] = {x, y, colour};
+    for (int i = 0; i < 3; ++i) {
+        const QSignalBlocker quiet(m_axes[i]);
+        m_axes[i]->setCurrentText(chosen[i]);
+    }
+    Apply();
+}
+
+void ScatterDock::Apply()
+{
+    m_values.reset();
+    m_taken.clear();
+    m_cycles = 0;
+    CycleValues values;
+    std::string fault;
+    for (const std::string& definition : DerivedOf(m_derive->text())) {
+        if (!values.Derive(definition, &fault)) {
+            m_problem->setText("Derived reading " + QString::fromStdString(fault));
+            return;
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        const QString chosen = m_axes[i]->currentText();
+        {
+            const QSignalBlocker quiet(m_axes[i]);
+            m_axes[i]->clear();
+            if (i == 2) m_axes[i]->addItem(kNoColour);
+            for (const std::string& name : values.Names()) m_axes[i]->addItem(QString::fromStdString(name));
+            m_axes[i]->setCurrentText(chosen);
+        }
+        m_places[i] = values.Find(m_axes[i]->currentText().toStdString());
+    }
+    if (!m_places[0] || !m_places[1]) {
+        m_problem->setText("Choose the readings across and up");
+        return;
+    }
+    m_filterExpression.reset();
+    if (!m_filter->text().trimmed().isEmpty()) {
+        ExpressionError error;
+        m_filterExpression = Expression::Parse(m_filter->text().trimmed().toStdString(), values.Names(), &error);
+        if (!m_filterExpression) {
+            m_problem->setText("Filter " + QString::fromStdString(error.message));
+            return;
+        }
+    }
+    m_problem->clear();
+    m_values = std::move(values);
+    QSettings saved;
+    saved.beginGroup("scatter");
+    for (int i = 0; i < 3; ++i) saved.setValue(kKeys[i], m_axes[i]->currentText());
+    saved.setValue("filter", m_filter->text());
+    saved.setValue("derive", m_derive->text());
+    m_drive = m_history.Drive();
+    Refresh();
+    ShowPoints();
+}
+
+void ScatterDock::Refresh()
+{
+    if (!m_values) return;
+    if (m_history.Drive() != m_drive) {
+        Apply();
+        return;
+    }
+    const size_t before = m_cycles;
+    m_cycles = m_history.ForEachCycle(
+        m_cycles, [this](double seconds, const std::vector<double>& readings) { Take(seconds, readings); });
+    if (m_cycles != before || (m_rangeOnly->isChecked() && m_selection() != m_shownRange)) ShowPoints();
+}
+
+void ScatterDock::Take(double seconds, const std::vector<double>& readings)
+{
+    m_values->TakeReadings(readings);
+    if (!KeepsCycle(m_filterExpression, *m_values)) return;
+    const std::vector<double>& now = m_values->Now();
+    m_taken.push_back({seconds, {now[*m_places[0]], now[*m_places[1]], m_places[2] ? now[*m_places[2]] : 0}});
+}
+
+void ScatterDock::ShowPoints()
+{
+    if (!m_values) return;
+    m_shownRange = m_rangeOnly->isChecked() ? m_selection() : std::nullopt;
+    std::vector<ScatterPoint> points;
+    points.reserve(m_taken.size());
+    for (const Taken& taken : m_taken) {
+        if (!std::isfinite(taken.point.x) || !std::isfinite(taken.point.y)) continue;
+        if (m_shownRange && (taken.seconds < m_shownRange->first || taken.seconds >= m_shownRange->second)) continue;
+        points.push_back(taken.point);
+    }
+    auto name = [this](int i) { return QString::fromStdString(m_values->NameWithUnit(*m_places[i])); };
+    m_plot->Show(std::move(points), name(0), name(1), m_places[2] ? name(2) : QString());
+}
+
+QString ScatterDock::Problem() const { return m_problem->text(); }

@@ -1,0 +1,58 @@
+#pragma once
+// A scatter plot over the drive the charts hold, in a dock: any reading (or
+// derived reading) against any other, coloured by a third, over the whole
+// drive or the charts' selected range, with the same filter as the tables.
+#include <QDockWidget>
+#include <functional>
+#include <optional>
+
+#include "analysis/cycle_values.h"
+#include "app/scatter_plot.h"
+
+class ChartHistory;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+
+class ScatterDock : public QDockWidget {
+public:
+    static constexpr int kRefreshMs = 1000;
+    using Range = std::function<std::optional<std::pair<double, double>>()>;
+
+    // selection: the charts' selected range, if any.
+    ScatterDock(const ChartHistory& history, Range selection, QWidget* parent);
+
+    void Refresh();
+    // For tests and the screenshots.
+    void SetInputs(const QString& x, const QString& y, const QString& colour, const QString& filter);
+    ScatterPlot& Plot() const { return *m_plot; }
+    QString Problem() const;
+
+private:
+    void BuildInputs();
+    void Apply();
+    void Take(double seconds, const std::vector<double>& readings);
+    void ShowPoints();
+
+    const ChartHistory& m_history;
+    Range m_selection;
+    QComboBox* m_axes[3] = {};  // across, up, colour
+    QLineEdit* m_filter = nullptr;
+    QLineEdit* m_derive = nullptr;
+    QCheckBox* m_rangeOnly = nullptr;
+    QLabel* m_problem = nullptr;
+    ScatterPlot* m_plot = nullptr;
+
+    struct Taken {
+        double seconds;
+        ScatterPoint point;
+    };
+    std::optional<CycleValues> m_values;
+    std::optional<Expression> m_filterExpression;
+    std::optional<size_t> m_places[3];
+    std::vector<Taken> m_taken;
+    uint64_t m_drive = 0;
+    size_t m_cycles = 0;  // of the drive looked at
+    std::optional<std::pair<double, double>> m_shownRange;
+};
