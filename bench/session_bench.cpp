@@ -175,7 +175,8 @@ struct SessionFigures {
 
 // kestrane-log for the given seconds against a controller on a pseudo-terminal,
 // recording into a fresh archive when asked.
-SessionFigures MeasureSession(const std::string& tool, const SimOptions& options, double seconds, bool record = false)
+SessionFigures MeasureSession(const std::string& tool, const SimOptions& options, double seconds, bool record = false,
+                              const std::vector<std::string>& more = {})
 {
     PtyHost host(options, "", stderr);
     std::atomic<bool> stop{false};
@@ -192,6 +193,7 @@ SessionFigures MeasureSession(const std::string& tool, const SimOptions& options
     } else {
         args.push_back("--no-record");
     }
+    args.insert(args.end(), more.begin(), more.end());
     const std::string summary = "/tmp/kestrane-bench-stderr-" + std::to_string(getpid()) + ".txt";
     const int summaryFd = ::open(summary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const pid_t pid = Spawn(args, summaryFd);
@@ -273,6 +275,11 @@ int main(int argc, char** argv)
     const SessionFigures line = MeasureSession(argv[1], lineTiming, seconds);
     const SessionFigures recorded = MeasureSession(argv[1], lineTiming, seconds, true);
     const SessionFigures full = MeasureSession(argv[1], fullSpeed, seconds / 2, true);
+    // The cell table as a tuner asks for it: a derived reading, a filter naming the cycle before.
+    const SessionFigures cells =
+        MeasureSession(argv[1], lineTiming, seconds, false,
+                       {"--cells", "Left O2 BLM", "--derive", "Airflow per rev=[Airflow] / [Engine speed] * 60",
+                        "--cells-filter", "[Learn enabled] && [Throttle position] - [Throttle position@-1] < 3"});
     // Lost bytes at line timing: what one lost byte costs the cycle.
     SimOptions fewDrops = lineTiming;
     fewDrops.dropRate = 0.001;
@@ -308,6 +315,8 @@ int main(int argc, char** argv)
                 line.processWakeUpsPerSecond);
     std::printf("%-44s %12.3f   %.3f with recording off\n", "CPU seconds per connected second, recording",
                 recorded.usage.cpuSeconds / seconds, line.usage.cpuSeconds / seconds);
+    std::printf("%-44s %12.3f   %.3f without it\n", "CPU seconds per connected second, cell table",
+                cells.usage.cpuSeconds / seconds, line.usage.cpuSeconds / seconds);
     std::printf("%-44s %10.1f MB   8 MB aim (%.0f s recorded at line timing, less the empty archive)\n",
                 "archive size per hour of polling",
                 static_cast<double>(recorded.archiveBytes - std::min(recorded.archiveBytes, emptyArchive)) / 1e6 *
