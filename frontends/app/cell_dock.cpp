@@ -352,7 +352,9 @@ bool CellDock::ExportCsv(const QString& file) const
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     const std::string csv = m_kind == Kind::kTable ? CellCsv(m_parts->table, m_parts->values)
                                                    : HistogramCsv(m_parts->table, m_parts->values);
-    return out.write(csv.data(), static_cast<qint64>(csv.size())) == static_cast<qint64>(csv.size());
+    const bool written = out.write(csv.data(), static_cast<qint64>(csv.size())) == static_cast<qint64>(csv.size());
+    out.close();  // a full disk may say so only here
+    return written && out.error() == QFileDevice::NoError;
 }
 
 QString CellDock::Problem() const { return m_problem->text(); }

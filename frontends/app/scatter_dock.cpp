@@ -174,7 +174,9 @@ void ScatterDock::ShowPoints()
     std::vector<ScatterPoint> points;
     points.reserve(m_taken.size());
     for (const Taken& taken : m_taken) {
-        if (!std::isfinite(taken.point.x) || !std::isfinite(taken.point.y)) continue;
+        // A derived reading may come out as no number (0/0): such a cycle has no place on the plot.
+        if (!std::isfinite(taken.point.x) || !std::isfinite(taken.point.y) || !std::isfinite(taken.point.colour))
+            continue;
         if (m_shownRange && (taken.seconds < m_shownRange->first || taken.seconds >= m_shownRange->second)) continue;
         points.push_back(taken.point);
     }
