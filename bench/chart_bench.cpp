@@ -174,6 +174,15 @@ long ResidentKiB()
     return resident * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// The archive's first session on the charts, whole.
+void ShowRecordedDrive(const std::string& archive, ChartHistory& history)
+{
+    DriveReadings drive;
+    std::string error;
+    if (!ReadDrive(archive, 1, &drive, &error)) std::fprintf(stderr, "chart_bench: %s\n", error.c_str());
+    history.ShowDrive(std::move(drive));
+}
+
 // From the archive to a painted chart of the whole drive.
 double OpenAndPaintMs(const std::string& archive, double seconds)
 {
@@ -185,10 +194,7 @@ double OpenAndPaintMs(const std::string& archive, double seconds)
     QImage image(chart.size(), QImage::Format_RGB32);
     QElapsedTimer timer;
     timer.start();
-    DriveReadings drive;
-    std::string error;
-    if (!ReadDrive(archive, 1, &drive, &error)) std::fprintf(stderr, "chart_bench: %s\n", error.c_str());
-    history.ShowDrive(std::move(drive));
+    ShowRecordedDrive(archive, history);
     chart.Fit();
     chart.render(&image);
     const double ms = timer.nsecsElapsed() / 1e6;
@@ -201,10 +207,7 @@ long DriveKiB(const std::string& archive)
 {
     const long before = ResidentKiB();
     ChartHistory history;
-    DriveReadings drive;
-    std::string error;
-    ReadDrive(archive, 1, &drive, &error);
-    history.ShowDrive(std::move(drive));
+    ShowRecordedDrive(archive, history);
     return ResidentKiB() - before;
 }
 
@@ -216,10 +219,7 @@ double CellTableMs(const std::string& archive)
     cells.SetInputs({{}, "Left O2 BLM", "Engine speed:400:4800:400", "Airflow:0:120:10", ""}, "Right O2 BLM");
     QElapsedTimer timer;
     timer.start();
-    DriveReadings drive;
-    std::string error;
-    if (!ReadDrive(archive, 1, &drive, &error)) std::fprintf(stderr, "chart_bench: %s\n", error.c_str());
-    history.ShowDrive(std::move(drive));
+    ShowRecordedDrive(archive, history);
     cells.Refresh();
     return timer.nsecsElapsed() / 1e6;
 }

@@ -39,6 +39,13 @@ app=$!
 window() { xdotool search --sync --onlyvisible --name "$1" | head -1; }
 keys() { xdotool key --delay 150 "$@"; sleep 0.7; }
 shot() { import -window root "$out/$1.png"; echo "$out/$1.png"; }
+# The window of this title at this size and place.
+place() {
+    local id
+    id=$(window "$1")
+    xdotool windowsize --sync "$id" "$2" "$3"
+    xdotool windowmove --sync "$id" "$4" "$5"
+}
 
 main=$(window "Kestrane")
 xdotool windowactivate --sync "$main"
@@ -46,9 +53,7 @@ xdotool windowsize --sync "$main" 1000 960
 xdotool windowmove --sync "$main" 0 0
 keys alt+c                      # Connect
 keys alt+a c                    # Datalog > Charts: floats beside the panel
-charts=$(window "^Charts$")
-xdotool windowsize --sync "$charts" 590 960
-xdotool windowmove --sync "$charts" 1005 0
+place "^Charts$" 590 960 1005 0
 xdotool windowactivate --sync "$main"
 sleep 40
 keys ctrl+m                     # a marker, with a note
@@ -86,9 +91,7 @@ sleep 1
 shot drive-range-with-statistics
 xdotool windowactivate --sync "$main"
 keys alt+a v                    # Datalog > Event List
-events=$(window "^Events$")
-xdotool windowsize --sync "$events" 520 300
-xdotool windowmove --sync "$events" 300 600
+place "^Events$" 520 300 300 600
 sleep 1.5
 shot event-list
 keys Escape
@@ -115,23 +118,17 @@ app=$!
 main=$(window "Kestrane")
 xdotool windowactivate --sync "$main"
 keys alt+a t                    # Datalog > Cell Table
-cells=$(window "^Cell Table$")
-xdotool windowsize --sync "$cells" 1180 600
-xdotool windowmove --sync "$cells" 0 0
+place "^Cell Table$" 1180 600 0 0
 sleep 2
 shot cell-table
 keys Escape
 xdotool windowactivate --sync "$main"
 keys alt+a p                    # Datalog > Scatter Plot
-scatter=$(window "^Scatter Plot$")
-xdotool windowsize --sync "$scatter" 700 560
-xdotool windowmove --sync "$scatter" 0 0
+place "^Scatter Plot$" 700 560 0 0
 sleep 2
 shot scatter-plot
 xdotool windowactivate --sync "$main"
 keys alt+a h                    # Datalog > Histogram
-histogram=$(window "^Histogram$")
-xdotool windowsize --sync "$histogram" 640 460
-xdotool windowmove --sync "$histogram" 720 0
+place "^Histogram$" 640 460 720 0
 sleep 2
 shot histogram

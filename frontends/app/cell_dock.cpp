@@ -11,19 +11,17 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/analysis_inputs.h"
 #include "app/cell_grid_view.h"
 #include "app/histogram_bars.h"
-#include "view/chart_history.h"
 
 namespace {
 
 constexpr const char* kNoValue = "(none)";
 constexpr double kLongestCycle = 2;  // seconds: a longer gap (a lost link) is not time at a value
-const char* const kProblemStyle = "QLabel { color: #b00000; }";
 
 struct Defaults {
     const char* settings;
@@ -42,48 +40,14 @@ Defaults DefaultsOf(CellDock::Kind kind)
     return {"histogram", "Histogram", {{}, "", "Engine speed:400:4800:400", "", ""}, kNoValue};
 }
 
-QString FaultText(const CellSetupError& error)
-{
-    switch (error.fault) {
-        case CellFault::kDerive: return "Derived reading " + QString::fromStdString(error.message);
-        case CellFault::kValue: return "Value: " + QString::fromStdString(error.message);
-        case CellFault::kAxis: return "Axes: " + QString::fromStdString(error.message);
-        case CellFault::kFilter: return "Filter " + QString::fromStdString(error.message);
-    }
-    return {};
-}
-
-std::vector<std::string> DerivedOf(const QString& text)
-{
-    std::vector<std::string> derived;
-    for (const QString& one : text.split(';', Qt::SkipEmptyParts))
-        if (!one.trimmed().isEmpty()) derived.push_back(one.trimmed().toStdString());
-    return derived;
-}
-
-void FillNames(QComboBox& box, const std::vector<std::string>& names, bool withNone)
-{
-    const QString chosen = box.currentText();
-    const QSignalBlocker quiet(box);
-    box.clear();
-    if (withNone) box.addItem(kNoValue);
-    for (const std::string& name : names) box.addItem(QString::fromStdString(name));
-    const int at = box.findText(chosen);
-    box.setCurrentIndex(std::max(at, 0));
-}
-
 }  // namespace
 
 CellDock::CellDock(Kind kind, const ChartHistory& history, QWidget* parent)
-    : QDockWidget(DefaultsOf(kind).title, parent), m_kind(kind), m_history(history)
+    : QDockWidget(DefaultsOf(kind).title, parent), m_kind(kind), m_drive(history)
 {
     setObjectName(kind == Kind::kTable ? "cellTableDock" : "histogramDock");
     BuildInputs();
-    auto* refresh = new QTimer(this);
-    connect(refresh, &QTimer::timeout, this, [this] {
-        if (isVisible()) Refresh();
-    });
-    refresh->start(kRefreshMs);
+    LookWhileShown(*this, kRefreshMs, [this] { Refresh(); });
     Apply();
     resize(kind == Kind::kTable ? 1180 : 640, kind == Kind::kTable ? 600 : 460);
 }
@@ -110,8 +74,8 @@ void CellDock::BuildInputs()
         m_value->setObjectName("cellsValue");
         m_beside = new QComboBox(body);
         m_beside->setObjectName("cellsBeside");
-        FillNames(*m_value, names, false);
-        FillNames(*m_beside, names, true);
+        FillReadingNames(*m_value, names);
+        FillReadingNames(*m_beside, names, kNoValue);
         m_value->setCurrentText(saved.value("value", QString::fromStdString(defaults.spec.value)).toString());
         m_beside->setCurrentText(saved.value("beside", defaults.beside).toString());
         connect(m_value, &QComboBox::currentIndexChanged, this, &CellDock::Apply);
@@ -192,7 +156,7 @@ void CellDock::BuildInputs()
 
 CellSpec CellDock::SpecTyped() const
 {
-    return {DerivedOf(m_derive->text()), m_value ? m_value->currentText().toStdString() : "",
+    return {DerivedReadings(m_derive->text()), m_value ? m_value->currentText().toStdString() : "",
             m_x->text().trimmed().toStdString(), m_y->text().trimmed().toStdString(),
             m_filter->text().trimmed().toStdString()};
 }
@@ -217,14 +181,7 @@ void CellDock::Apply()
 {
     const CellSpec spec = SpecTyped();
     CellSetupError error;
-    // A histogram counts each cycle's seconds, a column after the values.
-    std::optional<size_t> seconds;
-    if (m_kind == Kind::kHistogram) {
-        CycleValues names;
-        for (const std::string& d : spec.derive) names.Derive(d, &error.message);
-        seconds = names.Names().size();
-    }
-    m_parts = BuildCells(spec, &error, seconds);
+    m_parts = BuildCells(spec, &error, m_kind == Kind::kHistogram ? CellMeasure::kCycleSeconds : CellMeasure::kValue);
     m_besideTable.reset();
     m_problem->setText(m_parts ? QString() : FaultText(error));
     if (!m_parts) {
@@ -232,14 +189,13 @@ void CellDock::Apply()
         return;
     }
     if (m_value) {
-        FillNames(*m_value, m_parts->values.Names(), false);
-        FillNames(*m_beside, m_parts->values.Names(), true);
+        FillReadingNames(*m_value, m_parts->values.Names());
+        FillReadingNames(*m_beside, m_parts->values.Names(), kNoValue);
         const std::optional<size_t> beside = m_parts->values.Find(m_beside->currentText().toStdString());
         if (beside) m_besideTable.emplace(*beside, m_parts->table.X(), m_parts->table.Y());
     }
     SaveInputs();
-    m_drive = m_history.Drive();
-    m_taken = 0;
+    m_drive.Restart();
     m_lastSeconds = -1;
     m_kept = m_leftOut = 0;
     for (CellGridView* grid : m_grids) grid->Forget();
@@ -266,14 +222,12 @@ void CellDock::SaveInputs() const
 void CellDock::Refresh()
 {
     if (!m_parts) return;
-    if (m_history.Drive() != m_drive) {  // another drive: count it from its start
+    if (!m_drive.SameDrive()) {  // another drive: count it from its start
         Apply();
         return;
     }
-    const size_t before = m_taken;
-    m_taken = m_history.ForEachCycle(
-        m_taken, [this](double seconds, const std::vector<double>& readings) { Take(seconds, readings); });
-    if (m_taken != before) ShowTables();
+    if (m_drive.TakeNew([this](double seconds, const std::vector<double>& readings) { Take(seconds, readings); }) > 0)
+        ShowTables();
 }
 
 void CellDock::Take(double seconds, const std::vector<double>& readings)

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "analysis/cell_setup.h"
+#include "analysis/drive_follower.h"
 
 class ChartHistory;
 class CellGridView;
@@ -46,7 +47,7 @@ private:
     CellSpec SpecTyped() const;
 
     Kind m_kind;
-    const ChartHistory& m_history;
+    DriveFollower m_drive;
     QComboBox* m_value = nullptr;
     QComboBox* m_beside = nullptr;
     QComboBox* m_figure = nullptr;  // a histogram's cycles or seconds
@@ -63,8 +64,6 @@ private:
 
     std::optional<CellParts> m_parts;
     std::optional<CellTable> m_besideTable;
-    uint64_t m_drive = 0;
-    size_t m_taken = 0;  // cycles of the drive looked at
-    double m_lastSeconds = -1;
+    double m_lastSeconds = -1;  // the cycle before's, for a histogram's seconds
     size_t m_kept = 0, m_leftOut = 0;
 };

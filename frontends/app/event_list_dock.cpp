@@ -2,10 +2,10 @@
 
 #include <QHeaderView>
 #include <QTableWidget>
-#include <QTimer>
 #include <cmath>
 #include <limits>
 
+#include "app/analysis_inputs.h"
 #include "app/event_style.h"
 #include "view/chart_history.h"
 
@@ -35,11 +35,7 @@ EventListDock::EventListDock(const ChartHistory& history, QWidget* parent)
     connect(m_table, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
         if (m_chosen) m_chosen(m_table->item(row, 0)->data(Qt::UserRole).toDouble());
     });
-    auto* refresh = new QTimer(this);
-    connect(refresh, &QTimer::timeout, this, [this] {
-        if (isVisible()) Refresh();
-    });
-    refresh->start(kRefreshMs);
+    LookWhileShown(*this, kRefreshMs, [this] { Refresh(); });
     resize(420, 300);
 }
 

@@ -6,40 +6,27 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "analysis/cell_setup.h"
-#include "view/chart_history.h"
+#include "app/analysis_inputs.h"
 
 namespace {
 
 constexpr const char* kNoColour = "(one colour)";
 const char* const kDefaults[3] = {"Engine speed", "Airflow", "Left O2 BLM"};
 const char* const kKeys[3] = {"x", "y", "colour"};
-const char* const kProblemStyle = "QLabel { color: #b00000; }";
-
-std::vector<std::string> DerivedOf(const QString& text)
-{
-    std::vector<std::string> derived;
-    for (const QString& one : text.split(';', Qt::SkipEmptyParts))
-        if (!one.trimmed().isEmpty()) derived.push_back(one.trimmed().toStdString());
-    return derived;
-}
+// The colour box's first item: no colour reading.
+const char* NoneFor(int axis) { return axis == 2 ? kNoColour : nullptr; }
 
 }  // namespace
 
 ScatterDock::ScatterDock(const ChartHistory& history, Range selection, QWidget* parent)
-    : QDockWidget("Scatter Plot", parent), m_history(history), m_selection(std::move(selection))
+    : QDockWidget("Scatter Plot", parent), m_drive(history), m_selection(std::move(selection))
 {
     setObjectName("scatterDock");
     BuildInputs();
-    auto* refresh = new QTimer(this);
-    connect(refresh, &QTimer::timeout, this, [this] {
-        if (isVisible()) Refresh();
-    });
-    refresh->start(kRefreshMs);
+    LookWhileShown(*this, kRefreshMs, [this] { Refresh(); });
     Apply();
     resize(640, 520);
 }
@@ -57,8 +44,7 @@ void ScatterDock::BuildInputs()
     for (int i = 0; i < 3; ++i) {
         m_axes[i] = new QComboBox(body);
         m_axes[i]->setObjectName(QString("scatter") + labels[i]);
-        if (i == 2) m_axes[i]->addItem(kNoColour);
-        for (const std::string& name : readings.Names()) m_axes[i]->addItem(QString::fromStdString(name));
+        FillReadingNames(*m_axes[i], readings.Names(), NoneFor(i));
         m_axes[i]->setCurrentText(saved.value(kKeys[i], kDefaults[i]).toString());
         connect(m_axes[i], &QComboBox::currentIndexChanged, this, &ScatterDock::Apply);
         form->addRow(labels[i], m_axes[i]);
@@ -101,47 +87,29 @@ void ScatterDock::Apply()
 {
     m_values.reset();
     m_taken.clear();
-    m_cycles = 0;
-    CycleValues values;
-    std::string fault;
-    for (const std::string& definition : DerivedOf(m_derive->text())) {
-        if (!values.Derive(definition, &fault)) {
-            m_problem->setText("Derived reading " + QString::fromStdString(fault));
-            return;
-        }
+    CellSetupError error;
+    std::optional<FilteredValues> built =
+        BuildValues(DerivedReadings(m_derive->text()), m_filter->text().trimmed().toStdString(), &error);
+    if (!built) {
+        m_problem->setText(FaultText(error));
+        return;
     }
     for (int i = 0; i < 3; ++i) {
-        const QString chosen = m_axes[i]->currentText();
-        {
-            const QSignalBlocker quiet(m_axes[i]);
-            m_axes[i]->clear();
-            if (i == 2) m_axes[i]->addItem(kNoColour);
-            for (const std::string& name : values.Names()) m_axes[i]->addItem(QString::fromStdString(name));
-            m_axes[i]->setCurrentText(chosen);
-        }
-        m_places[i] = values.Find(m_axes[i]->currentText().toStdString());
+        FillReadingNames(*m_axes[i], built->values.Names(), NoneFor(i));
+        m_places[i] = built->values.Find(m_axes[i]->currentText().toStdString());
     }
     if (!m_places[0] || !m_places[1]) {
         m_problem->setText("Choose the readings across and up");
         return;
     }
-    m_filterExpression.reset();
-    if (!m_filter->text().trimmed().isEmpty()) {
-        ExpressionError error;
-        m_filterExpression = Expression::Parse(m_filter->text().trimmed().toStdString(), values.Names(), &error);
-        if (!m_filterExpression) {
-            m_problem->setText("Filter " + QString::fromStdString(error.message));
-            return;
-        }
-    }
     m_problem->clear();
-    m_values = std::move(values);
+    m_values = std::move(built);
     QSettings saved;
     saved.beginGroup("scatter");
     for (int i = 0; i < 3; ++i) saved.setValue(kKeys[i], m_axes[i]->currentText());
     saved.setValue("filter", m_filter->text());
     saved.setValue("derive", m_derive->text());
-    m_drive = m_history.Drive();
+    m_drive.Restart();
     Refresh();
     ShowPoints();
 }
@@ -149,21 +117,21 @@ void ScatterDock::Apply()
 void ScatterDock::Refresh()
 {
     if (!m_values) return;
-    if (m_history.Drive() != m_drive) {
+    if (!m_drive.SameDrive()) {
         Apply();
         return;
     }
-    const size_t before = m_cycles;
-    m_cycles = m_history.ForEachCycle(
-        m_cycles, [this](double seconds, const std::vector<double>& readings) { Take(seconds, readings); });
-    if (m_cycles != before || (m_rangeOnly->isChecked() && m_selection() != m_shownRange)) ShowPoints();
+    const size_t taken =
+        m_drive.TakeNew([this](double seconds, const std::vector<double>& readings) { Take(seconds, readings); });
+    if (taken > 0 || (m_rangeOnly->isChecked() && m_selection() != m_shownRange)) ShowPoints();
 }
 
 void ScatterDock::Take(double seconds, const std::vector<double>& readings)
 {
-    m_values->TakeReadings(readings);
-    if (!KeepsCycle(m_filterExpression, *m_values)) return;
-    const std::vector<double>& now = m_values->Now();
+    CycleValues& values = m_values->values;
+    values.TakeReadings(readings);
+    if (!KeepsCycle(m_values->filter, values)) return;
+    const std::vector<double>& now = values.Now();
     m_taken.push_back({seconds, {now[*m_places[0]], now[*m_places[1]], m_places[2] ? now[*m_places[2]] : 0}});
 }
 
@@ -180,7 +148,7 @@ void ScatterDock::ShowPoints()
         if (m_shownRange && (taken.seconds < m_shownRange->first || taken.seconds >= m_shownRange->second)) continue;
         points.push_back(taken.point);
     }
-    auto name = [this](int i) { return QString::fromStdString(m_values->NameWithUnit(*m_places[i])); };
+    auto name = [this](int i) { return QString::fromStdString(m_values->values.NameWithUnit(*m_places[i])); };
     m_plot->Show(std::move(points), name(0), name(1), m_places[2] ? name(2) : QString());
 }
 

@@ -6,7 +6,8 @@
 #include <functional>
 #include <optional>
 
-#include "analysis/cycle_values.h"
+#include "analysis/cell_setup.h"
+#include "analysis/drive_follower.h"
 #include "app/scatter_plot.h"
 
 class ChartHistory;
@@ -35,7 +36,7 @@ private:
     void Take(double seconds, const std::vector<double>& readings);
     void ShowPoints();
 
-    const ChartHistory& m_history;
+    DriveFollower m_drive;
     Range m_selection;
     QComboBox* m_axes[3] = {};  // across, up, colour
     QLineEdit* m_filter = nullptr;
@@ -48,11 +49,8 @@ private:
         double seconds;
         ScatterPoint point;
     };
-    std::optional<CycleValues> m_values;
-    std::optional<Expression> m_filterExpression;
+    std::optional<FilteredValues> m_values;
     std::optional<size_t> m_places[3];
     std::vector<Taken> m_taken;
-    uint64_t m_drive = 0;
-    size_t m_cycles = 0;  // of the drive looked at
     std::optional<std::pair<double, double>> m_shownRange;
 };

@@ -14,17 +14,35 @@ CellAxis OneCell(size_t reading)
 
 }  // namespace
 
-std::optional<CellParts> BuildCells(const CellSpec& spec, CellSetupError* error, std::optional<size_t> valueColumn)
+std::optional<FilteredValues> BuildValues(const std::vector<std::string>& derive, const std::string& filter,
+                                          CellSetupError* error)
 {
-    CycleValues values;
-    for (const std::string& definition : spec.derive) {
-        if (!values.Derive(definition, &error->message)) {
+    FilteredValues built;
+    for (const std::string& definition : derive) {
+        if (!built.values.Derive(definition, &error->message)) {
             error->fault = CellFault::kDerive;
             return std::nullopt;
         }
     }
-    if (!valueColumn) valueColumn = values.Find(spec.value);
-    if (!valueColumn) {
+    if (!filter.empty()) {
+        ExpressionError fault;
+        built.filter = Expression::Parse(filter, built.values.Names(), &fault);
+        if (!built.filter) {
+            *error = {CellFault::kFilter, fault.message};
+            return std::nullopt;
+        }
+    }
+    return built;
+}
+
+std::optional<CellParts> BuildCells(const CellSpec& spec, CellSetupError* error, CellMeasure measure)
+{
+    std::optional<FilteredValues> built = BuildValues(spec.derive, spec.filter, error);
+    if (!built) return std::nullopt;
+    const CycleValues& values = built->values;
+    const std::optional<size_t> value =
+        measure == CellMeasure::kCycleSeconds ? values.Names().size() : values.Find(spec.value);
+    if (!value) {
         *error = {CellFault::kValue, "no reading named \"" + spec.value +
                                          "\" (readings are named as in the CSV header, without the unit)"};
         return std::nullopt;
@@ -36,17 +54,8 @@ std::optional<CellParts> BuildCells(const CellSpec& spec, CellSetupError* error,
         return std::nullopt;
     }
     if (spec.y.empty()) y = OneCell(x.reading);
-    std::optional<Expression> filter;
-    if (!spec.filter.empty()) {
-        ExpressionError fault;
-        filter = Expression::Parse(spec.filter, values.Names(), &fault);
-        if (!filter) {
-            *error = {CellFault::kFilter, fault.message};
-            return std::nullopt;
-        }
-    }
-    CellTable table(*valueColumn, std::move(x), std::move(y));
-    return CellParts{std::move(values), std::move(table), std::move(filter)};
+    CellTable table(*value, std::move(x), std::move(y));
+    return CellParts{std::move(built->values), std::move(table), std::move(built->filter)};
 }
 
 bool KeepsCycle(const std::optional<Expression>& filter, const CycleValues& values)

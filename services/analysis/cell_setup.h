@@ -32,11 +32,20 @@ struct CellSetupError {
     std::string message;  // "at 17: ..." for a formula
 };
 
-// valueColumn: the place in each row the table averages; none for the
-// value's own reading, or one past the readings for a column the caller
-// appends (a cycle's seconds).
+// The values a view counts: the readings with the derived ones, and the
+// filter over them; refused as kDerive or kFilter.
+struct FilteredValues {
+    CycleValues values;
+    std::optional<Expression> filter;
+};
+std::optional<FilteredValues> BuildValues(const std::vector<std::string>& derive, const std::string& filter,
+                                          CellSetupError* error);
+
+// What a table's cells average: the value named, or (a histogram) each
+// cycle's seconds, a column the caller appends after the values.
+enum class CellMeasure { kValue, kCycleSeconds };
 std::optional<CellParts> BuildCells(const CellSpec& spec, CellSetupError* error,
-                                    std::optional<size_t> valueColumn = std::nullopt);
+                                    CellMeasure measure = CellMeasure::kValue);
 
 // Whether a cycle counts: a filter that comes out as no number (0/0) keeps nothing.
 bool KeepsCycle(const std::optional<Expression>& filter, const CycleValues& values);

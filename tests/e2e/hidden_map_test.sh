@@ -4,12 +4,7 @@
 # kestrane-log's table of Left O2 BLM over the drive, kept to settled cycles,
 # gives it back within 2 counts wherever a cell took 20 cycles or more.
 set -u
-log_tool=$1
-sim_tool=$2
-work=$(mktemp -d)
-sim=""
-trap 'kill $sim 2>/dev/null; [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$0")/common.sh"
 
 # A map with steps between neighbours, so a cycle counted in the wrong cell shows.
 for row in $(seq 0 11); do
@@ -20,9 +15,7 @@ done > "$work/map.txt"
 
 "$sim_tool" --full-speed --warm --no-dtcs --fuel-map "$work/map.txt" --duration 80 > "$work/sim.out" &
 sim=$!
-for _ in $(seq 50); do [ -s "$work/sim.out" ] && break; sleep 0.1; done
-device=$(head -n 1 "$work/sim.out")
-[ -e "$device" ] || fail "kestrane-sim gave no device: $device"
+device=$(device_of "$work/sim.out") || exit 1
 
 # One pass of the drive: idle, the holds, the coast.
 "$log_tool" --port "COM1=$device" --duration 64 --no-record --cells "Left O2 BLM" --cells-min 20 \

@@ -3,20 +3,15 @@
 # the logs on disk, the panel and pane lines on standard output, and the
 # exit codes of bad options and a failed connect.
 set -u
-log_tool=$1
-sim_tool=$2
-work=$(mktemp -d)
-sim="" fast=""
+source "$(dirname "$0")/common.sh"
+fast=""
 trap 'kill $sim $fast 2>/dev/null; [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
 # Sessions are recorded by default: into the test's own folder.
 export XDG_DATA_HOME="$work/data"
 
 "$sim_tool" --duration 90 > "$work/sim.out" &
 sim=$!
-for _ in $(seq 50); do [ -s "$work/sim.out" ] && break; sleep 0.1; done
-device=$(head -n 1 "$work/sim.out")
-[ -e "$device" ] || fail "kestrane-sim gave no device: $device"
+device=$(device_of "$work/sim.out") || exit 1
 
 "$log_tool" --port "COM2=$device" --com 2 --duration 14 --run-log "$work/r.txt" --comm-log "$work/c.txt" --panel \
     > "$work/out.txt" 2> "$work/err.txt"
@@ -40,9 +35,9 @@ grep -q '^    1  ....-..-..T..:..:..\....Z   0:00:1[34]  .* VIN: 1G1KS2E56RK1000
 # to end and cycles to follow.
 "$sim_tool" --full-speed --drops 0.002 --garbage-every 4 --seed 7 --duration 50 > "$work/faulty.out" &
 faulty=$!
-for _ in $(seq 50); do [ -s "$work/faulty.out" ] && break; sleep 0.1; done
+faulty_device=$(device_of "$work/faulty.out") || exit 1
 # With a marker put in it (SIGUSR1) halfway.
-"$log_tool" --port "COM1=$(head -n 1 "$work/faulty.out")" --duration 30 --record "$work/replayed.sqlite" \
+"$log_tool" --port "COM1=$faulty_device" --duration 30 --record "$work/replayed.sqlite" \
     --comm-log "$work/live-c.txt" --run-log "$work/live-r.txt" --display-comm --clear-dtcs --dump-memory \
     --custom f4,0,1,2 --csv "$work/live.csv" --msl "$work/live.msl" > "$work/live-out.txt" 2>&1 &
 live=$!
@@ -181,8 +176,7 @@ grep -q "^kestrane-log: $device: in use: pid $holder (sleep) has it open$" "$wor
 # polling nor the end of the run; one that goes away ends only the printing.
 "$sim_tool" --full-speed --no-dtcs --duration 30 > "$work/fast.out" &
 fast=$!
-for _ in $(seq 50); do [ -s "$work/fast.out" ] && break; sleep 0.1; done
-fast_device=$(head -n 1 "$work/fast.out")
+fast_device=$(device_of "$work/fast.out") || exit 1
 mkfifo "$work/stalled"
 exec 3<> "$work/stalled"
 timeout -k 2 10 "$log_tool" --port "COM1=$fast_device" --display-comm --duration 4 --comm-log "$work/stalled-c.txt" \

@@ -3,12 +3,7 @@
 # back each time into the same logs and recording, a start before the
 # adapter is plugged in waits for it, and SIGTERM ends the run cleanly.
 set -u
-log_tool=$1
-sim_tool=$2
-work=$(mktemp -d)
-sim=""
-trap 'kill $sim 2>/dev/null; [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$0")/common.sh"
 export XDG_DATA_HOME="$work/data"
 
 # Unplugged at 4 s, 19 s and 34 s for 2 s each; the device comes back under

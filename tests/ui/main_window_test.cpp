@@ -523,16 +523,7 @@ private slots:
     {
         const QString archive = QString(KESTRANE_UI_ARTEFACTS) + "/viewed.sqlite";
         QFile::remove(archive);
-        m_app = std::make_unique<CLarkspinApp>();
-        std::string problem;
-        QVERIFY(m_app->InitInstance(Simulated(archive.toStdString()), &problem));
-        Frame()->findChild<QAction*>("recordSessions")->setChecked(true);
-        Frame()->RunCommand(kCmdConnect);
-        QTest::qWait(1800);
-        Frame()->LiveView().View().AddMarker("WOT pull 3rd");
-        QTest::qWait(2500);
-        Frame()->RunCommand(kCmdDisconnect);
-        QTest::qWait(1500);  // the archive's writer commits once a second
+        RecordASession(archive, 4300, 1800, "WOT pull 3rd");
 
         OnNextDialog([](QWidget* picker) { static_cast<QDialog*>(picker)->accept(); });
         Frame()->findChild<QAction*>("openRecording")->trigger();
@@ -651,10 +642,7 @@ private slots:
     {
         const QString archive = QString(KESTRANE_UI_ARTEFACTS) + "/replayed.sqlite";
         QFile::remove(archive);
-        m_app = std::make_unique<CLarkspinApp>();
-        std::string problem;
-        QVERIFY(m_app->InitInstance(Simulated(archive.toStdString()), &problem));
-        Frame()->findChild<QAction*>("recordSessions")->setChecked(true);
+        StartRecordingInto(archive);
         Frame()->RunCommand(kCmdConnect);
         QTest::qWait(1800);
         Frame()->LiveView().View().AddMarker("halfway");
@@ -746,6 +734,7 @@ private slots:
         QVERIFY(ListSessions(archive.toStdString(), &sessions, &error));
         QCOMPARE(sessions.size(), size_t{2});      // the two live ones; the replay recorded nothing
         m_app = std::make_unique<CLarkspinApp>();  // for cleanup
+        std::string problem;
         QVERIFY(m_app->InitInstance(Simulated(), &problem));
     }
 
@@ -905,10 +894,7 @@ private slots:
     {
         const QString archive = QString(KESTRANE_UI_ARTEFACTS) + "/tuning.sqlite";
         QFile::remove(archive);
-        m_app = std::make_unique<CLarkspinApp>();
-        std::string problem;
-        QVERIFY(m_app->InitInstance(Simulated(archive.toStdString()), &problem));
-        Frame()->findChild<QAction*>("recordSessions")->setChecked(true);
+        StartRecordingInto(archive);
         CellDock& cells = Frame()->Datalog().CellTable();
         CellDock& histogram = Frame()->Datalog().Histogram();
         ScatterDock& scatter = Frame()->Datalog().Scatter();
@@ -981,10 +967,7 @@ private slots:
         const QString archive = folder + "/logs-replayed.sqlite";
         const QString liveLog = folder + "/live-comm.txt", replayLog = folder + "/replay-comm.txt";
         for (const QString& file : {archive, liveLog, replayLog}) QFile::remove(file);
-        m_app = std::make_unique<CLarkspinApp>();
-        std::string problem;
-        QVERIFY(m_app->InitInstance(Simulated(archive.toStdString()), &problem));
-        Frame()->findChild<QAction*>("recordSessions")->setChecked(true);
+        StartRecordingInto(archive);
         OpenCommLogAs(liveLog);
         Frame()->RunCommand(kCmdConnect);
         QTest::qWait(2500);
@@ -1018,19 +1001,26 @@ private slots:
         QCOMPARE(Contents(replayLog), replayed);
         m_app.reset();
         m_app = std::make_unique<CLarkspinApp>();  // for cleanup
+        std::string problem;
         QVERIFY(m_app->InitInstance(Simulated(), &problem));
     }
 
 private:
+    // The desktop on the simulated controller, recording into the archive.
+    void StartRecordingInto(const QString& archive)
+    {
+        m_app = std::make_unique<CLarkspinApp>();
+        std::string problem;
+        QVERIFY2(m_app->InitInstance(Simulated(archive.toStdString()), &problem), problem.c_str());
+        Frame()->findChild<QAction*>("recordSessions")->setChecked(true);
+    }
+
     // A simulated drive of about the time given recorded into the archive,
     // on a desktop that records into it; a marker with the note after the
     // time given, when one is.
     void RecordASession(const QString& archive, int ms, int markerAtMs = -1, const std::string& note = {})
     {
-        m_app = std::make_unique<CLarkspinApp>();
-        std::string problem;
-        QVERIFY(m_app->InitInstance(Simulated(archive.toStdString()), &problem));
-        Frame()->findChild<QAction*>("recordSessions")->setChecked(true);
+        StartRecordingInto(archive);
         Frame()->RunCommand(kCmdConnect);
         if (markerAtMs >= 0) {
             QTest::qWait(markerAtMs);

@@ -30,15 +30,20 @@ protected:
     }
     void TearDown() override { fs::remove_all(folder); }
 
-    // A session with two read chunks, a recorded marker between them and a cycle after each.
-    void Record(int sessions)
+    SessionArchive::Options ArchiveOptions() const
     {
         SessionArchive::Options options;
         options.path = path;
         options.programVersion = "9.9";
         options.deviceOf = [](const std::string&) { return "/dev/ttyUSB7"; };
         options.report = [](const std::string&) {};
-        SessionArchive archive(options);
+        return options;
+    }
+
+    // A session with two read chunks, a recorded marker between them and a cycle after each.
+    void Record(int sessions)
+    {
+        SessionArchive archive(ArchiveOptions());
         const uint8_t bytes[] = {0xF4, 0x56, 0x08, 0xAE};
         for (int i = 0; i < sessions; ++i) {
             archive.Connected({0, 1'798'000'000'000, 0}, "COM1", "filtered=1");
@@ -136,12 +141,7 @@ TEST_F(ArchiveEditsTest, ADeletedSessionLeavesNothingAndTheOthersWhole)
 
 TEST_F(ArchiveEditsTest, ASessionStillBeingRecordedIsNotDeleted)
 {
-    SessionArchive::Options options;
-    options.path = path;
-    options.programVersion = "9.9";
-    options.deviceOf = [](const std::string&) { return "/dev/ttyUSB7"; };
-    options.report = [](const std::string&) {};
-    SessionArchive archive(options);
+    SessionArchive archive(ArchiveOptions());
     archive.Connected({0, 1'798'000'000'000, 0}, "COM1", "filtered=1");
     // The writer commits once a second.
     std::vector<SessionSummary> listed;

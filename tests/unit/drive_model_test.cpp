@@ -23,10 +23,10 @@ bool Learning(const SimBytes& reply) { return (reply[kData + 12] & 0x10) != 0; }
 
 FuelMap Uniform(int value)
 {
-    std::string rows;
-    for (int r = 0; r < FuelMap::kRows; ++r) rows += std::string(FuelMap::kColumns, 'v') + "\n";
+    std::string row;
+    for (int c = 0; c < FuelMap::kColumns; ++c) row += std::to_string(value) + " ";
     std::string text;
-    for (char c : rows) text += c == 'v' ? std::to_string(value) + " " : std::string(1, c);
+    for (int r = 0; r < FuelMap::kRows; ++r) text += row + "\n";
     std::istringstream in(text);
     std::string error;
     return *FuelMap::Parse(in, error);
