@@ -19,6 +19,7 @@ void DefineCellOptions(CLI::App& app, CellOptions& o)
                    "count only the cycles where EXPR holds, e.g. \"[Closed loop] && [Coolant temperature] >= 160\"")
         ->type_name("EXPR");
     app.add_option("--cells-min", o.minCycles, "leave a cell blank in the grid below N cycles")
+        ->check(CLI::Range(0, 1'000'000))
         ->type_name("N")
         ->capture_default_str();
     app.add_option("--cells-csv", o.csv, "also write the table to FILE, a row a cell that took a cycle")

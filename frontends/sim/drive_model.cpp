@@ -46,13 +46,9 @@ Point DriveAt(double t)
     return {from.rpm + (to.rpm - from.rpm) * move, from.load + (to.load - from.load) * move};
 }
 
-// A lower gear for more load; road speed from the gear's ratio.
-int GearFor(double rpm, double load)
-{
-    if (load > 0.6) return 2;
-    return rpm < 2000 && load < 0.3 ? 4 : 3;
-}
-constexpr std::array<double, 5> kRpmPerMph = {0, 110, 70, 45, 30};
+// The holds are run in third, as on a dyno: road speed follows engine speed.
+constexpr int kDriveGear = 3;
+constexpr double kRpmPerMph = 45;
 
 double CoolantF(double now, bool warmStart)
 {
@@ -73,8 +69,8 @@ EngineState EngineAt(double now, bool warmStart)
     state.throttle = 100 * point.load;
     state.airflow = AirflowAt(rpm, point.load);
     state.coolantF = CoolantF(now, warmStart);
-    state.gear = idling ? 0 : GearFor(rpm, point.load);
-    state.mph = idling ? 0 : rpm / kRpmPerMph[state.gear];
+    state.gear = idling ? 0 : kDriveGear;
+    state.mph = idling ? 0 : rpm / kRpmPerMph;
     state.powerEnrichment = state.throttle > 90;
     state.fuelCut = !idling && point.load == 0 && rpm > 1200;
     state.closedLoop = state.coolantF > 150 && !state.powerEnrichment && !state.fuelCut;

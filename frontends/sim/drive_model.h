@@ -1,8 +1,8 @@
 #pragma once
 // What the simulated engine does at a moment of a 64-second drive that
 // repeats: 6 s of idle, then eighteen holds of 3 s at a speed and a load
-// spread over the tuner's cells (as on a dyno, so each cell gets steady
-// cycles), then a coast back to idle with the fuel cut. Airflow follows speed
+// spread over the tuner's cells (in third, as on a dyno, so each cell gets
+// steady cycles), then a coast back to idle with the fuel cut. Airflow follows speed
 // and throttle as a small V8's does; the coolant warms the engine into
 // closed loop and then into learning.
 struct EngineState {

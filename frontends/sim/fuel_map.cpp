@@ -37,7 +37,9 @@ std::optional<FuelMap> FuelMap::Parse(std::istream& text, std::string& error)
             } catch (const std::exception&) {
             }
             if (used != word.size() || value < 0 || value > 255) {
-                error = "line " + std::to_string(lineNumber) + ": \"" + word + "\" is not a whole number from 0 to 255";
+                const bool printable = std::all_of(word.begin(), word.end(), [](char c) { return c > ' ' && c < 127; });
+                error = "line " + std::to_string(lineNumber) + ": " + (printable ? "\"" + word + "\"" : "a word") +
+                        " is not a whole number from 0 to 255";
                 return std::nullopt;
             }
             if (count < kColumns) values[count] = value;

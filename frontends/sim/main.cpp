@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "sim/pty_host.h"
@@ -11,6 +12,7 @@
 namespace {
 
 std::atomic<bool> g_stop{false};
+constexpr std::uintmax_t kLongestFuelMap = 64 * 1024;
 
 void OnSignal(int) { g_stop = true; }
 
@@ -64,6 +66,14 @@ int main(int argc, char** argv)
     options.lineTiming = !fullSpeed;
     if (noDtcs) options.dtcEvents.clear();
     if (!fuelMapPath.empty()) {
+        // A map is a few hundred bytes of text: not a device or a stream without end.
+        std::error_code unknown;
+        if (!std::filesystem::is_regular_file(fuelMapPath) ||
+            std::filesystem::file_size(fuelMapPath, unknown) > kLongestFuelMap) {
+            std::fprintf(stderr, "kestrane-sim: %s: not a fuel map (a text file of at most 64 KiB)\n",
+                         fuelMapPath.c_str());
+            return 2;
+        }
         std::ifstream file(fuelMapPath);
         std::string error;
         const auto map = FuelMap::Parse(file, error);

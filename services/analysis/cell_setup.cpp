@@ -5,6 +5,10 @@
 
 namespace {
 
+// Each cell keeps four numbers and the desktop a widget item: enough for
+// any tuner's table, and no gigabytes for a mistyped step.
+constexpr size_t kMostCells = 10'000;
+
 // The whole line of a reading: one cell that holds any number.
 CellAxis OneCell(size_t reading)
 {
@@ -54,6 +58,11 @@ std::optional<CellParts> BuildCells(const CellSpec& spec, CellSetupError* error,
         return std::nullopt;
     }
     if (spec.y.empty()) y = OneCell(x.reading);
+    if (x.Cells() * y.Cells() > kMostCells) {
+        *error = {CellFault::kAxis, "a table of at most " + std::to_string(kMostCells) + " cells, not " +
+                                        std::to_string(x.Cells()) + " by " + std::to_string(y.Cells())};
+        return std::nullopt;
+    }
     CellTable table(*value, std::move(x), std::move(y));
     return CellParts{std::move(built->values), std::move(table), std::move(built->filter)};
 }

@@ -2,7 +2,9 @@
 
 #include <muParser.h>
 
+#include <cctype>
 #include <regex>
+#include <string_view>
 
 namespace {
 
@@ -15,6 +17,42 @@ struct Use {
 ExpressionError Fault(size_t position, const std::string& what)
 {
     return {position, "at " + std::to_string(position + 1) + ": " + what};
+}
+
+// A lone "=" would assign (muParser's operator), not compare: a filter
+// "[Closed loop] = 1" would keep every cycle. Refused where it stands.
+std::optional<size_t> LoneEquals(const std::string& text)
+{
+    bool inBracket = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '[' || text[i] == ']') inBracket = text[i] == '[';
+        if (inBracket || text[i] != '=') continue;
+        const bool afterComparison = i > 0 && std::string_view("<>!=").find(text[i - 1]) != std::string_view::npos;
+        const bool beforeEquals = i + 1 < text.size() && text[i + 1] == '=';
+        if (!afterComparison && !beforeEquals) return i;
+        if (beforeEquals) ++i;  // "==" as one
+    }
+    return std::nullopt;
+}
+
+// muParser's words name the variables it was given ("_1"): said as the user wrote them.
+std::string InUsersWords(const std::string& message, const std::vector<std::string>& written)
+{
+    std::string said;
+    for (size_t i = 0; i < message.size(); ++i) {
+        size_t end = i + 1;
+        while (end < message.size() && std::isdigit(static_cast<unsigned char>(message[end]))) ++end;
+        const bool variable =
+            message[i] == '_' && end > i + 1 && (i == 0 || !std::isalnum(static_cast<unsigned char>(message[i - 1])));
+        const size_t number = variable ? std::stoul(message.substr(i + 1, end - i - 1)) : 0;
+        if (!variable || number >= written.size()) {
+            said += message[i];
+            continue;
+        }
+        said += written[number];
+        i = end - 1;
+    }
+    return said;
 }
 
 }  // namespace
@@ -40,9 +78,14 @@ Expression::~Expression() = default;
 std::optional<Expression> Expression::Parse(const std::string& text, const std::vector<std::string>& names,
                                             ExpressionError* error)
 {
+    if (const std::optional<size_t> at = LoneEquals(text)) {
+        *error = Fault(*at, "= assigns; compare with ==");
+        return std::nullopt;
+    }
     auto parsed = std::make_unique<Parsed>();
     std::string rewritten;
     std::vector<size_t> origin;
+    std::vector<std::string> written;  // each bracket as the user wrote it, by variable
     for (size_t i = 0; i < text.size();) {
         if (text[i] == ']') {
             *error = Fault(i, "a ] without its [");
@@ -76,6 +119,7 @@ std::optional<Expression> Expression::Parse(const std::string& text, const std::
         }
         const std::string variable = "_" + std::to_string(parsed->uses.size());
         parsed->uses.push_back({slot, previous});
+        written.push_back(text.substr(i, close - i + 1));
         rewritten += variable;
         origin.insert(origin.end(), variable.size(), i);
         i = close + 1;
@@ -91,7 +135,7 @@ std::optional<Expression> Expression::Parse(const std::string& text, const std::
     } catch (const mu::Parser::exception_type& fault) {
         const auto at = static_cast<size_t>(std::max(fault.GetPos(), 0));
         const std::string said = std::regex_replace(fault.GetMsg(), std::regex(" (found )?at position [0-9]+\\.?"), "");
-        *error = Fault(origin[std::min(at, origin.size() - 1)], said);
+        *error = Fault(origin[std::min(at, origin.size() - 1)], InUsersWords(said, written));
         return std::nullopt;
     }
     return Expression(text, std::move(parsed));

@@ -72,6 +72,12 @@ head -n 1 "$work/cells.csv" | grep -q '^Engine speed (rpm) from,Engine speed (rp
 "$log_tool" --replay "$work/replayed.sqlite" --fast --cells "Left O2 BLM" --cells-filter "[Closed loop] &&" \
     > /dev/null 2> "$work/bad-filter.txt" && fail "a bad filter was taken"
 grep -q '^kestrane-log: --cells-filter at 17: ' "$work/bad-filter.txt" || fail "the bad filter: $(head -2 "$work/bad-filter.txt")"
+# A table too big for memory, and a count below zero, are refused as options.
+"$log_tool" --replay "$work/replayed.sqlite" --fast --cells "Left O2 BLM" --cells-x "Engine speed:0:10000:1" \
+    --cells-y "Airflow:0:10000:1" > /dev/null 2> "$work/huge.txt"
+[ $? -eq 2 ] && grep -q 'a table of at most 10000 cells' "$work/huge.txt" || fail "a huge table: $(head -2 "$work/huge.txt")"
+"$log_tool" --replay "$work/replayed.sqlite" --fast --cells "Left O2 BLM" --cells-min -1 > /dev/null 2>&1
+[ $? -eq 2 ] || fail "--cells-min -1 was taken"
 # In metric, the temperatures come in C and the speeds in km/h, headers and rows alike.
 "$log_tool" --replay "$work/replayed.sqlite" --fast --units metric --csv "$work/metric.csv" > /dev/null 2>&1 ||
     fail "the metric export"

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "analysis/cell_recorder.h"
+#include "analysis/cell_setup.h"
 #include "analysis/cell_table.h"
 #include "analysis/cycle_values.h"
 #include "analysis/expression.h"
@@ -33,6 +34,7 @@ TEST(Expression, ReadingsThePreviousCycleArithmeticComparisonsAndLogic)
         {"[Airflow] / [Engine speed] * 60", 0.75},
         {"([Engine speed] - [Engine speed@-1]) / 0.5", 800},
         {"[Closed loop] && [Engine speed] >= 2400", 1},
+        {"[Engine speed] <= 2400 && [Engine speed] >= 2400 && [Engine speed] == 2400", 1},
         {"[Closed loop] && [Closed loop@-1]", 0},
         {"!([Airflow] < 20) || 0", 1},
         {"[Engine speed] != 2400", 0},
@@ -57,6 +59,8 @@ TEST(Expression, ABadFormulaIsRefusedWithThePlaceOfItsFault)
         {"[Airflow", 0, "a [ without its ]"},
         {"Airflow] > 3", 7, "a ] without its ["},
         {"", 0, ""},
+        {"[Closed loop] = 1", 14, "= assigns; compare with =="},
+        {"[Airflow] [Engine speed]", 10, "Unexpected variable \"[Engine speed]\""},
     };
     for (const auto& c : cases) {
         ExpressionError error;
@@ -163,3 +167,33 @@ TEST(CellTable, FilledThroughItsFilterPrintedAsAGridAndLong)
 }
 
 }  // namespace
+
+// Each refused text is named, so both front-ends can say which; a table too
+// big for memory (a mistyped step) is refused before anything is allocated.
+TEST(BuildCells, SaysWhichTextIsRefusedAndRefusesAHugeTable)
+{
+    const std::string x = "Engine speed:400:4800:400", y = "Airflow:0:120:10";
+    const struct {
+        CellSpec spec;
+        CellFault fault;
+    } cases[] = {
+        {{{"Bad=[Nope]"}, "Left O2 BLM", x, y, ""}, CellFault::kDerive},
+        {{{}, "Nope", x, y, ""}, CellFault::kValue},
+        {{{}, "Left O2 BLM", "Engine speed:400:4800", y, ""}, CellFault::kAxis},
+        {{{}, "Left O2 BLM", x, y, "[Closed loop] &&"}, CellFault::kFilter},
+        {{{}, "Left O2 BLM", "Engine speed:0:10000:1", "Airflow:0:10000:1", ""}, CellFault::kAxis},
+    };
+    for (const auto& c : cases) {
+        CellSetupError error;
+        EXPECT_FALSE(BuildCells(c.spec, &error)) << c.spec.x;
+        EXPECT_EQ(error.fault, c.fault) << error.message;
+    }
+    CellSetupError error;
+    EXPECT_FALSE(BuildCells({{}, "Left O2 BLM", "Engine speed:0:10000:1", "Airflow:0:10000:1", ""}, &error));
+    EXPECT_EQ(error.message, "a table of at most 10000 cells, not 10000 by 10000");
+    // A histogram of one reading: one row, its seconds a column after the values.
+    const auto histogram = BuildCells({{}, "", x, "", ""}, &error, CellMeasure::kCycleSeconds);
+    ASSERT_TRUE(histogram) << error.message;
+    EXPECT_EQ(histogram->table.Y().Cells(), 1u);
+    EXPECT_EQ(histogram->table.Value(), histogram->values.Names().size());
+}

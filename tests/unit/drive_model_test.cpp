@@ -58,6 +58,7 @@ TEST(FuelMap, ReadsRowsOfNumbersAndRefusesAMalformedFileWithItsLine)
         {"128 128\n" + rows, "line 1: 2 numbers, not 11"},
         {"256" + row.substr(3) + rows, "line 1: \"256\" is not a whole number from 0 to 255"},
         {"12x" + row.substr(3) + rows, "line 1: \"12x\" is not a whole number from 0 to 255"},
+        {"\x01\xff" + row.substr(3) + rows, "line 1: a word is not a whole number from 0 to 255"},
         {row, "1 rows, not 12"},
         {rows + row, "line 13: more than 12 rows"},
     };
