@@ -26,8 +26,6 @@ public:
     void Take(const DataBlocks& blocks, bool filtered);
     // The same from the readings already decoded (places in Readings()), as the charts keep them.
     void TakeReadings(const std::vector<double>& readings);
-    // The next cycle taken is a first again (a table reset, another drive).
-    void Restart() { m_first = true; }
     const std::vector<double>& Now() const { return m_now; }
     const std::vector<double>& Previous() const { return m_previous; }
 
