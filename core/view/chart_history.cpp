@@ -143,13 +143,23 @@ uint64_t ChartHistory::Drive() const
 size_t ChartHistory::ForEachCycle(size_t first,
                                   const std::function<void(double, const std::vector<double>&)>& take) const
 {
-    MutexLock lock(m_lock);
-    std::vector<double> readings(m_values.size());
-    for (size_t cycle = first; cycle < m_times.size(); ++cycle) {
-        for (size_t r = 0; r < m_values.size(); ++r) readings[r] = m_values[r][cycle];
-        take(m_times[cycle], readings);
+    // Copied out under the lock, taken outside it: the receive thread adding
+    // a cycle never waits while a view evaluates its formulas over a drive.
+    std::vector<double> times;
+    std::vector<std::vector<float>> values;
+    {
+        MutexLock lock(m_lock);
+        if (first >= m_times.size()) return m_times.size();
+        times.assign(m_times.begin() + static_cast<std::ptrdiff_t>(first), m_times.end());
+        for (const std::vector<float>& reading : m_values)
+            values.emplace_back(reading.begin() + static_cast<std::ptrdiff_t>(first), reading.end());
     }
-    return m_times.size();
+    std::vector<double> readings(values.size());
+    for (size_t cycle = 0; cycle < times.size(); ++cycle) {
+        for (size_t r = 0; r < values.size(); ++r) readings[r] = values[r][cycle];
+        take(times[cycle], readings);
+    }
+    return first + times.size();
 }
 
 void ChartHistory::ShowDrive(DriveReadings drive)
