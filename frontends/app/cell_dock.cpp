@@ -32,12 +32,8 @@ struct Defaults {
 
 Defaults DefaultsOf(CellDock::Kind kind)
 {
-    if (kind == CellDock::Kind::kTable)
-        return {"cells",
-                "Cell Table",
-                {{}, "Left O2 BLM", "Engine speed:400:4800:400", "Airflow:0:120:10", ""},
-                "Right O2 BLM"};
-    return {"histogram", "Histogram", {{}, "", "Engine speed:400:4800:400", "", ""}, kNoValue};
+    if (kind == CellDock::Kind::kTable) return {"cells", "Cell Table", DefaultCellSpec(), "Right O2 BLM"};
+    return {"histogram", "Histogram", {{}, "", DefaultCellSpec().x, "", ""}, kNoValue};
 }
 
 }  // namespace

@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "analysis/cell_recorder.h"
+#include "analysis/cell_setup.h"
 
 class ConsoleOutput;
 
 struct CellOptions {
     std::string reading;  // empty: no table
-    std::string x = "Engine speed:400:4800:400";
-    std::string y = "Airflow:0:120:10";
+    std::string x = DefaultCellSpec().x;
+    std::string y = DefaultCellSpec().y;
     std::string filter;
     size_t minCycles = 5;
     std::string csv;

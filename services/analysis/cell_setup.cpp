@@ -18,6 +18,8 @@ CellAxis OneCell(size_t reading)
 
 }  // namespace
 
+CellSpec DefaultCellSpec() { return {{}, "Left O2 BLM", "Engine speed:400:4800:400", "Airflow:0:120:10", ""}; }
+
 std::optional<FilteredValues> BuildValues(const std::vector<std::string>& derive, const std::string& filter,
                                           CellSetupError* error)
 {

@@ -18,6 +18,10 @@ struct CellSpec {
     std::string filter;               // empty: every cycle
 };
 
+// The tuner's first table: Left O2 BLM over 400 to 4800 rpm by 400 across
+// and 0 to 120 g/s by 10 down, every cycle counted.
+CellSpec DefaultCellSpec();
+
 struct CellParts {
     CycleValues values;
     CellTable table;

@@ -11,6 +11,7 @@
 namespace {
 
 constexpr int64_t kSecondUs = 1'000'000;
+constexpr double kBlockLearnNeutral = 128;  // the page colours lean and rich about it
 
 // Rounded to the decimals shown, so the page gets no float noise.
 double Shown(const Reading& reading, const LiveData& data, bool filtered, UnitSystem units)
@@ -19,9 +20,28 @@ double Shown(const Reading& reading, const LiveData& data, bool filtered, UnitSy
     return std::round(ValueIn(reading, reading.value(data.blocks, filtered), units) * scale) / scale;
 }
 
-}  // namespace
+nlohmann::json CellsJson(const CellTable& table, const CycleValues& values)
+{
+    nlohmann::json means = nlohmann::json::array(), cycles = nlohmann::json::array();
+    for (size_t y = 0; y < table.Y().Cells(); ++y) {
+        nlohmann::json meanRow = nlohmann::json::array(), cycleRow = nlohmann::json::array();
+        for (size_t x = 0; x < table.X().Cells(); ++x) {
+            const Cell& cell = table.At(x, y);
+            meanRow.push_back(cell.cycles ? nlohmann::json(std::round(cell.Mean() * 10) / 10) : nlohmann::json());
+            cycleRow.push_back(cell.cycles);
+        }
+        means.push_back(meanRow);
+        cycles.push_back(cycleRow);
+    }
+    return {{"value", values.Names()[table.Value()]},
+            {"neutral", kBlockLearnNeutral},
+            {"x", {{"name", values.NameWithUnit(table.X().reading)}, {"bounds", table.X().breakpoints}}},
+            {"y", {{"name", values.NameWithUnit(table.Y().reading)}, {"bounds", table.Y().breakpoints}}},
+            {"mean", means},
+            {"cycles", cycles}};
+}
 
-std::string LiveMessage(int64_t atUs, const LiveData& data, bool filtered, const LinkFigures& link, UnitSystem units)
+nlohmann::json LiveJson(int64_t atUs, const LiveData& data, bool filtered, const LinkFigures& link, UnitSystem units)
 {
     nlohmann::json readings = nlohmann::json::array();
     for (const Reading& reading : Readings()) {
@@ -30,7 +50,7 @@ std::string LiveMessage(int64_t atUs, const LiveData& data, bool filtered, const
                             {"decimals", DecimalsIn(reading, units)},
                             {"value", Shown(reading, data, filtered, units)}});
     }
-    const nlohmann::json message = {
+    return {
         {"t", static_cast<double>(atUs) / kSecondUs},
         {"readings", readings},
         {"codes", SetTroubleCodeTexts(data.blocks)},
@@ -40,7 +60,20 @@ std::string LiveMessage(int64_t atUs, const LiveData& data, bool filtered, const
           {"failedLastMinute", link.failedLastMinute},
           {"lastGoodSeconds", link.lastGoodFrameAgeSeconds}}},
     };
-    return message.dump();
+}
+
+// The default table's parts; its texts are the program's own, so they build.
+CellParts DefaultCells()
+{
+    CellSetupError unused;
+    return *BuildCells(DefaultCellSpec(), &unused);
+}
+
+}  // namespace
+
+std::string LiveMessage(int64_t atUs, const LiveData& data, bool filtered, const LinkFigures& link, UnitSystem units)
+{
+    return LiveJson(atUs, data, filtered, link, units).dump();
 }
 
 std::string HistoryHeader()
@@ -58,15 +91,18 @@ std::string HistoryPoint(int64_t atUs, const LiveData& data, bool filtered, Unit
 }
 
 LiveFeed::LiveFeed(FeedHub& hub, const LinkStatistics& statistics, UnitSystem units)
-    : m_hub(hub), m_statistics(statistics), m_units(units)
+    : m_hub(hub), m_statistics(statistics), m_units(units), m_cells(DefaultCells())
 {
     m_hub.SetHistoryHeader(HistoryHeader());
 }
 
 void LiveFeed::CycleCompleted(int64_t atUs, const LiveData& data, bool filtered)
 {
+    m_cells.values.Take(data.blocks, filtered);
+    m_cells.table.Add(m_cells.values.Now());
     if (m_lastSentUs >= 0 && atUs - m_lastSentUs < kSecondUs / kPerSecond) return;
     m_lastSentUs = atUs;
-    m_hub.Publish(LiveMessage(atUs, data, filtered, m_statistics.Figures(atUs), m_units),
-                  HistoryPoint(atUs, data, filtered, m_units));
+    nlohmann::json message = LiveJson(atUs, data, filtered, m_statistics.Figures(atUs), m_units);
+    message["cells"] = CellsJson(m_cells.table, m_cells.values);
+    m_hub.Publish(message.dump(), HistoryPoint(atUs, data, filtered, m_units));
 }

@@ -1,10 +1,14 @@
 #pragma once
 // What the live page shows, as the session goes: after each completed cycle
 // (at most kPerSecond a second) the readings, the set trouble codes with
-// their texts and the link's figures, as one JSON message to every client.
+// their texts, the link's figures and the default cell table (filled by
+// every cycle: the value's name and neutral, the axes' bounds, and by row
+// then column each cell's mean, null when it took none, and its cycles), as
+// one JSON message to every client.
 #include <cstdint>
 #include <string>
 
+#include "analysis/cell_setup.h"
 #include "data/units.h"
 #include "serve/feed_hub.h"
 #include "view/recorder.h"
@@ -24,6 +28,7 @@ private:
     const LinkStatistics& m_statistics;
     UnitSystem m_units;
     int64_t m_lastSentUs = -1;  // the receive thread's own
+    CellParts m_cells;          // the receive thread's own
 };
 
 // The message of one cycle (also for tests): readings by name with unit and

@@ -58,6 +58,13 @@ async function livePage(browser) {
         .catch(() => fail("the simulator's code 86 did not appear with its text"));
     if (!/cycles\/s \(\d+ %\)/.test(await page.locator("#link").innerText())) fail("no link figures");
     await page.screenshot({ path: `${artefacts}/live-page.png` });
+    // The block-learn table below the charts fills as the cycles come.
+    const counted = async () => (await page.locator("#cells td[data-cycles]").evaluateAll(
+        cells => cells.reduce((sum, cell) => sum + Number(cell.dataset.cycles), 0)));
+    const before = await counted();
+    if (!await eventually(async () => (await counted()) > before, 5000)) fail("the cell table did not fill");
+    if ((await page.locator("#cells tr").count()) !== 13) fail("the cell table has not its 12 rows and a header");
+    await page.locator("#cells").screenshot({ path: `${artefacts}/live-page-cells.png` });
     // Landscape: everything on one screen, the last tile whole.
     await page.setViewportSize({ width: kPhone.height, height: kPhone.width });
     await page.waitForTimeout(500);

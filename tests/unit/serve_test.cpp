@@ -65,6 +65,35 @@ TEST(LiveMessage, ReadingsCodesAndLink)
     }
 }
 
+// Every cycle counts in the page's cell table, not only those sent: a
+// message carries the table as it stands.
+TEST(LiveFeed, TheCellTableCountsEveryCycleAndTravelsWithTheMessages)
+{
+    FeedHub hub(1);
+    LinkStatistics statistics;
+    LiveFeed feed(hub, statistics, UnitSystem::kUs);
+    auto client = hub.Subscribe();
+    ASSERT_TRUE(client);
+    LiveData idle{};
+    idle.blocks = StartBlocks();
+    idle.blocks.Msg0Data[21] = 30;   // 750 rpm
+    idle.blocks.Msg0Data[45] = 1;    // airflow word 256: 2 g/s
+    idle.blocks.Msg0Data[37] = 131;  // Left O2 BLM
+    for (const int64_t atUs : {0, 100'000, 300'000}) feed.CycleCompleted(atUs, idle, false);
+    bool open = true;
+    std::optional<std::string> last;
+    for (auto next = client->Next(0ms, &open); next; next = client->Next(0ms, &open)) last = next;
+    ASSERT_TRUE(last);
+    const auto cells = nlohmann::json::parse(*last)["cells"];
+    EXPECT_EQ(cells["value"], "Left O2 BLM");
+    EXPECT_EQ(cells["neutral"], 128);
+    EXPECT_EQ(cells["x"]["name"], "Engine speed (rpm)");
+    EXPECT_EQ(cells["x"]["bounds"].size(), 12u);
+    EXPECT_EQ(cells["cycles"][0][0], 3);  // three cycles, two of them sent
+    EXPECT_EQ(cells["mean"][0][0], 131);
+    EXPECT_TRUE(cells["mean"][0][1].is_null());
+}
+
 TEST(ServeAddress, ParsedAndLoopbackKnown)
 {
     struct Case {

@@ -1,6 +1,6 @@
 // The live page: tiles of the chosen readings, the set trouble codes, the
-// link's figures and strip charts of the last minutes, from the server's
-// event stream. Read-only: nothing here sends anything but the one GET.
+// link's figures, strip charts of the last minutes and the block-learn cell
+// table, from the server's event stream. Read-only: nothing here sends anything but the one GET.
 "use strict";
 
 const kStaleAfterSeconds = 3;
@@ -206,6 +206,44 @@ function markFreshness() {
     }
 }
 
+// The cell table in the desktop's colours: red where the controller adds
+// fuel (above neutral), blue where it takes it away, faded while thin.
+const kFullColourCounts = 16;
+const kThinCycles = 5;
+
+function cellColour(mean, neutral, cycles) {
+    const toward = Math.max(-1, Math.min(1, (mean - neutral) / kFullColourCounts));
+    const [r, g, b] = toward >= 0 ? [214, 39, 40] : [31, 119, 180];
+    const alpha = Math.abs(toward) * (cycles < kThinCycles ? 0.35 : 1);
+    return `rgba(${r}, ${g}, ${b}, ${alpha.toFixed(2)})`;
+}
+
+function showCells(cells) {
+    const section = document.getElementById("cells");
+    const table = element("table");
+    const head = element("tr");
+    head.append(element("th"));  // the corner: the title above names the value
+    for (const bound of cells.x.bounds.slice(0, -1)) head.append(element("th", "", String(bound)));
+    table.append(head);
+    cells.mean.forEach((row, y) => {
+        const line = element("tr");
+        line.append(element("th", "", String(cells.y.bounds[y])));
+        row.forEach((mean, x) => {
+            const cycles = cells.cycles[y][x];
+            const cell = element("td", cycles > 0 && cycles < kThinCycles ? "thin" : "", mean === null ? "" : mean.toFixed(1));
+            if (mean !== null) {
+                cell.style.background = cellColour(mean, cells.neutral, cycles);
+                cell.title = `${cycles} cycles`;
+            }
+            cell.dataset.cycles = cycles;
+            line.append(cell);
+        });
+        table.append(line);
+    });
+    section.replaceChildren(element("div", "name", `${cells.value} by ${cells.x.name} across, ${cells.y.name} down`),
+                            table);
+}
+
 function connect() {
     // The page's own address carries the token, when there is one; the feed takes it too.
     const feed = new EventSource("feed" + window.location.search);
@@ -223,6 +261,7 @@ function connect() {
         showLink(latest);
         remember(latest);
         drawCharts();
+        if (latest.cells) showCells(latest.cells);
         markFreshness();
     };
     // EventSource tries again by itself; the page only says the data is getting old.
