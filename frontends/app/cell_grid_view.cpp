@@ -7,7 +7,6 @@
 namespace {
 
 constexpr int kCellWidth = 46, kCellHeight = 22;
-constexpr double kBlockLearnNeutral = 128;
 constexpr double kFullColourCounts = 16;  // a correction this far from neutral takes the full colour
 constexpr double kFaded = 0.75;           // how far a thin cell's colour goes to white
 const QColor kLean(214, 39, 40), kRich(31, 119, 180), kMuch(255, 127, 14), kFlash(255, 225, 77);
@@ -115,10 +114,4 @@ void CellGridView::Show(const CellTable& table, Figure figure, size_t minCycles,
         }
     }
     m_cycles = std::move(cycles);
-}
-
-std::optional<double> NeutralOf(const std::string& name)
-{
-    if (name.find("BLM") != std::string::npos || name.find("O2 Del") != std::string::npos) return kBlockLearnNeutral;
-    return std::nullopt;
 }

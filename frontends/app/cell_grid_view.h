@@ -27,7 +27,3 @@ public:
 private:
     std::vector<size_t> m_cycles;  // by cell, as last shown
 };
-
-// The neutral value of a reading by its name: 128 for block learn and the
-// integrator, none for the rest.
-std::optional<double> NeutralOf(const std::string& name);

@@ -8,6 +8,7 @@ namespace {
 // Each cell keeps four numbers and the desktop a widget item: enough for
 // any tuner's table, and no gigabytes for a mistyped step.
 constexpr size_t kMostCells = 10'000;
+constexpr double kBlockLearnNeutral = 128;
 
 // The whole line of a reading: one cell that holds any number.
 CellAxis OneCell(size_t reading)
@@ -67,6 +68,12 @@ std::optional<CellParts> BuildCells(const CellSpec& spec, CellSetupError* error,
     }
     CellTable table(*value, std::move(x), std::move(y));
     return CellParts{std::move(built->values), std::move(table), std::move(built->filter)};
+}
+
+std::optional<double> NeutralOf(const std::string& name)
+{
+    if (name.find("BLM") != std::string::npos || name.find("O2 Del") != std::string::npos) return kBlockLearnNeutral;
+    return std::nullopt;
 }
 
 bool KeepsCycle(const std::optional<Expression>& filter, const CycleValues& values)

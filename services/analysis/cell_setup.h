@@ -51,5 +51,10 @@ enum class CellMeasure { kValue, kCycleSeconds };
 std::optional<CellParts> BuildCells(const CellSpec& spec, CellSetupError* error,
                                     CellMeasure measure = CellMeasure::kValue);
 
+// The mean that is no correction, by the value's name: 128 for block learn
+// and the integrator (red above it where fuel is added, blue below); none
+// for the rest.
+std::optional<double> NeutralOf(const std::string& name);
+
 // Whether a cycle counts: a filter that comes out as no number (0/0) keeps nothing.
 bool KeepsCycle(const std::optional<Expression>& filter, const CycleValues& values);

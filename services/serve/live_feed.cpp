@@ -11,7 +11,6 @@
 namespace {
 
 constexpr int64_t kSecondUs = 1'000'000;
-constexpr double kBlockLearnNeutral = 128;  // the page colours lean and rich about it
 
 // Rounded to the decimals shown, so the page gets no float noise.
 double Shown(const Reading& reading, const LiveData& data, bool filtered, UnitSystem units)
@@ -33,8 +32,10 @@ nlohmann::json CellsJson(const CellTable& table, const CycleValues& values)
         means.push_back(meanRow);
         cycles.push_back(cycleRow);
     }
-    return {{"value", values.Names()[table.Value()]},
-            {"neutral", kBlockLearnNeutral},
+    const std::string& value = values.Names()[table.Value()];
+    const std::optional<double> neutral = NeutralOf(value);
+    return {{"value", value},
+            {"neutral", neutral ? nlohmann::json(*neutral) : nlohmann::json()},
             {"x", {{"name", values.NameWithUnit(table.X().reading)}, {"bounds", table.X().breakpoints}}},
             {"y", {{"name", values.NameWithUnit(table.Y().reading)}, {"bounds", table.Y().breakpoints}}},
             {"mean", means},
