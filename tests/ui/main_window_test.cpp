@@ -898,6 +898,7 @@ private slots:
         CellDock& cells = Frame()->Datalog().CellTable();
         CellDock& histogram = Frame()->Datalog().Histogram();
         ScatterDock& scatter = Frame()->Datalog().Scatter();
+        cells.hide();  // whatever a layout saved before left
         Frame()->findChild<QAction*>("showCellTable")->trigger();
         QVERIFY(cells.isVisible());
         cells.SetInputs({{}, "Left O2 BLM", "Engine speed:400:4800:400", "Airflow:0:120:10", ""}, "Right O2 BLM");
@@ -956,6 +957,8 @@ private slots:
                                   .arg(Frame()->Datalog().History().ForEachCycle(0, [](double, const auto&) {}));
         QCOMPARE(cells.findChild<QLabel*>("cellsCounted")->text(), drive);
         QCOMPARE(counted(grid).second, 0);  // filled at once: nothing flashes
+        // As the other tests expect them: hidden, saved so at the close.
+        for (QDockWidget* dock : std::initializer_list<QDockWidget*>{&cells, &histogram, &scatter}) dock->hide();
     }
 
     // A replay writes nothing into the logs opened for the live link; a log
