@@ -26,9 +26,9 @@
 #include "panes/list_disp.h"
 #include "panes/main_frame_panes.h"
 #include "platform/dialog_runner.h"
-#include "platform/posix/port_registry.h"
-#include "platform/posix/posix_clock.h"
-#include "platform/posix/posix_file_system.h"
+#include "platform/port_registry.h"
+#include "platform/system_clock.h"
+#include "platform/system_file_system.h"
 #include "platform/view_window.h"
 #include "sim/pty_host.h"
 #include "session/session.h"
@@ -215,8 +215,8 @@ struct SoakRig {
     HeadlessPaneWindow paneWindow;
     CListDisp dtc{paneWindow}, commErr{paneWindow}, xmit{paneWindow}, rcvd{paneWindow};
     MainFramePanes frame{&rcvd, &xmit, &commErr, &dtc};
-    PosixClock clock;
-    PosixFileSystem files;
+    SystemClock clock;
+    SystemFileSystem files;
     PortRegistry ports;
     ScriptedWindow window;
     Session session{{clock, window, files, ports, window, frame}};

@@ -20,7 +20,7 @@ packages=(help2man dpkg-dev lintian)
 # dpkg-shlibdeps finds the arm64 C++ library of the multiarch package, not
 # the cross compiler's copy.
 [[ " ${arches[*]} " == *" arm64 "* ]] &&
-    packages+=(crossbuild-essential-arm64 libsqlite3-dev:arm64 libcsv-dev:arm64 libmuparser2v5:arm64 libstdc++6:arm64)
+    packages+=(crossbuild-essential-arm64 libsqlite3-dev:arm64 libmuparser2v5:arm64 libstdc++6:arm64)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

@@ -14,7 +14,7 @@ for argument in "$@"; do
         *) echo "setup.sh: unknown option $argument" >&2; exit 2 ;;
     esac
 done
-packages=(cmake g++ make libcli11-dev libsqlite3-dev libcsv-dev libmuparser-dev nlohmann-json3-dev)
+packages=(cmake g++ make libcli11-dev libsqlite3-dev libmuparser-dev nlohmann-json3-dev)
 [ $desktop -eq 1 ] && packages+=(qt6-base-dev qt6-qpa-plugins libx11-dev fonts-dejavu-core)
 # clang checks the thread-safety annotations in the tests; the fuzz targets
 # also want its sanitizer and libFuzzer runtimes. The live page is tested in

@@ -16,7 +16,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --tests
 packages=(crossbuild-essential-arm64 qemu-user-static qemu-system-arm cpio libgtest-dev:arm64 libgmock-dev:arm64
-          libsqlite3-dev:arm64 libcsv-dev:arm64 libmuparser2v5:arm64)
+          libsqlite3-dev:arm64 libmuparser2v5:arm64)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

@@ -5,7 +5,14 @@
 #include <cstdint>
 #include <string>
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// MinGW's printf is Microsoft's unless told otherwise; the formatting here
+// is the C library's own (C99: %zu, %lld), which gnu_printf names.
+#ifdef __MINGW32__
+#define KESTRANE_PRINTF_FORMAT gnu_printf
+#else
+#define KESTRANE_PRINTF_FORMAT printf
+#endif
+std::string Format(const char* format, ...) __attribute__((format(KESTRANE_PRINTF_FORMAT, 1, 2)));
 
 // Each byte as "%X," ("%2X," when padded), appended without a format call
 // per byte: the receive path's texts are built for every frame.

@@ -8,8 +8,8 @@
 #include "app/larkspin_doc.h"
 #include "app/replayable_ports.h"
 #include "platform/replay/switchable_clock.h"
-#include "platform/posix/posix_clock.h"
-#include "platform/posix/posix_file_system.h"
+#include "platform/system_clock.h"
+#include "platform/system_file_system.h"
 #include "setup/session_setup.h"
 #include "view/chart_history.h"
 #include "view/link_statistics.h"
@@ -31,9 +31,9 @@ public:
     CMainFrame* MainFrame() const { return m_frame.get(); }
 
 private:
-    PosixClock m_clock;
+    SystemClock m_clock;
     SwitchableClock m_sessionClock{m_clock};  // live, or a replay's
-    PosixFileSystem m_files;
+    SystemFileSystem m_files;
     SessionSetup m_setup;  // it and these outlive the frame and its session
     ReplayablePorts m_sessionPorts{m_setup.Ports()};
     CLarkspinDoc m_document;

@@ -24,14 +24,14 @@
 #include "setup/session_setup.h"
 #include "record/replay_source.h"
 #include "link/link_globals.h"
-#include "platform/posix/port_registry.h"
-#include "platform/posix/serial_ports.h"
+#include "platform/port_registry.h"
+#include "platform/serial_device.h"
 #include "protocol/frame.h"
 #include "platform/replay/replay_clock.h"
 #include "platform/replay/replay_port.h"
 #include "record/archive_path.h"
-#include "platform/posix/posix_clock.h"
-#include "platform/posix/posix_file_system.h"
+#include "platform/system_clock.h"
+#include "platform/system_file_system.h"
 #include "session/session.h"
 #include "view/command_parsers.h"
 #include "view/larkspin_view.h"
@@ -358,7 +358,7 @@ public:
     uint32_t lastError = 0;
 
 private:
-    PosixFileSystem m_files;
+    SystemFileSystem m_files;
 };
 
 std::string WhyNotCreated(uint32_t error)
@@ -521,7 +521,7 @@ int main(int argc, char** argv)
     const std::unique_ptr<CellRecorder> cells = MakeCellRecorder(app, o.cells, &cellsProblem);
     if (!cellsProblem.empty()) return Usage(app, cellsProblem);
     if (o.listPorts) {
-        std::fputs(DescribeSerialPorts(ListSerialPorts()).c_str(), stdout);
+        std::fputs(SerialDevicesText().c_str(), stdout);
         return kExitDone;
     }
     if (app.count("--sessions") > 0) {
@@ -550,7 +550,7 @@ int main(int argc, char** argv)
         return kExitLogNotOpened;
     }
     PortRegistry& ports = setup.Ports();
-    PosixClock liveClock;
+    SystemClock liveClock;
     std::optional<ReplayClock> replayClock;
     if (replay) replayClock.emplace(*replay->recording);
     Clock& clock = replayClock ? static_cast<Clock&>(*replayClock) : liveClock;

@@ -13,7 +13,7 @@
 
 #include "data/units.h"
 #include "export/cycle_export.h"
-#include "platform/posix/port_registry.h"
+#include "platform/port_registry.h"
 #include "record/session_archive.h"
 #include "view/recorder.h"
 

@@ -1,14 +1,12 @@
 #include "export/export_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 
 #include "common/bounded_queue.h"
+#include "platform/output_stream.h"
 
 namespace {
 constexpr auto kFlushEvery = std::chrono::seconds(1);
@@ -33,20 +31,8 @@ struct ExportFile::Queue {
 
 std::unique_ptr<ExportFile> ExportFile::Create(const std::string& path, ReportFailure reportFailure, std::string* error)
 {
-    // Not blocking on the open: a FIFO nobody reads refuses at once instead
-    // of holding the run before it connects.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd < 0) {
-        *error = errno == ENXIO ? "a FIFO with no reader" : std::strerror(errno);
-        return nullptr;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    std::FILE* file = ::fdopen(fd, "wb");
-    if (file == nullptr) {
-        *error = std::strerror(errno);
-        ::close(fd);
-        return nullptr;
-    }
+    std::FILE* file = OpenOutputStream(path, error);
+    if (file == nullptr) return nullptr;
     return std::unique_ptr<ExportFile>(new ExportFile(path, file, std::move(reportFailure)));
 }
 

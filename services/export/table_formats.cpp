@@ -1,7 +1,5 @@
 #include "export/table_formats.h"
 
-#include <csv.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -15,14 +13,17 @@ namespace {
 
 constexpr const char* kLineEnd = "\r\n";
 
-// The field as RFC 4180 wants it: as it is, or quoted by libcsv when it
-// holds a separator, a quote or a line end.
+// The field as RFC 4180 wants it: as it is, or quoted, its quotes doubled,
+// when it holds a separator, a quote or a line end.
 std::string CsvField(const std::string& field)
 {
     if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
-    std::string quoted(field.size() * 2 + 2, '\0');
-    quoted.resize(csv_write(quoted.data(), quoted.size(), field.data(), field.size()));
-    return quoted;
+    std::string quoted = "\"";
+    for (const char c : field) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + '"';
 }
 
 // Tab-separated: no field of the table holds a tab.

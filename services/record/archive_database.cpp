@@ -1,13 +1,12 @@
 #include "record/archive_database.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
 #include "data/decode.h"
 #include "data/readings.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -244,7 +243,7 @@ bool ArchiveDatabase::StartSession(const ArchiveItem& item)
     BindText(statement, 4, item.device);
     BindText(statement, 5, m_programVersion);
     BindText(statement, 6, item.settings);
-    sqlite3_bind_int64(statement, 7, getpid());
+    sqlite3_bind_int64(statement, 7, ThisProcessId());
     if (!Run(statement)) return Fail("start a session");
     m_sessionId = sqlite3_last_insert_rowid(m_db);
     m_identification.clear();

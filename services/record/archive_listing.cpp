@@ -2,11 +2,10 @@
 
 #include "record/archive_edits.h"
 #include "record/archive_open.h"
+#include "platform/process.h"
 
-#include <signal.h>
 #include <sqlite3.h>
 
-#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -33,8 +32,6 @@ SELECT s.id, s.started_utc, s.utc_offset_minutes,
                    : "'', ''\nFROM sessions s") +
            " ORDER BY s.id";
 }
-
-bool ProcessAlive(int64_t pid) { return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
 
 std::string Text(sqlite3_stmt* row, int column)
 {

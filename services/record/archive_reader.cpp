@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -78,9 +79,11 @@ bool ParseUtc(const std::string& text, Recording* recording)
                     &fields.tm_hour, &fields.tm_min, &fields.tm_sec, &millis) != 7) {
         return false;
     }
-    fields.tm_year -= 1900;
-    fields.tm_mon -= 1;
-    recording->startEpochSeconds = timegm(&fields);
+    using namespace std::chrono;
+    const sys_days day = year{fields.tm_year} / month{static_cast<unsigned>(fields.tm_mon)} /
+                         std::chrono::day{static_cast<unsigned>(fields.tm_mday)};
+    recording->startEpochSeconds =
+        day.time_since_epoch().count() * 86400LL + fields.tm_hour * 3600 + fields.tm_min * 60 + fields.tm_sec;
     recording->startMicros = millis * 1000;
     return true;
 }

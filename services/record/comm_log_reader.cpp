@@ -1,18 +1,20 @@
 #include "record/comm_log_reader.h"
 
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <vector>
 
 #include "common/text_format.h"
+#include "platform/local_time.h"
 #include "protocol/frame.h"
 
 namespace {
@@ -178,16 +180,15 @@ std::vector<int64_t> FrameSeconds(const std::vector<LoggedItem>& items)
 
 void SetStart(int64_t lastWriteEpochSeconds, int firstTimeOfDay, int64_t spanSeconds, Recording* recording)
 {
-    const auto lastWrite = static_cast<std::time_t>(lastWriteEpochSeconds);
-    std::tm local{};
-    localtime_r(&lastWrite, &local);
+    const LocalTime lastWrite = LocalTimeAt(lastWriteEpochSeconds);
+    const std::tm& local = lastWrite.fields;
     const int lastWriteTimeOfDay = local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
     const int lastTimeOfDay = static_cast<int>((firstTimeOfDay + spanSeconds) % kDaySeconds);
     const int64_t lastLineEpoch =
         lastWriteEpochSeconds - (lastWriteTimeOfDay - lastTimeOfDay + kDaySeconds) % kDaySeconds;
     recording->startEpochSeconds = lastLineEpoch - spanSeconds;
     recording->startMicros = 0;
-    recording->utcOffsetMinutes = static_cast<int>(local.tm_gmtoff / 60);
+    recording->utcOffsetMinutes = lastWrite.utcOffsetMinutes;
 }
 
 // The entries at their times: frames spread over their second, a given-up
@@ -273,10 +274,12 @@ bool RecordingFromCommLog(std::istream& log, int64_t lastWriteEpochSeconds, cons
 bool ReadCommLog(const std::string& path, const CommLogTiming& timing, Recording* recording, std::string* error)
 {
     std::ifstream log(path, std::ios::binary);
-    struct stat status {};
-    if (!log || ::stat(path.c_str(), &status) != 0) {
-        *error = std::strerror(errno);
+    std::error_code failure;
+    const auto written = std::filesystem::last_write_time(path, failure);
+    if (!log || failure) {
+        *error = failure ? failure.message() : std::strerror(errno);
         return false;
     }
-    return RecordingFromCommLog(log, status.st_mtime, timing, recording, error);
+    const auto writtenAt = std::chrono::file_clock::to_sys(written);
+    return RecordingFromCommLog(log, std::chrono::system_clock::to_time_t(writtenAt), timing, recording, error);
 }

@@ -13,9 +13,9 @@
 #include "link/link_globals.h"
 #include "panes/list_disp.h"
 #include "panes/main_frame_panes.h"
-#include "platform/posix/port_registry.h"
-#include "platform/posix/posix_clock.h"
-#include "platform/posix/posix_file_system.h"
+#include "platform/port_registry.h"
+#include "platform/system_clock.h"
+#include "platform/system_file_system.h"
 #include "sim/controller_model.h"
 #include "sim/pty_host.h"
 #include "support/fakes.h"
@@ -90,8 +90,8 @@ protected:
 
     TempFolder temp;
     const fs::path& folder = temp.path;
-    PosixClock clock;
-    PosixFileSystem files;
+    SystemClock clock;
+    SystemFileSystem files;
     PortRegistry ports;
     RecordingViewWindow window;
     RecordingPaneWindow paneWindow;

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "platform/posix/device_holders.h"
-#include "platform/posix/posix_comm_port.h"
+#include "platform/serial_device.h"
 #include "support/pseudo_terminal.h"
 
 namespace {
@@ -90,7 +90,7 @@ TEST_F(DeviceHoldersTest, AnotherProcessWithTheDeviceOpenHoldsItAndTheOpenIsRefu
 
     uint32_t error = 0;
     std::string why;
-    EXPECT_EQ(OpenPosixCommPort(device, &error, &why), nullptr);
+    EXPECT_EQ(OpenSerialDevice(device, &error, &why), nullptr);
     EXPECT_EQ(error, 5u);
     EXPECT_EQ(why, "in use: pid " + std::to_string(child) + " (sleep) has it open");
 }

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/posix/posix_file_system.h"
+#include "platform/system_file_system.h"
 #include "support/core_harness.h"
 
 namespace {
@@ -49,7 +49,7 @@ protected:
     }
 
     fs::path folder;
-    PosixFileSystem files;
+    SystemFileSystem files;
     CoreHarness h{&files};
 };
 
@@ -244,7 +244,7 @@ TEST_F(LogFilesTest, AFifoNeedsAReaderAndADeviceIsWrittenAsItIs)
 {
     const fs::path fifo = folder / "fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    PosixFileSystem files;
+    SystemFileSystem files;
     uint32_t error = 0;
     EXPECT_EQ(files.CreateAlways(fifo.string(), &error), nullptr);  // no reader: refused at once
     EXPECT_EQ(error, 233u);

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/posix/posix_comm_port.h"
+#include "platform/serial_device.h"
 #include "support/pseudo_terminal.h"
 
 namespace {
@@ -26,7 +26,7 @@ protected:
         ASSERT_TRUE(pty.Made());
         uint32_t error = 0;
         std::string why;
-        port = OpenPosixCommPort(pty.Device().c_str(), &error, &why);
+        port = OpenSerialDevice(pty.Device().c_str(), &error, &why);
         ASSERT_NE(port, nullptr) << error;
     }
     void TearDown() override { port.reset(); }
@@ -71,9 +71,9 @@ TEST_F(PosixCommPortTest, AnOpenPortIsNotOpenedTwice)
 {
     uint32_t error = 0;
     std::string why;
-    EXPECT_EQ(OpenPosixCommPort(pty.Device().c_str(), &error, &why), nullptr);
+    EXPECT_EQ(OpenSerialDevice(pty.Device().c_str(), &error, &why), nullptr);
     EXPECT_EQ(error, 5u);
-    EXPECT_EQ(OpenPosixCommPort("/dev/no-such-port", &error, &why), nullptr);
+    EXPECT_EQ(OpenSerialDevice("/dev/no-such-port", &error, &why), nullptr);
     EXPECT_EQ(error, 3u);
 }
 
@@ -130,7 +130,7 @@ TEST_F(PosixCommPortTest, ClosingPutsBackTheSettingsFoundAndOpensTheDeviceToOthe
     ASSERT_NE(found.c_lflag & ICANON, 0u);  // a fresh terminal is cooked
     uint32_t error = 0;
     std::string why;
-    port = OpenPosixCommPort(pty.Device().c_str(), &error, &why);
+    port = OpenSerialDevice(pty.Device().c_str(), &error, &why);
     ASSERT_NE(port, nullptr);
     CommState state;
     port->GetState(&state);

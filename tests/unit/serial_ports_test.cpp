@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/posix/port_registry.h"
+#include "platform/port_registry.h"
 #include "platform/posix/serial_ports.h"
 
 namespace fs = std::filesystem;
@@ -96,7 +96,7 @@ TEST_F(SerialPortsTest, AutoTakesTheOneUsbAdapterAndRefusesNoneOrSeveral)
     std::string why;
     EXPECT_EQ(TheUsbAdapter(roots, &why), roots.dev + "/ttyUSB0");
     PortRegistry ports;
-    ports.BindTheUsbAdapter("COM2", roots);
+    ports.BindFound("COM2", "auto", [this](std::string* found) { return TheUsbAdapter(roots, found); });
     EXPECT_TRUE(ports.Present("COM2"));
     EXPECT_EQ(ports.DeviceOf("COM2"), "auto");
 

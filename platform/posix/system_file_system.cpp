@@ -1,4 +1,4 @@
-#include "platform/posix/posix_file_system.h"
+#include "platform/system_file_system.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -57,7 +57,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<LogFile> PosixFileSystem::CreateAlways(const std::string& path, uint32_t* error)
+std::unique_ptr<LogFile> SystemFileSystem::CreateAlways(const std::string& path, uint32_t* error)
 {
     // Not truncated on open: a file held by another log must survive the
     // attempt. Not blocking either: a FIFO with no reader refuses at once

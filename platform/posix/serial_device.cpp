@@ -1,6 +1,7 @@
-#include "platform/posix/posix_comm_port.h"
+#include "platform/serial_device.h"
 
 #include <asm/termbits.h>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
@@ -19,6 +20,7 @@
 #include "platform/file_system.h"
 #include "platform/lost_device.h"
 #include "platform/posix/device_holders.h"
+#include "platform/posix/serial_ports.h"
 #include "platform/posix/system_error_codes.h"
 
 namespace {
@@ -395,7 +397,7 @@ void AskForLowLatency(int fd)
 
 }  // namespace
 
-std::unique_ptr<CommPort> OpenPosixCommPort(const std::string& path, uint32_t* error, std::string* why)
+std::unique_ptr<CommPort> OpenSerialDevice(const std::string& path, uint32_t* error, std::string* why)
 {
     // Non-blocking from the start, so that a missing carrier cannot hang the
     // open; reads take only what is queued, and writes wait in poll.
@@ -427,3 +429,17 @@ std::unique_ptr<CommPort> OpenPosixCommPort(const std::string& path, uint32_t* e
     AskForLowLatency(fd);
     return std::make_unique<PosixCommPort>(fd, wake);
 }
+
+bool SerialDevicePresent(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+std::string DefaultSerialDevice(int n) { return "/dev/ttyS" + std::to_string(n - 1); }
+
+std::string SerialDeviceNamed(const std::string& text) { return text; }
+
+std::optional<std::string> TheSerialAdapter(std::string* why) { return TheUsbAdapter({}, why); }
+
+std::string SerialDevicesText() { return DescribeSerialPorts(ListSerialPorts()); }

@@ -1,8 +1,6 @@
-#include "platform/posix/port_registry.h"
+#include "platform/port_registry.h"
 
-#include <sys/stat.h>
-
-#include "platform/posix/posix_comm_port.h"
+#include "platform/serial_device.h"
 
 namespace {
 constexpr uint32_t kErrorFileNotFound = 2;
@@ -10,41 +8,33 @@ constexpr uint32_t kErrorFileNotFound = 2;
 
 PortRegistry::PortRegistry()
 {
-    for (int n = 1; n <= 4; ++n) BindPath("COM" + std::to_string(n), "/dev/ttyS" + std::to_string(n - 1));
+    for (int n = 1; n <= 4; ++n) BindPath("COM" + std::to_string(n), DefaultSerialDevice(n));
 }
 
 void PortRegistry::BindPath(const std::string& name, const std::string& path)
 {
-    m_deviceNames[name] = path;
-    m_devices[name] = [this, path](uint32_t* error) {
-        auto port = OpenPosixCommPort(path, error, &m_whyLastOpenFailed);
-        if (!port) m_whyLastOpenFailed = path + ": " + m_whyLastOpenFailed;
-        return port;
-    };
-    m_present[name] = [path] {
-        struct stat info {};
-        return ::stat(path.c_str(), &info) == 0;
-    };
+    BindFound(name, path, [path](std::string*) { return path; });
 }
 
-void PortRegistry::BindTheUsbAdapter(const std::string& name, const SerialRoots& roots)
+void PortRegistry::BindFound(const std::string& name, const std::string& shownAs, DeviceFinder find)
 {
-    m_deviceNames[name] = "auto";
-    m_devices[name] = [this, roots](uint32_t* error) -> std::unique_ptr<CommPort> {
+    m_deviceNames[name] = shownAs;
+    m_devices[name] = [this, shownAs, find](uint32_t* error) -> std::unique_ptr<CommPort> {
         std::string why;
-        const std::optional<std::string> path = TheUsbAdapter(roots, &why);
+        const std::optional<std::string> path = find(&why);
         if (!path) {
             *error = kErrorFileNotFound;
-            m_whyLastOpenFailed = "auto: " + why;
+            m_whyLastOpenFailed = shownAs + ": " + why;
             return nullptr;
         }
-        auto port = OpenPosixCommPort(*path, error, &m_whyLastOpenFailed);
+        auto port = OpenSerialDevice(*path, error, &m_whyLastOpenFailed);
         if (!port) m_whyLastOpenFailed = *path + ": " + m_whyLastOpenFailed;
         return port;
     };
-    m_present[name] = [roots] {
+    m_present[name] = [find] {
         std::string why;
-        return TheUsbAdapter(roots, &why).has_value();
+        const std::optional<std::string> path = find(&why);
+        return path && SerialDevicePresent(*path);
     };
 }
 
@@ -75,9 +65,9 @@ bool PortRegistry::BindFromText(const std::string& binding)
     if (m_devices.count(name) == 0) return false;  // only the four known names
     const std::string device = binding.substr(equals + 1);
     if (device == "auto") {
-        BindTheUsbAdapter(name);
+        BindFound(name, "auto", TheSerialAdapter);
     } else {
-        BindPath(name, device);
+        BindPath(name, SerialDeviceNamed(device));
     }
     return true;
 }

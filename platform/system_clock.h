@@ -2,7 +2,7 @@
 // The system clock: local time texts, calendar seconds, a monotonic clock.
 #include "platform/clock.h"
 
-class PosixClock : public Clock {
+class SystemClock : public Clock {
 public:
     int64_t CalendarSeconds() override;
     std::string TimeOfDay() override;

@@ -1,17 +1,20 @@
 #pragma once
-// Port names to devices: "COM1".."COM4" are /dev/ttyS0../dev/ttyS3 unless
-// bound to another device path or to an in-process device.
+// Port names to devices: "COM1".."COM4" are the system's own serial devices
+// (DefaultSerialDevice) unless bound to another device or to an in-process
+// one.
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/comm_port.h"
-#include "platform/posix/serial_ports.h"
 
 class PortRegistry : public PortOpener {
 public:
     using DeviceFactory = std::function<std::unique_ptr<CommPort>(uint32_t* error)>;
+    // The device to open now, or nothing with *why.
+    using DeviceFinder = std::function<std::optional<std::string>(std::string* why)>;
 
     PortRegistry();
     PortRegistry(const PortRegistry&) = delete;  // its openers report back to it
@@ -20,9 +23,10 @@ public:
     void BindDevice(const std::string& name, DeviceFactory factory);
     // "COMn=DEVICE" with n from 1 to 4; false for anything else. A DEVICE
     // that is a link (a stable name under /dev/serial/by-id) is followed at
-    // each open; "auto" is the one USB serial adapter present at each open.
+    // each open; "auto" is the one serial adapter present at each open.
     bool BindFromText(const std::string& binding);
-    void BindTheUsbAdapter(const std::string& name, const SerialRoots& roots = {});
+    // The device `find` names at each open, shown as `shownAs`.
+    void BindFound(const std::string& name, const std::string& shownAs, DeviceFinder find);
     // Whether the name's device is there to be opened now.
     bool Present(const std::string& name) const;
     std::unique_ptr<CommPort> Open(const std::string& name, uint32_t* error) override;

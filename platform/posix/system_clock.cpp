@@ -1,4 +1,4 @@
-#include "platform/posix/posix_clock.h"
+#include "platform/system_clock.h"
 
 #include <sys/prctl.h>
 #include <time.h>
@@ -7,22 +7,23 @@
 #include <chrono>
 #include <ctime>
 
+#include "platform/local_time.h"
+
 namespace {
 
 std::string LocalTimeText(std::time_t at, const char* format)
 {
-    std::tm local{};
-    localtime_r(&at, &local);
+    const LocalTime local = LocalTimeAt(at);
     char text[16];
-    std::strftime(text, sizeof text, format, &local);
+    std::strftime(text, sizeof text, format, &local.fields);
     return text;
 }
 
 }  // namespace
 
-int64_t PosixClock::CalendarSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
+int64_t SystemClock::CalendarSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
 // Every frame's log line asks; the local time changes once a second.
-std::string PosixClock::TimeOfDay()
+std::string SystemClock::TimeOfDay()
 {
     thread_local std::time_t second = -1;
     thread_local std::string text;
@@ -32,38 +33,35 @@ std::string PosixClock::TimeOfDay()
     }
     return text;
 }
-std::string PosixClock::Date() { return LocalTimeText(std::time(nullptr), "%m/%d/%y"); }
+std::string SystemClock::Date() { return LocalTimeText(std::time(nullptr), "%m/%d/%y"); }
 
-int64_t PosixClock::MonotonicMs()
+int64_t SystemClock::MonotonicMs()
 {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-int64_t PosixClock::MonotonicUs()
+int64_t SystemClock::MonotonicUs()
 {
     using namespace std::chrono;
     return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-int64_t PosixClock::EpochMs()
+int64_t SystemClock::EpochMs()
 {
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-int PosixClock::UtcOffsetMinutes()
+int SystemClock::UtcOffsetMinutes()
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return static_cast<int>(local.tm_gmtoff / 60);
+    return LocalTimeAt(std::time(nullptr)).utcOffsetMinutes;
 }
 
 // An absolute sleep on the monotonic clock, with the thread's timer slack
 // (50 us by default) cut to 1 us: the pause before a request is part of
 // every exchange, so each microsecond it overshoots costs the cycle.
-void PosixClock::SleepUntilUs(int64_t monotonicUs)
+void SystemClock::SleepUntilUs(int64_t monotonicUs)
 {
     thread_local const bool precise = ::prctl(PR_SET_TIMERSLACK, 1000UL) == 0;
     (void)precise;

@@ -4,7 +4,7 @@
 // fails with a sharing violation and leaves the file as it was.
 #include "platform/file_system.h"
 
-class PosixFileSystem : public FileSystem {
+class SystemFileSystem : public FileSystem {
 public:
     std::unique_ptr<LogFile> CreateAlways(const std::string& path, uint32_t* error) override;
 };
