@@ -1,7 +1,8 @@
 #pragma once
-// Log files on POSIX: created empty, held under an exclusive lock so that a
-// second create of the same file, by this program or another that locks,
-// fails with a sharing violation and leaves the file as it was.
+// Log files of the system: created empty and held exclusively (a lock on
+// POSIX, no sharing on Windows) so that a second create of the same file,
+// by this program or another, fails with a sharing violation and leaves the
+// file as it was.
 #include "platform/file_system.h"
 
 class SystemFileSystem : public FileSystem {

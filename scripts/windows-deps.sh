@@ -2,14 +2,17 @@
 # Builds the libraries the Windows build links that Debian ships only for
 # Linux: SQLite (its amalgamation, made from Debian's source package) and
 # muParser, from the source packages of the very versions the Linux build
-# uses, and GoogleTest from /usr/src/googletest. They go into a prefix
+# uses, GoogleTest from /usr/src/googletest, and the header-only CLI11 and
+# nlohmann-json as Debian installs them (away from the host's /usr/include,
+# whose C headers are not the target's). They go into a prefix
 # outside the repository, kept between runs; its path is the last line
 # printed. Nothing of their source enters the repository.
 #   scripts/windows-deps.sh        (as root it first installs what it needs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(g++-mingw-w64-x86-64-posix dpkg-dev tcl make cmake libsqlite3-dev libmuparser-dev googletest)
+packages=(g++-mingw-w64-x86-64-posix dpkg-dev tcl make cmake libsqlite3-dev libmuparser-dev googletest libcli11-dev
+          nlohmann-json3-dev)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
@@ -29,8 +32,9 @@ source_of() { dpkg-query -W -f='${source:Package}=${source:Version}\n' "$1" | he
 sqlite=$(source_of libsqlite3-dev)
 muparser=$(source_of libmuparser-dev)
 gtest=$(dpkg-query -W -f='${Version}\n' googletest | head -1)
+headers=$(dpkg-query -W -f='${Version}\n' libcli11-dev nlohmann-json3-dev | tr '\n' '_')
 cache=${KESTRANE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kestrane}/windows
-prefix=$cache/prefix-${sqlite//[=:~+]/_}-${muparser//[=:~+]/_}-gtest_${gtest//[:~+]/_}
+prefix=$cache/prefix-${sqlite//[=:~+]/_}-${muparser//[=:~+]/_}-gtest_${gtest//[:~+]/_}-headers_${headers//[:~+]/_}
 if [ -f "$prefix/.complete" ]; then
     echo "$prefix"
     exit 0
@@ -85,6 +89,11 @@ echo "== GoogleTest $gtest" >&2
 cmake -S /usr/src/googletest -B "$work/gtest-build" "${cross[@]}" -Dgtest_disable_pthreads=OFF > /dev/null
 cmake --build "$work/gtest-build" -j "$(nproc)" > /dev/null
 cmake --install "$work/gtest-build" > /dev/null
+
+echo "== CLI11 and nlohmann-json" >&2
+mkdir -p "$prefix/share/cmake"
+cp -r /usr/include/CLI /usr/include/nlohmann "$prefix/include/"
+cp -r /usr/share/cmake/CLI11 /usr/share/cmake/nlohmann_json "$prefix/share/cmake/"
 
 rm -rf "$work"
 touch "$prefix/.complete"

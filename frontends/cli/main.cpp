@@ -1,21 +1,18 @@
 // kestrane-log: the connection without a window, for unattended logging
 // and scripted runs. Pane lines go to standard output as they appear.
 #include <CLI/CLI.hpp>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cctype>
 #include <cmath>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "cli/cells.h"
+#include "cli/console_control.h"
 #include "cli/exports.h"
 #include "common/text_format.h"
 #include "cli/headless_frame.h"
@@ -48,29 +45,10 @@ constexpr int kExitDeviceLost = 3;
 constexpr int kExitLogNotOpened = 4;
 constexpr int kExitRecordingIncomplete = 5;
 
-std::atomic<bool> g_stopRequested{false};
+// Made first in main, so that no stop request is lost.
+ConsoleControl* g_control = nullptr;
 
-std::atomic<bool> g_markerRequested{false};
-
-// Written by the signal handlers, so that the main loop sleeps a whole
-// second at a time and still answers a signal at once.
-int g_signalled = -1;
-
-void WakeTheMainLoop()
-{
-    const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t ignored = ::write(g_signalled, &one, sizeof one);
-}
-void OnSignal(int)
-{
-    g_stopRequested = true;
-    WakeTheMainLoop();
-}
-void OnMarkerSignal(int)
-{
-    g_markerRequested = true;
-    WakeTheMainLoop();
-}
+bool StopRequested() { return g_control->StopRequested(); }
 
 struct Options {
     // The port bindings and the simulator from the command line; the archive
@@ -110,7 +88,8 @@ struct Options {
 void DefineOptions(CLI::App& app, Options& o)
 {
     app.add_option("--port", o.setup.portBindings,
-                   "bind a port name to a device (repeatable); default COMn is /dev/ttyS(n-1)")
+                   "bind a port name to a device (repeatable); default COM1 is " + DefaultSerialDevice(1) +
+                       ", COM2 " + DefaultSerialDevice(2) + " and so on")
         ->type_name("COMn=DEVICE");
     app.add_option("--com", o.com, "the port to open, 1 to 4 (the settings' port; default 1)")
         ->check(CLI::Range(1, 4))
@@ -191,7 +170,8 @@ void DefineOptions(CLI::App& app, Options& o)
     app.footer(
         "Exit status: 0 done, 1 the connect failed, 2 bad options, 3 the device was lost and not back at the end, "
         "4 a log, an export or the live page could not be opened, 5 the recording missed cycles (its archive failed "
-        "for longer than it could hold them). SIGUSR1 puts a marker into the recording.");
+        "for longer than it could hold them). " +
+        std::string(ConsoleControl::MarkerHelp()));
     DefineCellOptions(app, o.cells);
 }
 
@@ -331,15 +311,11 @@ double WaitOneSecondOrStop(double& remaining, CLarkspinView& view, const Replay*
     const auto start = Steady::now();
     const auto end = start + std::chrono::duration_cast<Steady::duration>(
                                  std::chrono::duration<double>(std::min(1.0, std::max(remaining, 0.0))));
-    while (!g_stopRequested && !(replay && replay->progress->finished)) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Steady::now()).count();
-        if (left <= 0) break;
-        pollfd signalled{g_signalled, POLLIN, 0};
-        ::poll(&signalled, 1, static_cast<int>(replay ? std::min<long long>(left, 50) : left));
-        uint64_t count = 0;
-        while (::read(g_signalled, &count, sizeof count) > 0) {
-        }
-        if (g_markerRequested.exchange(false)) view.AddMarker("SIGUSR1");
+    while (!StopRequested() && !(replay && replay->progress->finished)) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Steady::now());
+        if (left.count() <= 0) break;
+        g_control->Wait(replay ? std::min(left, std::chrono::milliseconds(50)) : left);
+        if (g_control->TakeMarkerRequest()) view.AddMarker(ConsoleControl::MarkerLabel());
     }
     const double waited = std::chrono::duration<double>(Steady::now() - start).count();
     remaining -= waited;
@@ -401,7 +377,7 @@ bool WaitForPort(const PortRegistry& ports, const std::string& name, ConsoleOutp
 {
     if (ports.Present(name)) return true;
     console.WriteError("kestrane-log: waiting for " + name + " (" + ports.DeviceOf(name) + ") to appear");
-    while (!g_stopRequested) {
+    while (!StopRequested()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         if (ports.Present(name)) return true;
     }
@@ -467,7 +443,7 @@ int Run(const Options& o, const RunParts& run)
     // the panel is painted only to be printed.
     double remaining = o.duration.value_or(std::numeric_limits<double>::infinity());
     double sinceStats = 0;
-    while (!g_stopRequested && remaining > 0 && !(replay && replay->progress->finished)) {
+    while (!StopRequested() && remaining > 0 && !(replay && replay->progress->finished)) {
         sinceStats += WaitOneSecondOrStop(remaining, view, replay);
         if (o.statsEvery && sinceStats >= *o.statsEvery - 1e-6) {
             PrintLinkSummary(run.statistics, run.clock, console);
@@ -495,14 +471,8 @@ int Run(const Options& o, const RunParts& run)
 
 int main(int argc, char** argv)
 {
-    // First of all, so that no stop request is lost; a reader that goes away
-    // ends the writing to standard output, not the run.
-    g_signalled = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);  // a file past `ulimit -f` fails its write, which stops that export alone
-    std::signal(SIGUSR1, OnMarkerSignal);
+    ConsoleControl control;
+    g_control = &control;
 
     CLI::App app{"Kestrane without a window: polls the controller, prints pane lines, writes the logs", "kestrane-log"};
     Options o;

@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "common/civil_time.h"
+
 namespace {
 // The live monotonic clock never reads 0 after start: neither does this.
 constexpr int64_t kMonotonicStartMs = 1'000'000;
@@ -24,9 +26,7 @@ int ReplayClock::UtcOffsetMinutes() { return m_offsetSeconds / 60; }
 // The local time of the recording, at its own offset from UTC.
 std::string ReplayClock::LocalText(const char* format)
 {
-    const std::time_t local = static_cast<std::time_t>(CalendarSeconds() + m_offsetSeconds);
-    std::tm fields{};
-    gmtime_r(&local, &fields);
+    const std::tm fields = UtcFields(CalendarSeconds() + m_offsetSeconds);
     char text[16];
     std::strftime(text, sizeof text, format, &fields);
     return text;

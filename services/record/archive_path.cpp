@@ -2,6 +2,14 @@
 
 #include <cstdlib>
 
+#ifdef _WIN32
+// Windows keeps a user's program data under %LOCALAPPDATA%.
+std::string DefaultArchivePath()
+{
+    const char* localData = std::getenv("LOCALAPPDATA");
+    return std::string(localData != nullptr && localData[0] != '\0' ? localData : ".") + "\\Kestrane\\sessions.sqlite";
+}
+#else
 std::string DefaultArchivePath()
 {
     const char* dataHome = std::getenv("XDG_DATA_HOME");
@@ -9,3 +17,4 @@ std::string DefaultArchivePath()
     const char* home = std::getenv("HOME");
     return std::string(home != nullptr ? home : ".") + "/.local/share/kestrane/sessions.sqlite";
 }
+#endif

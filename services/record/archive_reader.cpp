@@ -2,11 +2,11 @@
 
 #include "record/archive_edits.h"
 #include "record/archive_open.h"
+#include "common/civil_time.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -79,11 +79,9 @@ bool ParseUtc(const std::string& text, Recording* recording)
                     &fields.tm_hour, &fields.tm_min, &fields.tm_sec, &millis) != 7) {
         return false;
     }
-    using namespace std::chrono;
-    const sys_days day = year{fields.tm_year} / month{static_cast<unsigned>(fields.tm_mon)} /
-                         std::chrono::day{static_cast<unsigned>(fields.tm_mday)};
-    recording->startEpochSeconds =
-        day.time_since_epoch().count() * 86400LL + fields.tm_hour * 3600 + fields.tm_min * 60 + fields.tm_sec;
+    fields.tm_year -= 1900;
+    fields.tm_mon -= 1;
+    recording->startEpochSeconds = EpochSecondsOf(fields);
     recording->startMicros = millis * 1000;
     return true;
 }

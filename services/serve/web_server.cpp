@@ -1,19 +1,10 @@
 #include "serve/web_server.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <random>
 #include <vector>
+
+#include "serve/net_socket.h"
 
 namespace {
 
@@ -24,8 +15,6 @@ constexpr auto kLongestPoll = std::chrono::milliseconds(250);
 constexpr const char* kTokenCookie = "kestrane_token";
 // A client that leaves this much unread is not reading: it is dropped.
 constexpr size_t kUnreadLimit = 1 << 20;
-// Descriptors left to the rest of the program (the port, the archive, logs).
-constexpr rlim_t kDescriptorsKept = 64;
 
 // The page's own files only; scripts and styles from this server, no inline code.
 constexpr const char* kSafetyHeaders =
@@ -98,7 +87,7 @@ std::string HostName(const std::string& host)
 }  // namespace
 
 struct WebServer::Connection {
-    int fd = -1;
+    SocketHandle socket = kNoSocket;
     Steady::time_point acceptedAt;
     RequestHead head;
     std::string out;  // not yet sent
@@ -113,40 +102,14 @@ WebServer::~WebServer() { Stop(); }
 
 int WebServer::Start(std::string* error)
 {
-    addrinfo hints{};
-    hints.ai_flags = AI_NUMERICHOST | AI_PASSIVE;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(m_options.host.c_str(), std::to_string(m_options.port).c_str(), &hints, &found) != 0) {
-        *error = "cannot listen on " + m_options.host + ": not an address";
+    m_listen = ListenOn(m_options.host, m_options.port, &m_port, error);
+    if (m_listen == kNoSocket) {
+        m_port = -1;
         return -1;
     }
-    m_listen = ::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    const int yes = 1;
-    if (m_listen >= 0) ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    const bool listening =
-        m_listen >= 0 && ::bind(m_listen, found->ai_addr, found->ai_addrlen) == 0 && ::listen(m_listen, 64) == 0;
-    ::freeaddrinfo(found);
-    if (!listening) {
-        *error = "cannot listen on " + m_options.host + ":" + std::to_string(m_options.port) + ": " + std::strerror(errno);
-        if (m_listen >= 0) ::close(m_listen);
-        m_listen = -1;
-        return -1;
-    }
-    sockaddr_storage bound{};
-    socklen_t length = sizeof bound;
-    ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&bound), &length);
-    m_port = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
-                                                : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
-    rlimit files{};
-    ::getrlimit(RLIMIT_NOFILE, &files);
-    const rlim_t spare = files.rlim_cur > 2 * kDescriptorsKept ? files.rlim_cur - kDescriptorsKept : kDescriptorsKept;
-    m_connectionLimit = std::min<size_t>(m_options.connectionLimit, std::max<rlim_t>(spare / 2, 4));
-    m_wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    m_hub.OnPublish([wake = m_wake] {
-        const uint64_t one = 1;
-        [[maybe_unused]] const ssize_t ignored = ::write(wake, &one, sizeof one);
-    });
+    m_connectionLimit = std::min(m_options.connectionLimit, ConnectionsToSpare());
+    m_wake = std::make_unique<SocketWake>();
+    m_hub.OnPublish([wake = m_wake.get()] { wake->Signal(); });
     m_thread = std::thread([this] { Serve(); });
     return m_port;
 }
@@ -156,77 +119,75 @@ void WebServer::Stop()
     if (!m_thread.joinable()) return;
     m_hub.CloseAll();
     m_stopping = true;
-    const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t ignored = ::write(m_wake, &one, sizeof one);
+    m_wake->Signal();
     m_thread.join();
     for (Connection& connection : m_connections) {
         if (connection.feed) m_hub.Unsubscribe(connection.feed);
-        ::close(connection.fd);
+        CloseSocket(connection.socket);
     }
     m_connections.clear();
-    ::close(m_listen);
-    m_listen = -1;
-    m_hub.OnPublish({});  // no publish reaches the descriptor after this
-    ::close(m_wake);
-    m_wake = -1;
+    CloseSocket(m_listen);
+    m_listen = kNoSocket;
+    m_hub.OnPublish({});  // no publish reaches the wake after this
+    m_wake.reset();
 }
 
 // Everything on this one thread: accept, read heads, answer, feed, write.
 void WebServer::Serve()
 {
     while (!m_stopping) {
-        std::vector<pollfd> fds = {{m_wake, POLLIN, 0}, {m_listen, POLLIN, 0}};
+        std::vector<SocketWatch> watches = {{m_wake->Handle(), true}, {m_listen, true}};
         for (const Connection& connection : m_connections) {
-            const short wanted = connection.out.empty() ? (connection.feed ? 0 : POLLIN) : POLLOUT;
-            fds.push_back({connection.fd, static_cast<short>(wanted | POLLRDHUP), 0});
+            SocketWatch watch{connection.socket};
+            watch.wantRead = connection.out.empty() && !connection.feed;
+            watch.wantWrite = !connection.out.empty();
+            watches.push_back(watch);
         }
-        ::poll(fds.data(), fds.size(), static_cast<int>(kLongestPoll.count()));
+        WaitOnSockets(watches, kLongestPoll);
         if (m_stopping) break;
-        uint64_t count = 0;
-        while (::read(m_wake, &count, sizeof count) > 0) {
-        }
+        m_wake->Drain();
         const Steady::time_point now = Steady::now();
         size_t index = 2;
         for (auto it = m_connections.begin(); it != m_connections.end(); ++index) {
             Connection& connection = *it;
-            const short events = index < fds.size() ? fds[index].revents : 0;
+            const SocketWatch found = index < watches.size() ? watches[index] : SocketWatch{};
             // A client that sent its request and closed its side is still
             // answered; a feed whose reader left is over.
-            bool gone = (events & (POLLERR | POLLHUP)) != 0 || (connection.feed && (events & POLLRDHUP) != 0);
-            if (!gone && (events & POLLIN) != 0 && !connection.feed) Read(connection);
+            bool gone = found.failed || (connection.feed && found.peerClosed);
+            if (!gone && found.readable && !connection.feed) Read(connection);
             if (!gone && connection.head.Progress() == RequestHead::State::kReading &&
                 now - connection.acceptedAt > m_options.headDeadline) {
                 Refuse(connection, 408);
             }
             if (!gone && connection.feed) Feed(connection, now);
             if (!gone && !connection.out.empty()) Write(connection);
-            gone = gone || connection.fd < 0 || (connection.closeWhenSent && connection.out.empty());
+            gone = gone || connection.socket == kNoSocket || (connection.closeWhenSent && connection.out.empty());
             if (!gone) {
                 ++it;
                 continue;
             }
             if (connection.feed) m_hub.Unsubscribe(connection.feed);
-            if (connection.fd >= 0) ::close(connection.fd);
+            if (connection.socket != kNoSocket) CloseSocket(connection.socket);
             it = m_connections.erase(it);
         }
-        if ((fds[1].revents & POLLIN) != 0) Accept();
+        if (watches[1].readable) Accept();
     }
 }
 
 void WebServer::Accept()
 {
     for (;;) {
-        const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (fd < 0) return;  // none waiting, or no descriptor to be had: the next poll tries again
+        const SocketHandle socket = AcceptWaiting(m_listen);
+        if (socket == kNoSocket) return;  // none waiting, or no descriptor to be had: the next wait tries again
         if (m_connections.size() >= m_connectionLimit) CloseOldestStillAsking();
         if (m_connections.size() >= m_connectionLimit) {
             const std::string busy = StatusResponse(503, "Retry-After: 10\r\n");
-            [[maybe_unused]] const ssize_t ignored = ::send(fd, busy.data(), busy.size(), MSG_NOSIGNAL);
-            ::close(fd);
+            SendSome(socket, busy.data(), busy.size());
+            CloseSocket(socket);
             continue;
         }
         Connection connection;
-        connection.fd = fd;
+        connection.socket = socket;
         connection.acceptedAt = Steady::now();
         connection.head = RequestHead(m_options.limits);
         m_connections.push_back(std::move(connection));
@@ -240,21 +201,21 @@ void WebServer::CloseOldestStillAsking()
         return connection.head.Progress() == RequestHead::State::kReading;
     });
     if (oldest == m_connections.end()) return;
-    ::close(oldest->fd);
+    CloseSocket(oldest->socket);
     m_connections.erase(oldest);
 }
 
 void WebServer::Read(Connection& connection)
 {
     char bytes[4096];
-    const ssize_t n = ::recv(connection.fd, bytes, sizeof bytes, 0);
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-        ::close(connection.fd);
-        connection.fd = -1;
+    const Transfer received = ReceiveSome(connection.socket, bytes, sizeof bytes);
+    if (received.over) {
+        CloseSocket(connection.socket);
+        connection.socket = kNoSocket;
         return;
     }
-    if (n < 0 || connection.head.Progress() != RequestHead::State::kReading) return;  // a body: not read
-    connection.head.Take(bytes, static_cast<size_t>(n));
+    if (received.bytes == 0 || connection.head.Progress() != RequestHead::State::kReading) return;  // a body: not read
+    connection.head.Take(bytes, received.bytes);
     if (TokenRefusedEarly(connection.head)) return Refuse(connection, 401);
     if (connection.head.Progress() == RequestHead::State::kRefused) return Refuse(connection, connection.head.RefusalStatus());
     if (connection.head.Progress() == RequestHead::State::kComplete) Answer(connection);
@@ -264,7 +225,7 @@ void WebServer::Refuse(Connection& connection, int status)
 {
     connection.out = StatusResponse(status);
     connection.closeWhenSent = true;
-    ::shutdown(connection.fd, SHUT_RD);
+    StopReading(connection.socket);
 }
 
 void WebServer::Answer(Connection& connection)
@@ -322,19 +283,19 @@ void WebServer::Feed(Connection& connection, Steady::time_point now)
         connection.lastSent = now;
     }
     if (!open || connection.out.size() > kUnreadLimit) {
-        ::close(connection.fd);
-        connection.fd = -1;
+        CloseSocket(connection.socket);
+        connection.socket = kNoSocket;
     }
 }
 
 void WebServer::Write(Connection& connection)
 {
-    if (connection.fd < 0) return;
-    const ssize_t n = ::send(connection.fd, connection.out.data(), connection.out.size(), MSG_NOSIGNAL);
-    if (n > 0) connection.out.erase(0, static_cast<size_t>(n));
-    if (n < 0 && errno != EAGAIN && errno != EINTR) {
-        ::close(connection.fd);
-        connection.fd = -1;
+    if (connection.socket == kNoSocket) return;
+    const Transfer sent = SendSome(connection.socket, connection.out.data(), connection.out.size());
+    connection.out.erase(0, sent.bytes);
+    if (sent.over) {
+        CloseSocket(connection.socket);
+        connection.socket = kNoSocket;
     }
 }
 
@@ -380,8 +341,7 @@ bool ParseServeAddress(const std::string& text, std::string* host, int* port)
     if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 5) return false;
     const int number = std::stoi(digits);
     if (number > 65535) return false;
-    in6_addr any{};
-    if (inet_pton(AF_INET, name.c_str(), &any) != 1 && inet_pton(AF_INET6, name.c_str(), &any) != 1) return false;
+    if (!Ipv4Address(name) && !IsIpv6Address(name)) return false;
     *host = name;
     *port = number;
     return true;
@@ -389,8 +349,7 @@ bool ParseServeAddress(const std::string& text, std::string* host, int* port)
 
 bool IsLoopback(const std::string& host)
 {
-    in_addr v4{};
-    if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    if (const std::optional<uint32_t> v4 = Ipv4Address(host)) return (*v4 >> 24) == 127;
     return host == "::1";
 }
 

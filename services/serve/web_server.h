@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "serve/feed_hub.h"
+#include "serve/net_socket.h"
 #include "serve/request_head.h"
 
 struct ServeOptions {
@@ -65,8 +66,8 @@ private:
     ServeOptions m_options;
     size_t m_connectionLimit = 0;
     int m_port = -1;
-    int m_listen = -1;
-    int m_wake = -1;  // an eventfd: the hub published, or Stop
+    SocketHandle m_listen = kNoSocket;
+    std::unique_ptr<SocketWake> m_wake;  // the hub published, or Stop
     std::atomic<bool> m_stopping{false};
     std::list<Connection> m_connections;  // oldest first; the serving thread's own
     std::thread m_thread;

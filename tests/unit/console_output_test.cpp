@@ -1,9 +1,11 @@
 // What kestrane-log puts on a terminal: bytes from the bus never reach it raw.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <string>
@@ -27,6 +29,8 @@ TEST(EscapeForTerminal, OnlyPrintableAsciiPassesAsItIs)
     for (const auto& c : cases) EXPECT_EQ(EscapeForTerminal(c.text), c.shown);
 }
 
+// Pipes that stall are made with POSIX calls.
+#ifndef _WIN32
 // Standard output piped into a reader that stopped must not silence
 // standard error: the summary and the error lines still come out.
 TEST(ConsoleOutput, AStalledStandardOutputLeavesStandardErrorFlowing)
@@ -49,5 +53,7 @@ TEST(ConsoleOutput, AStalledStandardOutputLeavesStandardErrorFlowing)
     }
     for (const int fd : {out[1], error[0], error[1]}) ::close(fd);
 }
+
+#endif
 
 }  // namespace

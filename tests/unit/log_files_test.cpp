@@ -2,10 +2,12 @@
 // error reports.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <filesystem>
@@ -38,7 +40,6 @@ protected:
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
-    void TearDown() override { fs::remove_all(folder); }
 
     void Choose(const fs::path& path) { h.viewWindow.nextChoice = path.string(); }
     void Cancel() { h.viewWindow.nextChoice.reset(); }
@@ -49,6 +50,16 @@ protected:
     }
 
     fs::path folder;
+    // Removed once the harness below has closed its logs: Windows keeps a
+    // folder that holds an open file.
+    struct FolderRemover {
+        fs::path& folder;
+        ~FolderRemover()
+        {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+        }
+    } folderRemover{folder};
     SystemFileSystem files;
     CoreHarness h{&files};
 };
@@ -202,6 +213,8 @@ TEST(LogWriters, AFailedWriteReportsTwiceAShortOneOnce)
                                         "Comm err: <log bytes error-2>"}));
 }
 
+// A file size limit and FIFOs are POSIX's.
+#ifndef _WIN32
 // A disk with room for only part of a line: RLIMIT_FSIZE cuts the write
 // short as a full disk does, without a file system of its own.
 class FileSizeLimit {
@@ -261,5 +274,6 @@ TEST_F(LogFilesTest, AFifoNeedsAReaderAndADeviceIsWrittenAsItIs)
 
     EXPECT_NE(files.CreateAlways("/dev/null", &error), nullptr) << error;
 }
+#endif
 
 }  // namespace

@@ -2,7 +2,9 @@
 // back with SQLite as a user would, and the failures that stop recording.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 #include <unistd.h>
 
 #include <csignal>
@@ -49,7 +51,7 @@ protected:
     std::string Query(const std::string& sql)
     {
         sqlite3* db = nullptr;
-        sqlite3_open_v2((folder / "a.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_open_v2((folder / "a.sqlite").string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
         sqlite3_stmt* row = nullptr;
         std::string value = "(error)";
         if (sqlite3_prepare_v2(db, sql.c_str(), -1, &row, nullptr) == SQLITE_OK && sqlite3_step(row) == SQLITE_ROW) {
@@ -151,7 +153,7 @@ TEST_F(SessionArchiveTest, ARecordingReadsBackForReplayInItsOrder)
 
     // An event of a kind a newer version stored is said, not passed over.
     sqlite3* db = nullptr;
-    sqlite3_open((folder / "a.sqlite").c_str(), &db);
+    sqlite3_open((folder / "a.sqlite").string().c_str(), &db);
     sqlite3_exec(db, "INSERT INTO events VALUES(1, 99, 550, 'tyre pressure', '')", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     EXPECT_FALSE(ReadRecording((folder / "a.sqlite").string(), "last", &recording, &error));
@@ -191,7 +193,7 @@ TEST_F(SessionArchiveTest, AnArchiveThatCannotBeOpenedIsReportedOnceAndRecordsNo
 TEST_F(SessionArchiveTest, AnArchiveOfANewerSchemaIsLeftAlone)
 {
     sqlite3* db = nullptr;
-    sqlite3_open((folder / "a.sqlite").c_str(), &db);
+    sqlite3_open((folder / "a.sqlite").string().c_str(), &db);
     sqlite3_exec(db, "PRAGMA user_version=7", nullptr, nullptr, nullptr);
     sqlite3_close(db);
     {
@@ -205,6 +207,8 @@ TEST_F(SessionArchiveTest, AnArchiveOfANewerSchemaIsLeftAlone)
 // A disk that fills and then has room again pauses the recording and brings
 // it back: what the hold kept is stored, what it let go is one gap event,
 // and a line each says so.
+// A full disk is made with a file size limit, which is POSIX's.
+#ifndef _WIN32
 TEST_F(SessionArchiveTest, ARecordingThatFailsTriesAgainAndMarksTheGap)
 {
     SessionArchive::Options options = Options(folder / "a.sqlite");
@@ -257,5 +261,7 @@ TEST_F(SessionArchiveTest, ARecordingThatFailsTriesAgainAndMarksTheGap)
               0u);
     EXPECT_EQ(Query("SELECT length_us FROM sessions"), "300000");
 }
+
+#endif
 
 }  // namespace
