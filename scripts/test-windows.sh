@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# kestrane-log for Windows, cross-built with mingw-w64 and tested under wine:
+# its unit tests, then the .exe as a user runs it against the Linux
+# kestrane-sim on pseudo-terminals bound as COM ports (a session with its
+# logs, a clear and a custom frame, an unplugged adapter with --reconnect,
+# a port bound by name), a recording replayed by the .exe with its CSV
+# compared to the Linux build's, and its live page read from Linux.
+# Installs, as root, the cross compiler, wine and what the libraries'
+# sources need (scripts/windows-deps.sh).
+#   scripts/test-windows.sh        (KEEP_WORK=1 keeps its work folder)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+packages=(wine64 wine curl)
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "test-windows.sh needs: apt-get install ${missing[*]}" >&2
+        exit 1
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get -o DPkg::Lock::Timeout=300 update -q
+    apt-get -o DPkg::Lock::Timeout=300 install -y -q --no-install-recommends "${missing[@]}"
+fi
+deps=$(scripts/windows-deps.sh | tail -n 1)
+
+echo "== building: the Linux kestrane-sim and kestrane-log, then kestrane-log.exe and the unit tests"
+[ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+cmake --build build -j "$(nproc)" --target kestrane-sim kestrane-log
+windows=$PWD/build-windows
+cmake -S . -B "$windows" -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake -DKESTRANE_WINDOWS_DEPS="$deps" \
+    -DKESTRANE_DESKTOP=OFF -DKESTRANE_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+cmake --build "$windows" -j "$(nproc)" --target kestrane-log unit_tests
+sim_tool=$PWD/build/kestrane-sim
+linux_log=$PWD/build/kestrane-log
+exe=$windows/kestrane-log.exe
+
+work=$(mktemp -d)
+sims=()
+cleanup() {
+    for pid in "${sims[@]}"; do kill "$pid" 2> /dev/null || true; done
+    WINEPREFIX=$work/prefix wineserver -k 2> /dev/null || true
+    [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+# A prefix of the test's own. A new prefix binds COM1 to /dev/ttyS0, here
+# the kernel's console: COM1..COM4 (and COM7, to bind by name) are bound to
+# links in the work folder, each made by the kestrane-sim serving it
+# (--link) or left missing. The server runs apart, so that what it says
+# stays out of the program's standard error.
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+ports=$work/ports
+mkdir -p "$ports"
+wineboot --init > "$work/wineboot.log" 2>&1
+for n in 1 2 3 4 7; do
+    wine reg add 'HKLM\Software\Wine\Ports' /v "COM$n" /d "$ports/com$n" /f > /dev/null 2>&1
+done
+wineserver -k
+wineserver -p -f > "$work/wineserver.log" 2>&1 &
+wineboot > /dev/null 2>&1  # the port links are made as wine starts
+for n in 1 2 3 4 7; do
+    [ "$(readlink "$WINEPREFIX/dosdevices/com$n")" = "$ports/com$n" ] || fail "COM$n is not bound to $ports/com$n"
+done
+
+echo "== unit tests under wine"
+start=$(date +%s.%N)
+wine "$windows/tests/unit_tests.exe" --gtest_brief=1 2>&1 | grep -v '^Running main' || fail "the unit tests under wine"
+echo "unit tests under wine: $(echo "$(date +%s.%N) - $start" | bc) s"
+
+# A kestrane-sim serving COMn's link; its pid joins the ones stopped at the exit.
+serve_sim() {
+    local link=$ports/com$1
+    shift
+    rm -f "$link"
+    "$sim_tool" --link "$link" "$@" > /dev/null &
+    sims+=($!)
+    for _ in $(seq 50); do [ -L "$link" ] && return; sleep 0.1; done
+    fail "kestrane-sim made no $link"
+}
+cycles_per_second() { sed -n 's/^kestrane-log: link: cycles per second \([0-9.]*\),.*/\1/p' "$1" | tail -n 1; }
+
+echo "== a session: the Linux build, then the .exe, on the same simulator for 14 s each"
+serve_sim 3 --duration 60
+"$linux_log" --port "COM3=$ports/com3" --com 3 --duration 14 --no-record --clear-dtcs --custom f4,0,1,3 \
+    2> "$work/linux-err.txt" > /dev/null ||
+    fail "the Linux run: $(cat "$work/linux-err.txt")"
+cd "$work"
+wine "$exe" --com 3 --duration 14 --panel --run-log r.txt --comm-log c.txt --clear-dtcs --custom f4,0,1,3 \
+    --record session.sqlite > out.txt 2> err.txt || fail "the .exe's session exit code $? ($(cat err.txt))"
+head -n 2 r.txt | grep -q '^Run beginning on ../../.. at ..:..:..'$'\r''$' || fail "run log header"
+grep -q '^XMIT: ..:..:..: F4,57,1,0,B4,'$'\r''$' c.txt || fail "comm log sent frames"
+grep -q "^XMIT: ..:..:..: F4,57,1,3," c.txt || fail "the custom frame (mode 1, message 3) is not in the comm log"
+grep -q '^RCV: ..:..:..: F4,92, 1,' c.txt || fail "comm log received frames"
+grep -q '^VIN: 1G1KS2E56RK100042 KESTRANE SIM 1.0;$' out.txt || fail "panel on standard output"
+grep -q 'read real clear DTCs 1' err.txt || fail "the codes were not cleared: $(cat err.txt)"
+! grep -q $'\r' out.txt err.txt || fail "standard output or error carries CR bytes"
+grep -q '^kestrane-log: link: failed checks: none$' err.txt || fail "failed checks on a clean line: $(cat err.txt)"
+linux_rate=$(cycles_per_second "$work/linux-err.txt")
+windows_rate=$(cycles_per_second err.txt)
+echo "cycles per second: Linux $linux_rate, Windows under wine $windows_rate"
+[ "$(echo "$windows_rate >= 0.95 * $linux_rate" | bc)" -eq 1 ] ||
+    fail "the .exe made $windows_rate cycles per second, under 95 % of Linux's $linux_rate"
+
+echo "== the recording, replayed by the .exe and by the Linux build"
+wine "$exe" --replay session.sqlite --fast --csv windows.csv > /dev/null 2> replay-err.txt ||
+    fail "the .exe's replay: $(cat replay-err.txt)"
+"$linux_log" --replay session.sqlite --fast --csv linux.csv > /dev/null 2>&1 || fail "the Linux replay"
+[ "$(wc -l < windows.csv)" -gt 20 ] || fail "the replay's CSV has only $(wc -l < windows.csv) lines"
+cmp windows.csv linux.csv || fail "the .exe's CSV of the replay differs from the Linux build's"
+
+echo "== the adapter unplugged for 3 s, on COM1 bound by name to COM7, with --reconnect; the default archive"
+serve_sim 7 --duration 40 --hangup-at 5 --hangup-for 3
+wine "$exe" --port COM1=COM7 --duration 16 --reconnect > unplug-out.txt 2> unplug-err.txt ||
+    fail "the unplugged run ended with $? ($(cat unplug-err.txt))"
+grep -q 'devices lost 1' unplug-err.txt && grep -q 'reconnects 1' unplug-err.txt ||
+    fail "the .exe did not come back: $(cat unplug-err.txt)"
+grep -q '^Comm err: <CE-back>' unplug-out.txt || fail "no CE-back on the Comm err pane"
+archive=$(find "$WINEPREFIX/drive_c/users" -path '*/AppData/Local/Kestrane/sessions.sqlite' | head -n 1)
+[ -n "$archive" ] || fail "no archive under %LOCALAPPDATA%\\Kestrane"
+wine "$exe" --sessions 2> /dev/null | grep -q 'VIN: 1G1KS2E56RK100042' || fail "--sessions lists no session"
+
+# Wine opens a bound port whose link is missing and fails it later, so
+# the port that is not there is one the prefix does not bind.
+echo "== a port with nothing behind it, and a bad binding"
+status=0
+wine "$exe" --port COM4=COM30 --com 4 --duration 2 --no-record > /dev/null 2> missing-err.txt || status=$?
+[ $status -eq 1 ] || fail "a missing COM30 ended with $status, not 1"
+grep -q '^kestrane-log: \\\\.\\COM30: ' missing-err.txt || fail "no reason for the failed connect: $(cat missing-err.txt)"
+status=0
+wine "$exe" --port COM9=COM1 > /dev/null 2>&1 || status=$?
+[ $status -eq 2 ] || fail "a binding of COM9 ended with $status, not 2 (bad options)"
+
+echo "== the live page of --simulate, read from Linux"
+wine "$exe" --simulate --serve 0 --duration 8 --no-record > /dev/null 2> serve-err.txt &
+serving=$!
+url=""
+for _ in $(seq 100); do
+    url=$(sed -n 's/^kestrane-log: serving the live page at \(http:[^ ]*\).*/\1/p' serve-err.txt)
+    [ -n "$url" ] && break
+    sleep 0.1
+done
+[ -n "$url" ] || fail "the .exe did not say where it serves: $(cat serve-err.txt)"
+curl -sf "$url" | grep -q '<script src="app.js"' || fail "the page at $url"
+curl -sf -m 4 "${url}feed" > feed.txt || true
+grep -q '^data: {' feed.txt || fail "the feed sent no message: $(head -c 300 feed.txt)"
+grep -q '"cells"' feed.txt || fail "the feed's messages have no cell table"
+wait $serving || fail "the serving run ended with $?"
+echo "PASS: kestrane-log.exe under wine"
