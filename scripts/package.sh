@@ -1,22 +1,56 @@
 #!/usr/bin/env bash
-# Builds the Debian packages into build-package/: kestrane-log for amd64 and
-# arm64 (cross-built) and kestrane for amd64, and checks them with lintian
-# (an error fails the script). Installs, as root, what it needs.
-#   scripts/package.sh [--arch amd64|arm64]    (default: both)
+# Builds the packages into build-package/: the Debian packages kestrane-log
+# for amd64 and arm64 (cross-built) and kestrane for amd64, checked with
+# lintian (an error fails the script), and kestrane-log for Windows as
+# kestrane-log-windows-x86_64.zip (cross-built with mingw-w64, statically
+# linked). Installs, as root, what it needs.
+#   scripts/package.sh [--arch amd64|arm64|windows]    (default: all three)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-arches=(amd64 arm64)
+arches=(amd64 arm64 windows)
 case "${1:-}" in
     "") ;;
-    --arch) arches=("${2:?--arch wants amd64 or arm64}") ;;
+    --arch) arches=("${2:?--arch wants amd64, arm64 or windows}") ;;
     *) echo "package.sh: unknown option $1" >&2; exit 2 ;;
 esac
 for arch in "${arches[@]}"; do
-    [ "$arch" = amd64 ] || [ "$arch" = arm64 ] || { echo "package.sh: no architecture $arch" >&2; exit 2; }
+    case "$arch" in
+        amd64 | arm64 | windows) ;;
+        *) echo "package.sh: no architecture $arch" >&2; exit 2 ;;
+    esac
 done
+debian_arches=()
+for arch in "${arches[@]}"; do [ "$arch" = windows ] || debian_arches+=("$arch"); done
+out=$PWD/build-package
+mkdir -p "$out"
+
+# The .exe stripped, with a page for Windows users, the licence and the
+# notices of what it links, zipped.
+make_windows_zip() {
+    local deps build=$out/windows stage=$out/windows/zip/kestrane-log
+    deps=$(scripts/windows-deps.sh | tail -n 1)
+    cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake -DKESTRANE_WINDOWS_DEPS="$deps" \
+        -DKESTRANE_DESKTOP=OFF -DKESTRANE_TESTS=OFF -DCMAKE_BUILD_TYPE=Release > /dev/null
+    cmake --build "$build" -j "$(nproc)" --target kestrane-log
+    rm -rf "$out/windows/zip" "$out/kestrane-log-windows-x86_64.zip"
+    mkdir -p "$stage"
+    x86_64-w64-mingw32-strip -o "$stage/kestrane-log.exe" "$build/kestrane-log.exe"
+    # Windows' own editors want CRLF line ends.
+    sed 's/$/\r/' packaging/windows/README.txt > "$stage/README.txt"
+    sed 's/$/\r/' LICENSE > "$stage/LICENSE.txt"
+    # What is linked into the .exe carries its notices with it, as Debian states them.
+    for package in libsqlite3-dev libmuparser-dev mingw-w64-x86-64-dev gcc-mingw-w64-base; do
+        printf '==== %s, as linked into kestrane-log.exe\n\n' "$package"
+        cat "/usr/share/doc/$package/copyright"
+        printf '\n'
+    done | sed 's/$/\r/' > "$stage/THIRD-PARTY-NOTICES.txt"
+    (cd "$out/windows/zip" && zip -q -r -X "$out/kestrane-log-windows-x86_64.zip" kestrane-log)
+    echo "package.sh: made $out/kestrane-log-windows-x86_64.zip ($(stat -c %s "$out/kestrane-log-windows-x86_64.zip") bytes)"
+}
 
 scripts/setup.sh
 packages=(help2man dpkg-dev lintian)
+[[ " ${arches[*]} " == *" windows "* ]] && packages+=(zip)
 # dpkg-shlibdeps finds the arm64 C++ library of the multiarch package, not
 # the cross compiler's copy.
 [[ " ${arches[*]} " == *" arm64 "* ]] &&
@@ -36,8 +70,10 @@ if [ ${#missing[@]} -gt 0 ]; then
     apt-get -o DPkg::Lock::Timeout=300 install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-out=$PWD/build-package
-mkdir -p "$out"
+[[ " ${arches[*]} " == *" windows "* ]] && make_windows_zip
+[ ${#debian_arches[@]} -gt 0 ] || exit 0
+arches=("${debian_arches[@]}")
+
 configure=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr -DKESTRANE_TESTS=OFF)
 # Debian's own hardening: fortified functions, stack protector, full RELRO.
 hardened() {

@@ -10,8 +10,9 @@
 #   scripts/test-windows.sh        (KEEP_WORK=1 keeps its work folder)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+repo=$PWD
 scripts/setup.sh
-packages=(wine64 wine curl)
+packages=(wine64 wine curl unzip bc)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
@@ -150,4 +151,19 @@ curl -sf -m 4 "${url}feed" > feed.txt || true
 grep -q '^data: {' feed.txt || fail "the feed sent no message: $(head -c 300 feed.txt)"
 grep -q '"cells"' feed.txt || fail "the feed's messages have no cell table"
 wait $serving || fail "the serving run ended with $?"
+echo "== the zip: the .exe alone, needing only Windows' own DLLs"
+cd "$repo"
+scripts/package.sh --arch windows
+unzip -q build-package/kestrane-log-windows-x86_64.zip -d "$work/unzipped"
+zipped=$work/unzipped/kestrane-log
+[ "$(ls "$zipped")" = "$(printf 'LICENSE.txt\nREADME.txt\nTHIRD-PARTY-NOTICES.txt\nkestrane-log.exe')" ] || fail "the zip holds: $(ls "$zipped")"
+imports=$(x86_64-w64-mingw32-objdump -p "$zipped/kestrane-log.exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort)
+for dll in $imports; do
+    case "$dll" in
+        kernel32.dll | advapi32.dll | msvcrt.dll | ws2_32.dll | winmm.dll | user32.dll | api-ms-win-*) ;;
+        *) fail "the .exe needs $dll beside it" ;;
+    esac
+done
+wine "$zipped/kestrane-log.exe" --help 2> /dev/null | grep -q 'M on the console puts a marker' ||
+    fail "the zipped .exe's --help"
 echo "PASS: kestrane-log.exe under wine"
