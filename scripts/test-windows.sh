@@ -4,7 +4,7 @@
 # kestrane-sim on pseudo-terminals bound as COM ports (a session with its
 # logs, a clear and a custom frame, an unplugged adapter with --reconnect,
 # a port bound by name), a recording replayed by the .exe with its CSV
-# compared to the Linux build's, and its live page read from Linux.
+# compared to the Linux build's, its live page read from Linux, and Ctrl+C.
 # Installs, as root, the cross compiler, wine and what the libraries'
 # sources need (scripts/windows-deps.sh).
 #   scripts/test-windows.sh        (KEEP_WORK=1 keeps its work folder)
@@ -136,8 +136,8 @@ status=0
 wine "$exe" --port COM9=COM1 > /dev/null 2>&1 || status=$?
 [ $status -eq 2 ] || fail "a binding of COM9 ended with $status, not 2 (bad options)"
 
-echo "== the live page of --simulate, read from Linux"
-wine "$exe" --simulate --serve 0 --duration 8 --no-record > /dev/null 2> serve-err.txt &
+echo "== the live page of --simulate, read from Linux, and the run ended with Ctrl+C (wine's SIGINT)"
+wine "$exe" --simulate --serve 0 --record served.sqlite > /dev/null 2> serve-err.txt &
 serving=$!
 url=""
 for _ in $(seq 100); do
@@ -150,7 +150,12 @@ curl -sf "$url" | grep -q '<script src="app.js"' || fail "the page at $url"
 curl -sf -m 4 "${url}feed" > feed.txt || true
 grep -q '^data: {' feed.txt || fail "the feed sent no message: $(head -c 300 feed.txt)"
 grep -q '"cells"' feed.txt || fail "the feed's messages have no cell table"
-wait $serving || fail "the serving run ended with $?"
+kill -INT $serving
+status=0
+wait $serving || status=$?
+[ $status -eq 0 ] || fail "the run stopped by Ctrl+C ended with $status"
+grep -q '^kestrane-log: link: connected ' serve-err.txt || fail "no link summary after Ctrl+C: $(cat serve-err.txt)"
+wine "$exe" --sessions served.sqlite 2> /dev/null | grep -q '^    1 ' || fail "the run ended by Ctrl+C left no session"
 echo "== the zip: the .exe alone, needing only Windows' own DLLs"
 cd "$repo"
 scripts/package.sh --arch windows
