@@ -183,11 +183,11 @@ public:
             timeoutMs < 0 ? SteadyClock::time_point::max() : SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
         const DWORD room = static_cast<DWORD>(std::min<size_t>(wanted - m_held.size(), kHeldLimit - m_held.size()));
         if (room == 0) return;
-        std::vector<uint8_t> chunk(room);
+        m_chunk.resize(room);
         OVERLAPPED overlapped{};
         overlapped.hEvent = m_readDone;
         DWORD n = 0;
-        if (!::ReadFile(m_port, chunk.data(), room, &n, &overlapped)) {
+        if (!::ReadFile(m_port, m_chunk.data(), room, &n, &overlapped)) {
             if (::GetLastError() != ERROR_IO_PENDING) {
                 m_lineFailed = true;
                 return;
@@ -195,7 +195,7 @@ public:
             if (!Finish(overlapped, deadline, &n)) return;
         }
         const auto cameAt = SteadyClock::now();
-        m_held.insert(m_held.end(), chunk.begin(), chunk.begin() + n);
+        m_held.insert(m_held.end(), m_chunk.begin(), m_chunk.begin() + n);
         // A read short of what was asked ended on the quiet spell after its last byte.
         if (n > 0) m_newestHeldAt = n < room ? cameAt - QuietSpell() : cameAt;
     }
@@ -306,6 +306,7 @@ private:
     HANDLE m_wake;  // set when the mask is set to 0
     std::atomic<uint32_t> m_mask{0};
     std::vector<uint8_t> m_held;
+    std::vector<uint8_t> m_chunk;  // what the wait's read fills, kept to spare an allocation a frame
     SteadyClock::time_point m_newestHeldAt;
     SteadyClock::time_point m_newestReadAt;
     std::chrono::duration<double> m_byteTime{0};
