@@ -392,14 +392,14 @@ std::unique_ptr<CommPort> OpenSerialDevice(const std::string& path, uint32_t* er
     return std::make_unique<Win32CommPort>(port, readDone, writeDone, wake);
 }
 
-// A port is there when the system lists it or it opens; one another program
-// holds is there too.
+// A port is there when the system has its name defined (as Device Manager
+// shows it), asked without opening it: an open would move its modem lines.
 bool SerialDevicePresent(const std::string& path)
 {
-    HANDLE port = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (port == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_ACCESS_DENIED;
-    ::CloseHandle(port);
-    return true;
+    const std::string device = "\\\\.\\";
+    if (path.rfind(device, 0) != 0) return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    char target[1024];
+    return ::QueryDosDeviceA(path.substr(device.size()).c_str(), target, sizeof target) != 0;
 }
 
 std::string DefaultSerialDevice(int n) { return "\\\\.\\COM" + std::to_string(n); }
