@@ -55,20 +55,8 @@ packages=(help2man dpkg-dev lintian)
 # the cross compiler's copy.
 [[ " ${arches[*]} " == *" arm64 "* ]] &&
     packages+=(crossbuild-essential-arm64 libsqlite3-dev:arm64 libmuparser2v5:arm64 libstdc++6:arm64)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    if [ "$(id -u)" -ne 0 ]; then
-        echo "package.sh needs: dpkg --add-architecture arm64 && apt-get install ${missing[*]}" >&2
-        exit 1
-    fi
-    [[ " ${missing[*]} " == *":arm64 "* ]] && { dpkg --print-foreign-architectures | grep -qx arm64 || dpkg --add-architecture arm64; }
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get -o DPkg::Lock::Timeout=300 update -q
-    apt-get -o DPkg::Lock::Timeout=300 install -y -q --no-install-recommends "${missing[@]}"
-fi
+source scripts/packages.sh
+install_packages package.sh "${packages[@]}"
 
 [[ " ${arches[*]} " == *" windows "* ]] && make_windows_zip
 [ ${#debian_arches[@]} -gt 0 ] || exit 0

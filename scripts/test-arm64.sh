@@ -17,20 +17,8 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh --tests
 packages=(crossbuild-essential-arm64 qemu-user-static qemu-system-arm cpio libgtest-dev:arm64 libgmock-dev:arm64
           libsqlite3-dev:arm64 libmuparser2v5:arm64)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    if [ "$(id -u)" -ne 0 ]; then
-        echo "test-arm64.sh needs: dpkg --add-architecture arm64 && apt-get install ${missing[*]}" >&2
-        exit 1
-    fi
-    dpkg --print-foreign-architectures | grep -qx arm64 || dpkg --add-architecture arm64
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get -o DPkg::Lock::Timeout=300 update -q
-    apt-get -o DPkg::Lock::Timeout=300 install -y -q --no-install-recommends "${missing[@]}"
-fi
+source scripts/packages.sh
+install_packages test-arm64.sh "${packages[@]}"
 
 build=$PWD/build-arm64
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DKESTRANE_DESKTOP=OFF \

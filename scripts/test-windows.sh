@@ -13,19 +13,8 @@ cd "$(dirname "$0")/.."
 repo=$PWD
 scripts/setup.sh
 packages=(wine64 wine curl unzip bc)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    if [ "$(id -u)" -ne 0 ]; then
-        echo "test-windows.sh needs: apt-get install ${missing[*]}" >&2
-        exit 1
-    fi
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get -o DPkg::Lock::Timeout=300 update -q
-    apt-get -o DPkg::Lock::Timeout=300 install -y -q --no-install-recommends "${missing[@]}"
-fi
+source scripts/packages.sh
+install_packages test-windows.sh "${packages[@]}"
 deps=$(scripts/windows-deps.sh | tail -n 1)
 
 echo "== building: the Linux kestrane-sim and kestrane-log, then kestrane-log.exe and the unit tests"

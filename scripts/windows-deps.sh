@@ -13,19 +13,8 @@ cd "$(dirname "$0")/.."
 
 packages=(g++-mingw-w64-x86-64-posix dpkg-dev tcl make cmake libsqlite3-dev libmuparser-dev googletest libcli11-dev
           nlohmann-json3-dev)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    if [ "$(id -u)" -ne 0 ]; then
-        echo "windows-deps.sh needs: apt-get install ${missing[*]}" >&2
-        exit 1
-    fi
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get -o DPkg::Lock::Timeout=300 update -q >&2
-    apt-get -o DPkg::Lock::Timeout=300 install -y -q --no-install-recommends "${missing[@]}" >&2
-fi
+source scripts/packages.sh
+install_packages windows-deps.sh "${packages[@]}" >&2
 
 # The source package and version behind an installed binary package.
 source_of() { dpkg-query -W -f='${source:Package}=${source:Version}\n' "$1" | head -1; }

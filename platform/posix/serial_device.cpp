@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/held_input.h"
 #include "platform/lost_device.h"
 #include "platform/posix/device_holders.h"
 #include "platform/posix/serial_ports.h"
@@ -36,8 +37,6 @@ using SteadyClock = std::chrono::steady_clock;
 // Bytes of a frame follow each other on the line; this many byte times
 // without one mean they stopped.
 constexpr double kQuietByteTimes = 3;
-// Held bytes the wait may take off the driver's queue ahead of Read.
-constexpr size_t kHeldLimit = 4096;
 
 tcflag_t ByteSizeFlag(uint8_t byteSize)
 {
@@ -147,7 +146,7 @@ public:
 
     bool Purge(uint32_t) override
     {
-        m_held.clear();
+        m_held.Clear();
         return ::ioctl(m_fd, TCFLSH, TCIOFLUSH) == 0 || Fail();
     }
 
@@ -166,9 +165,9 @@ public:
     {
         if (m_lost.IsLost()) return m_lost.QuietAnswer(errors, status);
         *errors = LineErrorsSinceLastCall();
-        status->inQueue = static_cast<uint32_t>(m_held.size());
+        status->inQueue = static_cast<uint32_t>(m_held.Size());
         if (m_lineFailed) return Lost();
-        if (!m_held.empty()) return true;  // what came since is for the next round
+        if (!m_held.Empty()) return true;  // what came since is for the next round
         // Nothing held: no wait ran, or it ended without input.
         pollfd line{m_fd, 0, 0};
         if (::poll(&line, 1, 0) > 0 && (line.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return Lost();
@@ -181,24 +180,17 @@ public:
     // The bytes the wait took off the driver's queue come first.
     bool Read(uint8_t* buffer, uint32_t count, uint32_t* read) override
     {
-        const size_t fromHeld = std::min<size_t>(count, m_held.size());
-        std::copy_n(m_held.begin(), fromHeld, buffer);
-        m_held.erase(m_held.begin(), m_held.begin() + static_cast<std::ptrdiff_t>(fromHeld));
-        *read = static_cast<uint32_t>(fromHeld);
-        if (fromHeld > 0) m_newestReadAt = m_newestHeldAt;
+        const uint32_t fromHeld = m_held.TakeInto(buffer, count);
+        *read = fromHeld;
         if (fromHeld == count) return true;
         const ssize_t n = ::read(m_fd, buffer + fromHeld, count - fromHeld);
         if (n < 0 && errno != EAGAIN) return fromHeld > 0 || Fail();
-        if (n > 0) m_newestReadAt = SteadyClock::now();
+        if (n > 0) m_held.ReadFromTheLine();
         *read += static_cast<uint32_t>(std::max<ssize_t>(n, 0));
         return true;
     }
 
-    int64_t NewestByteAgeUs() const override
-    {
-        const auto age = SteadyClock::now() - m_newestReadAt;
-        return std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::microseconds>(age).count());
-    }
+    int64_t NewestByteAgeUs() const override { return m_held.NewestByteAgeUs(); }
 
     // One wake-up for a frame's first byte and one when the line has carried
     // the rest of the bytes wanted, half a byte time after the last is due:
@@ -215,10 +207,10 @@ public:
         if (m_mask == 0 || m_lost.IsLost()) return;
         const auto deadline =
             timeoutMs < 0 ? SteadyClock::time_point::max() : SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
-        if (!TakeQueued(SteadyClock::now()) || m_held.size() >= wanted) return;
-        if (m_held.empty() && (Wait(true, deadline) != Woken::kByLine || !TakeQueued(SteadyClock::now()))) return;
-        while (m_held.size() < wanted) {
-            const size_t before = m_held.size();
+        if (!TakeQueued(SteadyClock::now()) || m_held.Size() >= wanted) return;
+        if (m_held.Empty() && (Wait(true, deadline) != Woken::kByLine || !TakeQueued(SteadyClock::now()))) return;
+        while (m_held.Size() < wanted) {
+            const size_t before = m_held.Size();
             const size_t left = wanted - before;
             if (left > 1) {
                 const auto asleepAt = SteadyClock::now();
@@ -227,8 +219,8 @@ public:
                 const auto awakeAt = SteadyClock::now();
                 if (!TakeQueued(awakeAt)) return;
                 // At most the line's pace: the newest came no earlier than this.
-                const size_t came = m_held.size() - before;
-                m_newestHeldAt = std::min(awakeAt, asleepAt + ByteTimes(double(came)));
+                const size_t came = m_held.Size() - before;
+                m_held.NewestCameAt(std::min(awakeAt, asleepAt + ByteTimes(double(came))));
                 // Short by more than a byte is a pause; by one, a line a little
                 // slower than its rate.
                 if (came > 0 && came + 1.5 < (awakeAt - asleepAt) / m_byteTime) return;
@@ -315,11 +307,10 @@ private:
     bool TakeQueued(SteadyClock::time_point cameAt)
     {
         uint8_t chunk[512];
-        while (m_held.size() < kHeldLimit) {
-            const size_t room = std::min(sizeof chunk, kHeldLimit - m_held.size());
+        while (m_held.Room() > 0) {
+            const size_t room = std::min(sizeof chunk, m_held.Room());
             const ssize_t n = ::read(m_fd, chunk, room);
-            if (n > 0) m_held.insert(m_held.end(), chunk, chunk + n);
-            if (n > 0) m_newestHeldAt = cameAt;
+            if (n > 0) m_held.Add(chunk, static_cast<size_t>(n), cameAt);
             if (n > 0 && static_cast<size_t>(n) == room) continue;
             if (n < 0 && errno != EAGAIN && errno != EINTR) m_lineFailed = true;
             return !m_lineFailed;
@@ -370,9 +361,7 @@ private:
     int m_fd;
     int m_wake;  // an eventfd: written when the mask is set to 0
     std::atomic<uint32_t> m_mask{0};
-    std::vector<uint8_t> m_held;  // taken off the driver's queue by a wait, not yet read
-    SteadyClock::time_point m_newestHeldAt;  // when the newest byte held came, as near as the wait saw
-    SteadyClock::time_point m_newestReadAt;  // likewise for the newest byte Read handed over
+    HeldInput m_held;  // taken off the driver's queue by a wait, not yet read
     std::chrono::duration<double> m_byteTime{0};
     bool m_lineFailed = false;  // seen by a wait: hung up, or a read failed
     termios2 m_lineAtOpen{};

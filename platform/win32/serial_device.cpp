@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/held_input.h"
 #include "platform/lost_device.h"
+#include "platform/win32/system_message.h"
 
 namespace {
 
@@ -18,7 +20,6 @@ using SteadyClock = std::chrono::steady_clock;
 // without one mean they stopped.
 constexpr double kQuietByteTimes = 3;
 constexpr DWORD kShortestQuietMs = 2;
-constexpr size_t kHeldLimit = 4096;
 
 // A COM port opened overlapped. The wait for input is one overlapped read
 // for the bytes still wanted, which the driver ends when they have come or
@@ -119,7 +120,7 @@ public:
 
     bool Purge(uint32_t flags) override
     {
-        m_held.clear();
+        m_held.Clear();
         return ::PurgeComm(m_port, flags) || Fail();
     }
 
@@ -139,13 +140,13 @@ public:
     {
         if (m_lost.IsLost()) return m_lost.QuietAnswer(errors, status);
         *errors = 0;
-        status->inQueue = static_cast<uint32_t>(m_held.size());
+        status->inQueue = static_cast<uint32_t>(m_held.Size());
         if (m_lineFailed) return Lost();
         DWORD lineErrors = 0;
         COMSTAT queues{};
         if (!::ClearCommError(m_port, &lineErrors, &queues)) return Lost();
         *errors = lineErrors;
-        if (m_held.empty()) status->inQueue = queues.cbInQue;
+        if (m_held.Empty()) status->inQueue = queues.cbInQue;
         return true;
     }
 
@@ -153,35 +154,27 @@ public:
     // taken without waiting.
     bool Read(uint8_t* buffer, uint32_t count, uint32_t* read) override
     {
-        const size_t fromHeld = std::min<size_t>(count, m_held.size());
-        std::copy_n(m_held.begin(), fromHeld, buffer);
-        m_held.erase(m_held.begin(), m_held.begin() + static_cast<std::ptrdiff_t>(fromHeld));
-        *read = static_cast<uint32_t>(fromHeld);
-        if (fromHeld > 0) m_newestReadAt = m_newestHeldAt;
+        const uint32_t fromHeld = m_held.TakeInto(buffer, count);
+        *read = fromHeld;
         if (fromHeld == count) return true;
         DWORD queued = 0;
         if (!QueuedCount(&queued)) return fromHeld > 0 || Fail();
         if (queued == 0) return true;
         DWORD n = 0;
-        if (!ReadNow(buffer + fromHeld, std::min<DWORD>(queued, count - static_cast<DWORD>(fromHeld)), &n))
-            return fromHeld > 0 || Fail();
-        if (n > 0) m_newestReadAt = SteadyClock::now();
+        if (!ReadNow(buffer + fromHeld, std::min<DWORD>(queued, count - fromHeld), &n)) return fromHeld > 0 || Fail();
+        if (n > 0) m_held.ReadFromTheLine();
         *read += n;
         return true;
     }
 
-    int64_t NewestByteAgeUs() const override
-    {
-        const auto age = SteadyClock::now() - m_newestReadAt;
-        return std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::microseconds>(age).count());
-    }
+    int64_t NewestByteAgeUs() const override { return m_held.NewestByteAgeUs(); }
 
     void WaitForInput(uint32_t wanted, int timeoutMs) override
     {
-        if (m_mask == 0 || m_lost.IsLost() || m_held.size() >= wanted) return;
+        if (m_mask == 0 || m_lost.IsLost() || m_held.Size() >= wanted) return;
         const auto deadline =
             timeoutMs < 0 ? SteadyClock::time_point::max() : SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
-        const DWORD room = static_cast<DWORD>(std::min<size_t>(wanted - m_held.size(), kHeldLimit - m_held.size()));
+        const DWORD room = static_cast<DWORD>(std::min(wanted - m_held.Size(), m_held.Room()));
         if (room == 0) return;
         m_chunk.resize(room);
         OVERLAPPED overlapped{};
@@ -194,10 +187,9 @@ public:
             }
             if (!Finish(overlapped, deadline, &n)) return;
         }
-        const auto cameAt = SteadyClock::now();
-        m_held.insert(m_held.end(), m_chunk.begin(), m_chunk.begin() + n);
         // A read short of what was asked ended on the quiet spell after its last byte.
-        if (n > 0) m_newestHeldAt = n < room ? cameAt - QuietSpell() : cameAt;
+        const auto cameAt = SteadyClock::now();
+        m_held.Add(m_chunk.data(), n, n < room ? cameAt - QuietSpell() : cameAt);
     }
 
     // Waits for the driver to take every byte, up to the write time-outs.
@@ -305,10 +297,8 @@ private:
     HANDLE m_writeDone;
     HANDLE m_wake;  // set when the mask is set to 0
     std::atomic<uint32_t> m_mask{0};
-    std::vector<uint8_t> m_held;
+    HeldInput m_held;  // read by a wait, not yet handed over
     std::vector<uint8_t> m_chunk;  // what the wait's read fills, kept to spare an allocation a frame
-    SteadyClock::time_point m_newestHeldAt;
-    SteadyClock::time_point m_newestReadAt;
     std::chrono::duration<double> m_byteTime{0};
     bool m_lineFailed = false;
     DCB m_lineAtOpen{};
@@ -317,17 +307,6 @@ private:
     uint32_t m_lastError = 0;
     LostDevice m_lost;
 };
-
-std::string SystemMessage(DWORD code)
-{
-    char text[512] = {};
-    const DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                                          text, sizeof text, nullptr);
-    std::string message(text, length);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
-        message.pop_back();
-    return message.empty() ? "error " + std::to_string(code) : message;
-}
 
 HANDLE NewEvent(bool manualReset) { return ::CreateEventW(nullptr, manualReset, FALSE, nullptr); }
 

@@ -3,6 +3,8 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include "platform/win32/system_message.h"
+
 namespace {
 
 // Winsock wants starting once per process, before any socket.
@@ -13,17 +15,6 @@ void StartWinsock()
         return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
     }();
     (void)started;
-}
-
-std::string SocketError(int code)
-{
-    char text[256] = {};
-    const DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                          static_cast<DWORD>(code), 0, text, sizeof text, nullptr);
-    std::string message(text, length);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.'))
-        message.pop_back();
-    return message.empty() ? "error " + std::to_string(code) : message;
 }
 
 SOCKET Native(SocketHandle socket) { return static_cast<SOCKET>(socket); }
@@ -62,7 +53,8 @@ SocketHandle ListenOn(const std::string& host, int port, int* boundPort, std::st
                            ::listen(listener, 64) == 0;
     ::freeaddrinfo(found);
     if (!listening) {
-        *error = "cannot listen on " + host + ":" + std::to_string(port) + ": " + SocketError(::WSAGetLastError());
+        const auto code = static_cast<uint32_t>(::WSAGetLastError());
+        *error = "cannot listen on " + host + ":" + std::to_string(port) + ": " + SystemMessage(code);
         if (listener != INVALID_SOCKET) ::closesocket(listener);
         return kNoSocket;
     }
