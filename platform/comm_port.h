@@ -40,6 +40,12 @@ struct CommTimeouts {
     uint32_t ReadTotalTimeoutConstant = 0;
     uint32_t WriteTotalTimeoutMultiplier = 0;
     uint32_t WriteTotalTimeoutConstant = 0;
+
+    // How long a write of `count` bytes may take; 0: no limit.
+    uint64_t WriteLimitMs(uint32_t count) const
+    {
+        return uint64_t{WriteTotalTimeoutMultiplier} * count + WriteTotalTimeoutConstant;
+    }
 };
 
 struct CommStatus {

@@ -239,8 +239,7 @@ public:
     bool Write(const uint8_t* bytes, uint32_t count, uint32_t* written) override
     {
         *written = 0;
-        const uint64_t limitMs =
-            uint64_t{m_timeouts.WriteTotalTimeoutMultiplier} * count + m_timeouts.WriteTotalTimeoutConstant;
+        const uint64_t limitMs = m_timeouts.WriteLimitMs(count);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
         while (*written < count) {
             const ssize_t n = ::write(m_fd, bytes + *written, count - *written);

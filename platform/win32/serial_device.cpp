@@ -201,8 +201,7 @@ public:
         DWORD n = 0;
         if (!::WriteFile(m_port, bytes, count, &n, &overlapped)) {
             if (::GetLastError() != ERROR_IO_PENDING) return Fail();
-            const uint64_t limitMs =
-                uint64_t{m_timeouts.WriteTotalTimeoutMultiplier} * count + m_timeouts.WriteTotalTimeoutConstant;
+            const uint64_t limitMs = m_timeouts.WriteLimitMs(count);
             const DWORD waitMs = limitMs == 0 ? INFINITE : static_cast<DWORD>(std::min<uint64_t>(limitMs, INFINITE - 1));
             if (::WaitForSingleObject(m_writeDone, waitMs) != WAIT_OBJECT_0) ::CancelIoEx(m_port, &overlapped);
             if (!::GetOverlappedResult(m_port, &overlapped, &n, TRUE) && ::GetLastError() != ERROR_OPERATION_ABORTED)
