@@ -4,6 +4,8 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 
+#include <utility>
+
 #include "app/painter_draw_context.h"
 
 PaneWidget::PaneWidget(QWidget* parent) : QAbstractScrollArea(parent)
@@ -31,16 +33,29 @@ void PaneWidget::ShowEnd()
     TranslateToScrollPosition();
 }
 
-// The scroll bars keep the position inside their range.
+// Taken at the next paint, before the pane draws (and shows its end when a
+// line came), as it would be on one thread: a scroll queued on its own could
+// land after the paint that showed the end and leave the newest lines below
+// the view. The scroll bars keep the position inside their range.
 void PaneWidget::ScrollToPosition(int x, int y)
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this, x, y] {
-            horizontalScrollBar()->setValue(x);
-            verticalScrollBar()->setValue(y);
-        },
-        Qt::QueuedConnection);
+    {
+        std::lock_guard lock(m_scrollLock);
+        m_pendingScroll = QPoint(x, y);
+    }
+    Invalidate();
+}
+
+void PaneWidget::TakePendingScroll()
+{
+    std::optional<QPoint> scroll;
+    {
+        std::lock_guard lock(m_scrollLock);
+        scroll = std::exchange(m_pendingScroll, std::nullopt);
+    }
+    if (!scroll) return;
+    horizontalScrollBar()->setValue(scroll->x());
+    verticalScrollBar()->setValue(scroll->y());
 }
 
 void PaneWidget::Invalidate()
@@ -51,6 +66,7 @@ void PaneWidget::Invalidate()
 
 void PaneWidget::paintEvent(QPaintEvent*)
 {
+    TakePendingScroll();
     QPainter painter(viewport());
     m_painter = &painter;
     TranslateToScrollPosition();

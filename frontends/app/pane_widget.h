@@ -4,7 +4,10 @@
 // the window thread.
 #include <QAbstractScrollArea>
 #include <QPainter>
+#include <QPoint>
 #include <atomic>
+#include <mutex>
+#include <optional>
 
 #include "panes/list_disp.h"
 #include "platform/pane_window.h"
@@ -28,8 +31,11 @@ protected:
 
 private:
     void TranslateToScrollPosition();
+    void TakePendingScroll();
 
     std::atomic<int> m_height{0};
+    std::mutex m_scrollLock;
+    std::optional<QPoint> m_pendingScroll;  // the newest scroll asked for, taken at the next paint
     QPainter* m_painter = nullptr;  // while painting
     CListDisp m_pane{*this};
 };
