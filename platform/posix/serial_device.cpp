@@ -194,9 +194,7 @@ public:
 
     // One wake-up for a frame's first byte and one when the line has carried
     // the rest of the bytes wanted, half a byte time after the last is due:
-    // the thread sleeps meanwhile, not woken by each byte. The newest byte's
-    // arrival is taken at the line's pace, so the pause before the next
-    // request runs from it, not from the late wake-up.
+    // the thread sleeps meanwhile, not woken by each byte.
     //
     // A sleep that brought fewer bytes than the line carries in its time saw
     // the line pause, and the wait ends there: the caller's gap clock must
@@ -216,11 +214,16 @@ public:
                 const auto asleepAt = SteadyClock::now();
                 const auto carried = asleepAt + ByteTimes(left + 0.5);
                 if (Wait(false, std::min(carried, deadline)) == Woken::kToStop) return;
+                // The newest came at some moment of the sleep. With every byte
+                // wanted in, the pause before the next request runs from it:
+                // taken at the sleep's end, the latest it can have been, so
+                // the pause is never short. Short of them, the line paused,
+                // and the gap clock runs from it: taken at the line's pace,
+                // the earliest it can have been, so the gap is never long.
                 const auto awakeAt = SteadyClock::now();
                 if (!TakeQueued(awakeAt)) return;
-                // At most the line's pace: the newest came no earlier than this.
                 const size_t came = m_held.Size() - before;
-                m_held.NewestCameAt(std::min(awakeAt, asleepAt + ByteTimes(double(came))));
+                if (came < left) m_held.NewestCameAt(std::min(awakeAt, asleepAt + ByteTimes(double(came))));
                 // Short by more than a byte is a pause; by one, a line a little
                 // slower than its rate.
                 if (came > 0 && came + 1.5 < (awakeAt - asleepAt) / m_byteTime) return;

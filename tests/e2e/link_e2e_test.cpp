@@ -251,7 +251,7 @@ TEST_F(LinkE2E, ALostDeviceIsReportedOnceAndTheLinkComesBackAfterReconnecting)
 
 // A reply whose bytes stop for longer than the frame gap is given up 50 ms
 // after its last byte, however long the port slept; one that pauses less is
-// kept, and the next request still goes out 5 ms after its last byte.
+// kept, and the next request still goes out at least 5 ms after its last byte.
 TEST_F(LinkE2E, AReplyThatPausesMidFrameIsGivenUpPastTheGapAndKeptWithin)
 {
     struct Case {
@@ -293,7 +293,10 @@ TEST_F(LinkE2E, AReplyThatPausesMidFrameIsGivenUpPastTheGapAndKeptWithin)
         std::vector<double> turnarounds = host.Turnarounds();
         ASSERT_GE(turnarounds.size(), 20u);
         std::sort(turnarounds.begin(), turnarounds.end());
-        // The pause is 5 ms; a loaded machine may add a little to a few.
+        // The pause is 5 ms, timed on the controller's side from the moment
+        // it sent its last byte: never less, and a loaded machine may add a
+        // little to a few.
+        EXPECT_GE(turnarounds.front(), 0.005);
         EXPECT_LT(turnarounds[turnarounds.size() * 9 / 10], 0.012);
     }
     session.emplace(SessionServices{clock, window, files, ports, dialogs, frame});

@@ -238,6 +238,49 @@ TEST_F(PortWaitTest, EndsWhenTheFarSideGoesAwayWhichIsThenReported)
     EXPECT_EQ(port->LastError(), kErrorDeviceGone);
 }
 
+// A real line hands its bytes over at its own pace, and the pause before
+// the next request runs from the newest byte's arrival: the port's word for
+// that moment may come late, never early. The far side stamps each byte
+// before it writes it.
+TEST_F(PosixCommPortTest, TheNewestByteIsNeverTakenToHaveComeBeforeItWasSent)
+{
+    using Steady = std::chrono::steady_clock;
+    CommState state;
+    port->GetState(&state);
+    state.BaudRate = 8192;
+    port->SetState(state);
+    port->SetMask(kEventRxChar);
+    const auto byteTime = std::chrono::nanoseconds(1'220'703);  // 10 bits at 8192 baud
+    constexpr uint32_t kBytes = 12;
+    for (int frame = 0; frame < 20; ++frame) {
+        Steady::time_point lastSent;
+        std::thread line([&] {
+            const auto start = Steady::now();
+            for (uint32_t i = 0; i < kBytes; ++i) {
+                std::this_thread::sleep_until(start + i * byteTime);
+                lastSent = Steady::now();
+                const uint8_t byte = 0x55;
+                ASSERT_EQ(write(master, &byte, 1), 1);
+            }
+        });
+        uint8_t buffer[kBytes];
+        uint32_t got = 0;
+        while (got < kBytes) {
+            port->WaitForInput(kBytes - got, 2000);
+            uint32_t read = 0;
+            ASSERT_TRUE(port->Read(buffer, kBytes - got, &read));
+            got += read;
+            if (read == 0) break;
+        }
+        line.join();
+        ASSERT_EQ(got, kBytes);
+        const auto cameAt = Steady::now() - std::chrono::microseconds(port->NewestByteAgeUs());
+        EXPECT_GE(cameAt, lastSent) << "frame " << frame << ": taken "
+                                    << std::chrono::duration<double, std::micro>(lastSent - cameAt).count()
+                                    << " us before it was sent";
+    }
+}
+
 TEST_F(PosixCommPortTest, AFarSideThatGoesAwayIsReportedOnceThenQuiet)
 {
     pty.Close();
