@@ -48,8 +48,9 @@ public:
     // cycle resynchronise as after a failed check.
     int ReceiveTimeout(const uint8_t* held, int count) REQUIRES(g_receiveThread);
     // Once the tool has spoken, a second with neither a request written nor
-    // a frame that passed its checks means the cycle is lost, whatever the
-    // framing awaits: give up what is held and restart with the mode-8 request.
+    // a frame that passed its checks means the cycle is lost (the framing
+    // lets a frame whose bytes are still coming end first): give up what is
+    // held and restart with the mode-8 request.
     bool CycleStalled(int64_t nowMs) const REQUIRES(g_receiveThread);
     // When CycleStalled turns true; none before the tool has spoken.
     std::optional<int64_t> CycleStallsAtMs() const REQUIRES(g_receiveThread);

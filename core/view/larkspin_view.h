@@ -158,6 +158,8 @@ private:
     void TakeByte(uint8_t byte) REQUIRES(g_receiveThread);
     void StartFramingAfresh();  // before the receive thread starts
     void AcceptNextLength(int result) REQUIRES(g_receiveThread);
+    // Locked on a frame whose first bytes are in.
+    bool FrameComing() const REQUIRES(g_receiveThread);
     void OnLogFile(LogChannel& log, const char* defaultName, const char* createErrorName);
     void DrawStatusLine(DrawContext& dc) const;
     // The switches a recording needs to replay the session, as name=value pairs.

@@ -43,11 +43,8 @@ ReceiveWait CLarkspinView::NextWait()
 {
     ReceiveWait wait;
     wait.bytes = static_cast<uint32_t>(BytesAwaited(m_rxCount, m_locked == 1, m_expected));
-    std::optional<int64_t> deadline = m_pInterp->CycleStallsAtMs();
-    if (m_locked == 1 && m_rxCount > 0) {
-        const int64_t gapEnds = std::max(m_lastByteMs, m_pInterp->LastRequestMs()) + kFrameGapMs;
-        deadline = std::min(deadline.value_or(gapEnds), gapEnds);
-    }
+    const std::optional<int64_t> deadline =
+        FrameComing() ? std::max(m_lastByteMs, m_pInterp->LastRequestMs()) + kFrameGapMs : m_pInterp->CycleStallsAtMs();
     if (deadline) {
         const int64_t left = std::max<int64_t>(*deadline - m_services.clock.MonotonicMs(), 0);
         wait.timeoutMs = static_cast<int>(std::min<int64_t>(left, std::numeric_limits<int>::max()));
@@ -57,20 +54,23 @@ ReceiveWait CLarkspinView::NextWait()
 
 // Bytes of a frame follow each other without a gap, so a frame whose bytes
 // stopped coming lost some on the line; its first byte may take up to the
-// stalled-cycle second, for a slow controller. Both clocks run from the
-// later of the last byte and the last request written.
+// stalled-cycle second, for a slow controller. The gap runs from the later
+// of the last byte and the last request written. While a frame's bytes keep
+// coming inside the gap it is taken whole, however long it takes: the
+// stalled-cycle rule waits for its end.
 void CLarkspinView::CheckReceiveDeadlines()
 {
     const int64_t now = m_services.clock.MonotonicMs();
-    if (m_pInterp->CycleStalled(now)) {
-        AcceptNextLength(m_pInterp->RestartStalledCycle(m_rxBuf, m_rxCount));
+    if (!FrameComing()) {
+        if (m_pInterp->CycleStalled(now)) AcceptNextLength(m_pInterp->RestartStalledCycle(m_rxBuf, m_rxCount));
         return;
     }
-    const int64_t quietSince = std::max(m_lastByteMs, m_pInterp->LastRequestMs());
-    if (m_locked == 1 && m_rxCount > 0 && now - quietSince >= kFrameGapMs) {
+    if (now - std::max(m_lastByteMs, m_pInterp->LastRequestMs()) >= kFrameGapMs) {
         AcceptNextLength(m_pInterp->ReceiveTimeout(m_rxBuf, m_rxCount));
     }
 }
+
+bool CLarkspinView::FrameComing() const { return m_locked == 1 && m_rxCount > 0; }
 
 void CLarkspinView::ProcessMessage(int offset)
 {

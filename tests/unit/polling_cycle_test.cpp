@@ -200,6 +200,32 @@ TEST(ReceiveTimeout, TheFirstByteOfAReplyMayTakeASecond)
     EXPECT_EQ(h.port.AllBytes(), kMsg1Request);
 }
 
+// The stalled-cycle second never cuts a frame whose bytes are still coming
+// inside the gap: a slow line, or a slow controller whose reply starts just
+// before the second is up, is taken whole.
+TEST(ReceiveTimeout, AReplyStillComingWhenTheSecondIsUpIsTakenWhole)
+{
+    struct Case {
+        int firstByteAfterMs;
+        int byteEveryMs;
+    };
+    for (const Case c : {Case{0, 30}, Case{950, 1}}) {
+        SCOPED_TRACE(c.byteEveryMs);
+        CoreHarness h;
+        h.view.m_displayComm = 1;
+        const CycleReplies replies;
+        h.Feed(Concat({kIdleTraffic, kMode8Frame, kMode8Frame, kMsg0Request}));
+        h.port.chunks.clear();
+        Wait(h, c.firstByteAfterMs);
+        for (const uint8_t byte : replies.msg0) {
+            h.Feed({byte});
+            Wait(h, c.byteEveryMs, 1);
+        }
+        EXPECT_EQ(h.port.AllBytes(), kMsg1Request);
+        for (const std::string& line : h.rcvd.Lines()) EXPECT_EQ(line.find("cycle stalled"), std::string::npos) << line;
+    }
+}
+
 TEST(ReceiveTimeout, TheToolNeverSpeaksFirstButOnceItHasItRetriesEverySecond)
 {
     CoreHarness h;
