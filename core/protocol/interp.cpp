@@ -55,6 +55,7 @@ int CInterp::Interpret(const uint8_t* bytes, int count)
     }
     if (!checksPassed) m_host.FrameFailed(EventKind::kFailedCheck, m_text);  // before the log gives it its line end
     ShowAndLogText(error);
+    if (error) CountDumpBlockFailure();
     if (step.nextCode == kNoRequest) return step.result;
     return SendAfterFrame(step.nextCode, error);
 }
@@ -99,6 +100,7 @@ int CInterp::GiveUpHeldBytes(EventKind why, const uint8_t* held, int count, bool
     AppendHex(held, count);
     m_host.FrameFailed(why, m_text);
     ShowAndLogText(true);
+    CountDumpBlockFailure();
     if (!sendMode8) return kResultHunt;
     return SendAfterFrame(kCodeMode8, true);
 }
@@ -165,7 +167,7 @@ CInterp::Step CInterp::Dispatch(const uint8_t* bytes, int count, int64_t now, bo
             m_text += "rvcd result0";
             if (store) StoreBlock(&DataBlocks::Msg0Data, bytes);
             return {kCodeMsg1};
-        case kLenMode2Reply: return OnMode2Reply();
+        case kLenMode2Reply: return OnMode2Reply(store);
         default: return error;
     }
 }
@@ -231,14 +233,33 @@ CInterp::Step CInterp::OnMsg4Reply(const uint8_t* bytes, bool store)
     return {kCodeMonitor};
 }
 
-CInterp::Step CInterp::OnMode2Reply()
+// Only a block that came whole moves the dump on; a failed one is asked
+// again after the mode-8 exchange.
+CInterp::Step CInterp::OnMode2Reply(bool passed)
 {
     m_text += "rvcd mode2 data";
-    if (m_dumpPending == 1) {
+    if (m_dumpPending == 1 && passed) {
         if (NextDumpBlock() == 1) return {kCodeDump};
         m_dumpPending = 0;
     }
     return {kCodeMode8};
+}
+
+// The block is never skipped in silence: given up, it is said on the Comm
+// err pane and marked among the dump's lines, and the dump goes on after it.
+void CInterp::CountDumpBlockFailure()
+{
+    if (m_dumpPending != 1 || m_lastCode != kCodeDump) return;
+    MutexLock lock(m_requestLock);
+    if (++m_dumpBlockFailures <= kDumpBlockRetries) return;
+    const int32_t address = m_dumpAddr;
+    lock.Unlock();
+    m_text = m_clock.TimeOfDay() +
+             Format(" Interp: dump block 0x%x unread after %d tries", address, kDumpBlockRetries + 1);
+    ShowAndLogText(true);
+    const std::string report = Format("<dump block 0x%04x unread>", address);
+    ReportCommError(report.data(), static_cast<int>(report.size()));
+    if (NextDumpBlock() == 0) m_dumpPending = 0;
 }
 
 int32_t CInterp::ChooseAtCycleBoundary()
@@ -316,6 +337,7 @@ void CInterp::StoreMonitorValues(const uint8_t* frame)
 int CInterp::NextDumpBlock()
 {
     MutexLock lock(m_requestLock);
+    m_dumpBlockFailures = 0;
     m_dumpAddr += 64;
     // 0x1000 to 0x105F is never read; after 0x1060 the dump steps back to 0x1080.
     if (m_dumpAddr == 0x1000) {
@@ -335,6 +357,7 @@ void CInterp::StartDump()
     {
         MutexLock lock(m_requestLock);
         m_dumpAddr = 0;
+        m_dumpBlockFailures = 0;
         BuildDumpRequest();
     }
     m_dumpPending = 1;

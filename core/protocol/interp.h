@@ -24,6 +24,9 @@ public:
     // Once the tool has spoken, a second without a request written or a good
     // frame restarts the cycle.
     static constexpr int64_t kCycleStalledAfterMs = 1000;
+    // A dump block whose exchange failed is asked again this many times
+    // before it is given up, marked and passed.
+    static constexpr int kDumpBlockRetries = 3;
 
     CInterp(Clock& clock, InterpHost& host);
     virtual ~CInterp() = default;
@@ -92,6 +95,7 @@ public:
     int32_t m_mode8EchoSeen GUARDED_BY(g_receiveThread) = 0;
     int32_t m_mode10EchoSeen GUARDED_BY(g_receiveThread) = 0;
     int32_t m_dumpAddr GUARDED_BY(m_requestLock) = 0;
+    int32_t m_dumpBlockFailures GUARDED_BY(m_requestLock) = 0;  // of the block at m_dumpAddr
     std::string m_text GUARDED_BY(g_receiveThread);
     DataBlocks m_blocks GUARDED_BY(m_dataLock);
 
@@ -112,7 +116,10 @@ private:
     Step OnMode1Echo(uint8_t message) REQUIRES(g_receiveThread);
     Step OnMsg6Reply(const uint8_t* bytes, int64_t now, bool store) REQUIRES(g_receiveThread);
     Step OnMsg4Reply(const uint8_t* bytes, bool store) REQUIRES(g_receiveThread);
-    Step OnMode2Reply() REQUIRES(g_receiveThread);
+    Step OnMode2Reply(bool passed) REQUIRES(g_receiveThread);
+    // After a failed frame or a given-up one: a dump block asked for and
+    // not read counts a failure, and past its retries it is given up.
+    void CountDumpBlockFailure() REQUIRES(g_receiveThread);
     int32_t ChooseAtCycleBoundary() REQUIRES(g_receiveThread);
     int BuildRequest(int code) REQUIRES(g_receiveThread);
     int SendAfterFrame(int32_t code, bool error) REQUIRES(g_receiveThread);

@@ -267,25 +267,62 @@ TEST(Dump, WalksEveryBlockOnceExceptTheRegisterGap)
     EXPECT_EQ(bytesRead.count(0x10A0), 1u);
 }
 
-TEST(Dump, LastBlockEndsTheDumpAndAFailedReplyStillAdvances)
+TEST(Dump, TheLastBlockEndsTheDump)
 {
     CoreHarness h;
     CInterp& in = h.interp();
     in.StartDump();
-    {
-        std::vector<uint8_t> reply = MakeFrame(2, Bytes(64, 0));
-        reply.back() ^= 1;
-        Interpret(h, reply);
-    }
-    EXPECT_EQ(in.DumpAddress(), 0x40);
-    EXPECT_EQ(h.port.AllBytes(), kMode8Frame);
-
     h.internals.DumpAddress(0xFFC0);
-    h.port.chunks.clear();
     Interpret(h, MakeFrame(2, Bytes(64, 0)));
     EXPECT_EQ(in.m_dumpPending, 0);
     EXPECT_EQ(in.DumpAddress(), 0x10000);
     EXPECT_EQ(h.port.AllBytes(), kMode8Frame);
+}
+
+// The mode-8 exchange after a failure brings the cycle to its boundary,
+// where the dump asks for its block again.
+void AskForTheDumpBlock(CoreHarness& h)
+{
+    h.internals.LastRequest(kCodeMode8, true);
+    Interpret(h, kMode8Frame);
+}
+
+// A dump advances only on a block read whole: a reply that fails its check,
+// or an echo that fails so that the hunt would cut the reply, has the block
+// asked again; after its last retry it is marked and passed, never skipped
+// in silence.
+TEST(Dump, AFailedBlockIsAskedAgainThenMarkedAndPassed)
+{
+    CoreHarness h;
+    CInterp& in = h.interp();
+    in.StartDump();
+    h.internals.DumpAddress(0x100);
+    Bytes badReply = MakeFrame(2, Bytes(64, 0));
+    badReply.back() ^= 0x40;
+    Bytes badEcho = MakeFrame(2, {0x01, 0x00});
+    badEcho.back() ^= 0x01;
+    const Bytes blockRequest = {0xF4, 0x58, 0x02, 0x01, 0x00, 0xB1};
+    for (int attempt = 1; attempt <= CInterp::kDumpBlockRetries; ++attempt) {
+        SCOPED_TRACE(attempt);
+        h.port.chunks.clear();
+        AskForTheDumpBlock(h);
+        EXPECT_EQ(h.port.AllBytes(), blockRequest);
+        Interpret(h, attempt == 2 ? badEcho : badReply);
+        Interpret(h, {badReply.begin(), badReply.begin() + 2});  // the hunt's cut of a reply
+        EXPECT_EQ(in.DumpAddress(), 0x100);
+        EXPECT_TRUE(h.commErr.Lines().empty());
+    }
+    AskForTheDumpBlock(h);
+    Interpret(h, badReply);
+    EXPECT_EQ(in.DumpAddress(), 0x140);
+    EXPECT_EQ(h.commErr.Lines(), std::vector<std::string>{"Comm err: <dump block 0x0100 unread>"});
+    EXPECT_EQ(h.rcvd.Lines().back(), "RCVD: 14:03:22 Interp: dump block 0x100 unread after 4 tries");
+
+    h.port.chunks.clear();
+    AskForTheDumpBlock(h);
+    EXPECT_EQ(h.port.AllBytes(), (Bytes{0xF4, 0x58, 0x02, 0x01, 0x40, 0x71}));
+    Interpret(h, MakeFrame(2, Bytes(64, 0)));
+    EXPECT_EQ(in.DumpAddress(), 0x180);
 }
 
 TEST(FailedFrames, StoreNothing)
