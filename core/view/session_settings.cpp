@@ -1,5 +1,6 @@
 #include "view/session_settings.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 
@@ -7,21 +8,36 @@
 
 namespace {
 
-// One number field as text and back.
+bool IsSwitch(int64_t value) { return value == 0 || value == 1; }
+bool IsBaudRate(int64_t value) { return value > 0 && value <= INT32_MAX; }
+bool IsByteSize(int64_t value) { return value >= 5 && value <= 8; }
+// None, odd, even; one, one and a half, two stop bits.
+bool IsParityOrStopBits(int64_t value) { return value >= 0 && value <= 2; }
+// The logging-delay list offers these seconds.
+bool IsLogDelay(int64_t value) { return value == 0 || value == 1 || value == 2 || value == 10; }
+
+// One number field as text and back, and the values the link and the
+// dialogs can take.
 struct NumberField {
     const char* name;
     int32_t SessionSettings::*member;
+    bool (*allowed)(int64_t);
 };
 
 // Every number field but the port, in the order the text has them. The port
 // ("COM1") and the monitor list have forms of their own, below.
 constexpr NumberField kNumbers[] = {
-    {"baud", &SessionSettings::baudRate},        {"byte_size", &SessionSettings::byteSize},
-    {"parity", &SessionSettings::parity},        {"stop_bits", &SessionSettings::stopBits},
-    {"dsr_flow", &SessionSettings::dsrFlow},     {"cts_flow", &SessionSettings::ctsFlow},
-    {"xon_xoff", &SessionSettings::xonXoff},     {"display_comm", &SessionSettings::displayComm},
-    {"filtered", &SessionSettings::filtered},    {"log_delay_s", &SessionSettings::logDelaySec},
-    {"reconnect", &SessionSettings::reconnect},
+    {"baud", &SessionSettings::baudRate, IsBaudRate},
+    {"byte_size", &SessionSettings::byteSize, IsByteSize},
+    {"parity", &SessionSettings::parity, IsParityOrStopBits},
+    {"stop_bits", &SessionSettings::stopBits, IsParityOrStopBits},
+    {"dsr_flow", &SessionSettings::dsrFlow, IsSwitch},
+    {"cts_flow", &SessionSettings::ctsFlow, IsSwitch},
+    {"xon_xoff", &SessionSettings::xonXoff, IsSwitch},
+    {"display_comm", &SessionSettings::displayComm, IsSwitch},
+    {"filtered", &SessionSettings::filtered, IsSwitch},
+    {"log_delay_s", &SessionSettings::logDelaySec, IsLogDelay},
+    {"reconnect", &SessionSettings::reconnect, IsSwitch},
 };
 
 // A field added to the value and not to the forms here would be neither
@@ -32,14 +48,23 @@ static_assert(sizeof(SessionSettings) == RoundedUp(kFieldsWritten * sizeof(int32
                                              sizeof(std::array<std::string, kMonitorSlots>),
               "a session setting was added: give it its place in Text and Parse (and kNumbers)");
 
-std::optional<int32_t> Number(const std::string& text)
+// A decimal number; one too large for any field reads as the largest.
+std::optional<int64_t> Number(const std::string& text)
 {
     if (text.empty()) return std::nullopt;
     char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
+    const long long value = std::strtoll(text.c_str(), &end, 10);
     if (*end != '\0') return std::nullopt;
-    return static_cast<int32_t>(value);
+    return static_cast<int64_t>(value);
 }
+
+// What a text held that no field can take, and what was taken instead.
+std::string Refusal(const std::string& pair, const std::string& taken)
+{
+    return pair + " is out of range: " + taken + " taken";
+}
+
+constexpr int64_t kPorts = 4;  // COM1..COM4
 
 }  // namespace
 
@@ -50,8 +75,9 @@ std::string SessionSettings::Text() const
     return text + " monitor=" + MonitorList(monitor);
 }
 
-SessionSettings SessionSettings::Parse(const std::string& text, SessionSettings base)
+SessionSettings SessionSettings::Parse(const std::string& text, SessionSettings base, std::vector<std::string>* refused)
 {
+    const SessionSettings defaults;
     for (size_t start = 0; start < text.size();) {
         const size_t end = std::min(text.find(' ', start), text.size());
         const std::string pair = text.substr(start, end - start);
@@ -61,13 +87,21 @@ SessionSettings SessionSettings::Parse(const std::string& text, SessionSettings 
         const std::string name = pair.substr(0, equals);
         const std::string value = pair.substr(equals + 1);
         if (name == "port" && value.rfind("COM", 0) == 0) {
-            if (const auto number = Number(value.substr(3))) base.portIndex = *number - 1;
+            if (const auto number = Number(value.substr(3))) {
+                const bool known = *number >= 1 && *number <= kPorts;
+                base.portIndex = known ? static_cast<int32_t>(*number - 1) : defaults.portIndex;
+                if (!known && refused) refused->push_back(Refusal(pair, "COM1"));
+            }
         } else if (name == "monitor") {
             if (const auto texts = MonitorTexts(value)) base.monitor = *texts;
         }
         for (const NumberField& field : kNumbers) {
             if (name != field.name) continue;
-            if (const auto number = Number(value)) base.*field.member = *number;
+            const auto number = Number(value);
+            if (!number) continue;
+            const bool allowed = field.allowed(*number);
+            base.*field.member = allowed ? static_cast<int32_t>(*number) : defaults.*field.member;
+            if (!allowed && refused) refused->push_back(Refusal(pair, std::to_string(defaults.*field.member)));
         }
     }
     return base;

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/monitor_slots.h"
 
@@ -34,8 +35,11 @@ struct SessionSettings {
     // "port=COM1 baud=8192 ... monitor=0,1,2,3,4,5,7c,7f"
     std::string Text() const;
     // The fields a text names, over `base`: names it does not know (from a
-    // newer program) are passed over, and an older text leaves the rest.
-    static SessionSettings Parse(const std::string& text, SessionSettings base);
+    // newer program) are passed over, and an older text leaves the rest. A
+    // value no dialog or port can take (a damaged or hand-edited text) falls
+    // back to its field's default, and `refused` gets a line saying which.
+    static SessionSettings Parse(const std::string& text, SessionSettings base,
+                                 std::vector<std::string>* refused = nullptr);
 
     // What a replay shows from its recording (the panel's and the logs'
     // switches, the monitored addresses) over the link's own settings here.

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "panes/main_frame_panes.h"
 #include "platform/replay/recording.h"
 #include "protocol/interp.h"
 #include "record/archive_reader.h"
@@ -50,7 +51,12 @@ bool ReadReplaySource(const std::string& path, const std::string& session, Recor
 void ApplyRecordedSettings(CLarkspinView& view, const std::string& settings, bool displayComm)
 {
     const SessionSettings live = view.Settings();
-    SessionSettings shown = live.WithShownFrom(SessionSettings::Parse(settings, live));
+    std::vector<std::string> refused;
+    SessionSettings shown = live.WithShownFrom(SessionSettings::Parse(settings, live, &refused));
+    for (const std::string& refusal : refused) {
+        const std::string report = "<recorded settings: " + refusal + ">";
+        ReportCommError(report.data(), static_cast<int>(report.size()));
+    }
     if (displayComm) shown.displayComm = 1;
     view.ApplySettings(shown);
 }

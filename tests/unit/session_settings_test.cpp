@@ -54,6 +54,31 @@ TEST(SessionSettings, AnOlderOrNewerTextReadsAsFarAsItGoes)
     EXPECT_EQ(SessionSettings{}.Text().rfind("port=COM1 baud=8192 ", 0), 0u);
 }
 
+// A damaged or hand-edited text never hands the dialogs or the port a value
+// they cannot take: each such field falls back to its default, and says so.
+TEST(SessionSettings, AValueOutOfRangeFallsBackToItsDefaultAndSaysWhich)
+{
+    std::vector<std::string> refused;
+    const SessionSettings read = SessionSettings::Parse(
+        "port=COM0 baud=99999999999 byte_size=9 log_delay_s=5 filtered=7 reconnect=1 stop_bits=2", EveryFieldChanged(),
+        &refused);
+    const SessionSettings defaults;
+    EXPECT_EQ(read.portIndex, defaults.portIndex);
+    EXPECT_EQ(read.baudRate, defaults.baudRate);
+    EXPECT_EQ(read.byteSize, defaults.byteSize);
+    EXPECT_EQ(read.logDelaySec, defaults.logDelaySec);
+    EXPECT_EQ(read.filtered, defaults.filtered);
+    EXPECT_EQ(read.reconnect, 1);
+    EXPECT_EQ(read.stopBits, 2);
+    EXPECT_EQ(read.parity, 2);  // not named: kept
+    EXPECT_EQ(refused, (std::vector<std::string>{"port=COM0 is out of range: COM1 taken",
+                                                 "baud=99999999999 is out of range: 8192 taken",
+                                                 "byte_size=9 is out of range: 8 taken",
+                                                 "log_delay_s=5 is out of range: 0 taken",
+                                                 "filtered=7 is out of range: 1 taken"}));
+    EXPECT_EQ(SessionSettings::Parse("port=COM4", SessionSettings{}).portIndex, 3);
+}
+
 TEST(SessionSettings, CurrentAndApplyAreTheRunningSessions)
 {
     CoreHarness h;
