@@ -8,7 +8,9 @@
 //     archive's queue while its writer is stuck);
 //   - kDropOldest: the oldest make room, and are counted;
 //   - kClose: the taker has fallen behind for good; the queue empties and
-//     takes nothing more (an export, a page's client).
+//     takes nothing more (a live export, a page's client);
+//   - kWait: the one who pushes waits for room (an export of a replay, where
+//     nothing is live and the replay is held back rather than lose a row).
 // Every call may come from any thread.
 #include <chrono>
 #include <condition_variable>
@@ -20,7 +22,7 @@
 #include <optional>
 #include <utility>
 
-enum class Overflow { kDropNewest, kDropOldest, kClose };
+enum class Overflow { kDropNewest, kDropOldest, kClose, kWait };
 
 template <typename T>
 class BoundedQueue {
@@ -42,9 +44,11 @@ public:
     bool Push(T item, bool evenWhenFull = false)
     {
         {
-            std::lock_guard lock(m_lock);
+            std::unique_lock lock(m_lock);
             if (m_closed) return false;
             const size_t size = SizeOf(item);
+            if (!evenWhenFull && m_overflow == Overflow::kWait) WaitForRoom(lock, size);
+            if (m_closed) return false;
             if (!evenWhenFull && m_size + size > m_limit && !MakeRoom(size, item)) return false;
             m_size += size;
             m_items.push_back(std::move(item));
@@ -77,6 +81,7 @@ public:
         std::deque<T> taken;
         taken.swap(m_items);
         m_size = 0;
+        m_roomMade.notify_all();
         return taken;
     }
 
@@ -90,6 +95,7 @@ public:
         T item = std::move(m_items.front());
         m_items.pop_front();
         m_size -= SizeOf(item);
+        m_roomMade.notify_all();
         return item;
     }
 
@@ -120,11 +126,13 @@ public:
     }
 
     // Until the queue is closed or `until` has come, whatever is pushed
-    // meanwhile (a taker that takes once a period); whether it is closed.
+    // meanwhile (a taker that takes once a period), or until one who pushes
+    // waits for room; whether it is closed.
     bool WaitForClose(Clock::time_point until) const
     {
         std::unique_lock lock(m_lock);
-        return m_closedNow.wait_until(lock, until, [this] { return m_closed; });
+        m_closedNow.wait_until(lock, until, [this] { return m_closed || m_pushersWaiting > 0; });
+        return m_closed;
     }
 
     // Let go so far, and since the last call.
@@ -155,6 +163,19 @@ private:
     {
         m_itemsCame.notify_all();
         m_closedNow.notify_all();
+        m_roomMade.notify_all();
+    }
+
+    // Under the lock, until the item fits or the queue closes; an item
+    // larger than the limit waits for an empty queue. The taker that takes
+    // once a period is woken to make the room.
+    void WaitForRoom(std::unique_lock<std::mutex>& lock, size_t size)
+    {
+        if (m_closed || m_size == 0 || m_size + size <= m_limit) return;
+        ++m_pushersWaiting;
+        m_closedNow.notify_all();
+        m_roomMade.wait(lock, [&] { return m_closed || m_size == 0 || m_size + size <= m_limit; });
+        --m_pushersWaiting;
     }
 
     // Under the lock: true when the item may be queued after all.
@@ -173,6 +194,7 @@ private:
                 CloseEmpty();
                 Closing();
                 return false;
+            case Overflow::kWait: return true;  // WaitForRoom made it
         }
         return false;
     }
@@ -193,6 +215,8 @@ private:
     // close alone, so that a push does not wake it.
     mutable std::condition_variable m_itemsCame;
     mutable std::condition_variable m_closedNow;
+    mutable std::condition_variable m_roomMade;  // for those who push, under kWait
+    int m_pushersWaiting = 0;
     std::deque<T> m_items;
     size_t m_size = 0;
     bool m_closed = false;

@@ -7,5 +7,7 @@
 
 class ConsoleOutput;
 
-// A file that got no row is the silent failure users dread: say so.
-void ReportEmptyExports(const std::vector<std::unique_ptr<CycleExport>>& exports, ConsoleOutput& console);
+// Writes out what the exports hold and closes them. A file that got no row
+// is the silent failure users dread, and one cut short a loss: says so;
+// false when one was cut short.
+bool ReportExports(const std::vector<std::unique_ptr<CycleExport>>& exports, ConsoleOutput& console);

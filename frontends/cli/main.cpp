@@ -169,7 +169,7 @@ void DefineOptions(CLI::App& app, Options& o)
         ->type_name("FILE");
     app.footer(
         "Exit status: 0 done, 1 the connect failed, 2 bad options, 3 the device was lost and not back at the end, "
-        "4 a log, an export or the live page could not be opened, 5 the recording missed cycles (its archive failed "
+        "4 a log, an export or the live page could not be opened, or an export was cut short, 5 the recording missed cycles (its archive failed "
         "for longer than it could hold them). " +
         std::string(ConsoleControl::MarkerHelp()));
     DefineCellOptions(app, o.cells);
@@ -213,6 +213,7 @@ void CompleteSetup(Options& o)
     if (!o.csv.empty()) o.setup.exports.push_back({o.csv, false});
     if (!o.msl.empty()) o.setup.exports.push_back({o.msl, true});
     o.setup.units = ParseUnitSystem(o.units).value_or(UnitSystem::kUs);
+    o.setup.replay = !o.replay.empty();
     if (o.from || o.to)
         o.setup.exportRange = std::pair{o.from.value_or(0), o.to.value_or(std::numeric_limits<double>::infinity())};
 }
@@ -562,7 +563,7 @@ int main(int argc, char** argv)
     }
     // The session is closed: every cycle has been told.
     if (status != kExitConnectFailed && status != kExitLogNotOpened) PrintLinkSummary(statistics, clock, console);
-    ReportEmptyExports(setup.Exports(), console);
+    if (!ReportExports(setup.Exports(), console) && status == kExitDone) status = kExitLogNotOpened;
     if (cells && status != kExitConnectFailed && !PrintCells(*cells, o.cells, console)) status = kExitLogNotOpened;
     SessionArchive* archive = setup.Archive();
     if (archive) archive->Finish();

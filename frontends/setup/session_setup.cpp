@@ -21,7 +21,7 @@ std::string ProblemWithSetup(const SetupOptions& options)
 bool SessionSetup::Open(const SetupOptions& options, Report report, std::string* problem)
 {
     m_report = std::move(report);
-    if (!BindPorts(options, problem) || !OpenExports(options.exports, options.units, problem)) return false;
+    if (!BindPorts(options, problem) || !OpenExports(options, problem)) return false;
     if (options.exportRange) {
         for (const auto& cycleExport : m_exports)
             cycleExport->KeepOnly(options.exportRange->first, options.exportRange->second);
@@ -51,18 +51,20 @@ bool SessionSetup::BindPorts(const SetupOptions& options, std::string* problem)
     return true;
 }
 
-bool SessionSetup::OpenExports(const std::vector<ExportRequest>& requests, UnitSystem units, std::string* problem)
+bool SessionSetup::OpenExports(const SetupOptions& options, std::string* problem)
 {
-    for (const ExportRequest& request : requests) {
+    const ExportFile::Pace pace = options.replay ? ExportFile::Pace::kReplay : ExportFile::Pace::kLive;
+    for (const ExportRequest& request : options.exports) {
         std::string why;
-        auto file = ExportFile::Create(request.path, m_report, &why);
+        auto file = ExportFile::Create(request.path, pace, m_report, &why);
         if (!file) {
             *problem = "cannot write " + request.path + ": " + why;
             m_exports.clear();
             return false;
         }
         m_exports.push_back(std::make_unique<CycleExport>(
-            std::move(file), request.msl ? MslFormat(units) : CsvFormat(units), VersionInfo().productVersion));
+            std::move(file), request.msl ? MslFormat(options.units) : CsvFormat(options.units),
+            VersionInfo().productVersion));
     }
     return true;
 }

@@ -31,6 +31,9 @@ struct SetupOptions {
     // to the exports; none: every cycle.
     std::optional<std::pair<double, double>> exportRange;
     UnitSystem units = UnitSystem::kUs;  // of the exports
+    // The session replays a recording: the exports hold it back for the
+    // disk, where a live one stops when the disk falls behind.
+    bool replay = false;
 };
 
 // What in the options cannot be used; empty when they hold together.
@@ -59,7 +62,7 @@ public:
 
 private:
     bool BindPorts(const SetupOptions& options, std::string* problem);
-    bool OpenExports(const std::vector<ExportRequest>& requests, UnitSystem units, std::string* problem);
+    bool OpenExports(const SetupOptions& options, std::string* problem);
     void OpenArchive(const std::string& path);
 
     Report m_report;

@@ -27,6 +27,10 @@ public:
     void KeepOnly(double fromSeconds, double toSeconds);
 
     int64_t Rows() const { return m_rows; }
+    // Writes out the rows queued and closes the file; no row comes after.
+    void Finish() { m_file->Finish(); }
+    // Rows were lost: the disk fell behind a live run, or a write failed.
+    bool Failed() const { return m_file->Failed(); }
     const std::string& Path() const { return m_file->Path(); }
 
 private:

@@ -14,8 +14,11 @@ constexpr auto kFlushEvery = std::chrono::seconds(1);
 
 // What the callers and the writer share; the writer may outlive nothing of it.
 struct ExportFile::Queue {
-    BoundedQueue<std::string> texts{kQueueLimitBytes, Overflow::kClose,
-                                    [](const std::string& text) { return text.size(); }};
+    explicit Queue(Overflow overflow) : texts(kQueueLimitBytes, overflow, [](const std::string& text) { return text.size(); })
+    {
+    }
+
+    BoundedQueue<std::string> texts;
     std::atomic<bool> failed{false};  // said once: the export stopped
     std::string path;
     ReportFailure reportFailure;
@@ -29,32 +32,38 @@ struct ExportFile::Queue {
     }
 };
 
-std::unique_ptr<ExportFile> ExportFile::Create(const std::string& path, ReportFailure reportFailure, std::string* error)
+std::unique_ptr<ExportFile> ExportFile::Create(const std::string& path, Pace pace, ReportFailure reportFailure,
+                                               std::string* error)
 {
     std::FILE* file = OpenOutputStream(path, error);
     if (file == nullptr) return nullptr;
-    return std::unique_ptr<ExportFile>(new ExportFile(path, file, std::move(reportFailure)));
+    return std::unique_ptr<ExportFile>(new ExportFile(path, file, pace, std::move(reportFailure)));
 }
 
-ExportFile::ExportFile(std::string path, std::FILE* file, ReportFailure reportFailure)
-    : m_path(std::move(path)), m_queue(std::make_shared<Queue>())
+ExportFile::ExportFile(std::string path, std::FILE* file, Pace pace, ReportFailure reportFailure)
+    : m_path(std::move(path)), m_queue(std::make_shared<Queue>(pace == Pace::kReplay ? Overflow::kWait : Overflow::kClose))
 {
     m_queue->path = m_path;
     m_queue->reportFailure = std::move(reportFailure);
     m_writer = std::thread([queue = m_queue, file] { WriteQueued(queue, file); });
 }
 
-ExportFile::~ExportFile()
+void ExportFile::Finish()
 {
     m_queue->texts.Close();  // what is queued is still written
-    m_writer.join();
+    if (m_writer.joinable()) m_writer.join();
 }
 
-// A full queue closes itself: the disk has fallen behind.
+ExportFile::~ExportFile() { Finish(); }
+
+// Live, a full queue closes itself: the disk has fallen behind. A closed
+// queue after a failed write takes nothing more, said already.
 void ExportFile::Append(std::string text)
 {
     if (!m_queue->texts.Push(std::move(text))) m_queue->Fail("the disk fell behind");
 }
+
+bool ExportFile::Failed() const { return m_queue->failed; }
 
 // Takes what is queued once a second (and at the close), writes it, and
 // closes the file at the end.
@@ -70,6 +79,6 @@ void ExportFile::WriteQueued(const std::shared_ptr<Queue>& queue, std::FILE* fil
             queue->Fail(std::strerror(errno));
         }
     }
-    if (std::fclose(file) != 0 && !queue->failed && queue->reportFailure)
+    if (std::fclose(file) != 0 && !queue->failed.exchange(true) && queue->reportFailure)
         queue->reportFailure("<export error: " + queue->path + ": " + std::strerror(errno) + ">");
 }

@@ -9,7 +9,7 @@ trap 'kill $sim $fast 2>/dev/null; [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EX
 # Sessions are recorded by default: into the test's own folder.
 export XDG_DATA_HOME="$work/data"
 
-"$sim_tool" --duration 90 > "$work/sim.out" &
+"$sim_tool" --duration 300 > "$work/sim.out" &
 sim=$!
 device=$(device_of "$work/sim.out") || exit 1
 
@@ -85,6 +85,22 @@ head -n 1 "$work/metric.csv" | grep -q ',Road speed (km/h),.*,Coolant temperatur
     fail "the metric CSV header: $(head -n 1 "$work/metric.csv")"
 "$log_tool" --replay "$work/replayed.sqlite" --fast --units imperial --csv /dev/null > /dev/null 2>&1 &&
     fail "--units imperial was taken"
+# A long drive exports whole, with every row: a replay waits for its writer
+# instead of dropping. The recording's chunks repeated make 140,000 cycles.
+cp "$work/replayed.sqlite" "$work/long.sqlite"
+recorded=$(sqlite3 "$work/long.sqlite" 'select count(*) from cycles')
+copies=$(( 140000 / recorded + 1 ))
+sqlite3 "$work/long.sqlite" "
+    WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < $copies),
+         span(us, seqs) AS (SELECT max(end_us) + 1, max(seq) + 1 FROM chunks)
+    INSERT INTO chunks SELECT session_id, seq + n * seqs, t_us + n * us, end_us + n * us, direction, bytes
+        FROM chunks, k, span;
+    UPDATE sessions SET length_us = length_us + $copies * (SELECT max(end_us) FROM chunks) / ($copies + 1);" ||
+    fail "the long drive could not be made"
+"$log_tool" --replay "$work/long.sqlite" --fast --csv "$work/long.csv" > /dev/null 2> "$work/long-err.txt" ||
+    fail "the long drive's export ended with $?: $(grep -v 'link:' "$work/long-err.txt" | head -3)"
+[ "$(wc -l < "$work/long.csv")" -gt 140000 ] || fail "the long drive's CSV has $(wc -l < "$work/long.csv") lines"
+! grep -q 'export error' "$work/long-err.txt" || fail "the long drive's export: $(grep 'export error' "$work/long-err.txt")"
 head -n 1 "$work/live.csv" | grep -q '^Time (s),Clock,Time counter (s),Engine speed (rpm),.*,Trouble codes,Failed frames,Marker'$'\r''$' ||
     fail "the CSV header: $(head -n 1 "$work/live.csv")"
 [ "$(wc -l < "$work/live.csv")" -ge 5 ] || fail "the CSV has $(wc -l < "$work/live.csv") lines"
@@ -271,7 +287,8 @@ status=$?
 grep -q 'a FIFO with no reader' "$work/err.txt" || fail "no word of the FIFO: $(cat "$work/err.txt")"
 
 # The figures along the way come without --duration too (the black box's
-# command line), and a file past the size limit stops only its export.
+# command line), and a file past the size limit stops only its export: the
+# run goes on to its end, and its status says the export was cut short.
 "$log_tool" --simulate --no-record --stats 1 > /dev/null 2> "$work/err.txt" &
 running=$!
 sleep 3.5
@@ -281,8 +298,9 @@ wait $running || fail "a run ended by SIGTERM ended with $?"
 grep -q 'nan' "$work/err.txt" && fail "--stats printed nan: $(cat "$work/err.txt")"
 (ulimit -f 1; "$log_tool" --simulate --no-record --duration 4 --csv "$work/limited.csv" > /dev/null 2> "$work/err.txt")
 status=$?
-[ $status -eq 0 ] || fail "a file past ulimit -f ended the run with $status"
+[ $status -eq 4 ] || fail "a file past ulimit -f ended the run with $status"
 grep -q 'export stopped' "$work/err.txt" || fail "no word of the export that stopped: $(cat "$work/err.txt")"
+grep -q 'cycles per second' "$work/err.txt" || fail "the run with a stopped export did not go on to its end"
 
 "$log_tool" --simulate --comm-log "$work/no-such-folder/c.txt" --duration 1 > /dev/null 2> "$work/err.txt"
 [ $? -eq 4 ] || fail "a log that could not be opened did not end the run with 4"

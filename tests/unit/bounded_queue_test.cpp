@@ -3,6 +3,7 @@
 // waits no longer than it was told.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,36 @@ TEST(BoundedQueue, ATakerWaitsNoLongerThanItWasToldAndAClosedQueueIsTakenToItsEn
     EXPECT_EQ(queue.TakeOne(Queue::Clock::now() + std::chrono::hours(1)), std::nullopt);  // at once: closed
     queue.Discard();
     EXPECT_FALSE(queue.Push("more"));
+}
+
+// Where nothing is live, one who pushes into a full queue waits for room,
+// waking a taker that takes once a period, and nothing is let go; a queue
+// closed meanwhile lets the pusher go.
+TEST(BoundedQueue, UnderTheWaitRuleAFullQueueHoldsThePusherBackAndLosesNothing)
+{
+    Queue queue(3, Overflow::kWait);
+    std::vector<std::string> taken;
+    auto taker = std::async(std::launch::async, [&] {
+        for (bool closing = false; !closing;) {
+            closing = queue.WaitForClose(Queue::Clock::now() + std::chrono::hours(1));
+            for (std::string& item : queue.TakeAll(Queue::Clock::now())) taken.push_back(item);
+        }
+    });
+    std::vector<std::string> pushed;
+    for (int i = 0; i < 1000; ++i) {
+        pushed.push_back(std::to_string(i));
+        ASSERT_TRUE(queue.Push(pushed.back()));
+    }
+    queue.Close();
+    taker.get();
+    EXPECT_EQ(taken, pushed);
+    EXPECT_EQ(queue.DroppedCount(), 0u);
+
+    Queue full(1, Overflow::kWait);
+    full.Push("a");
+    auto held = std::async(std::launch::async, [&] { return full.Push("b"); });
+    full.Discard();
+    EXPECT_FALSE(held.get());
 }
 
 }  // namespace

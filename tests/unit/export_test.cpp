@@ -42,7 +42,7 @@ protected:
     {
         std::string error;
         auto file = ExportFile::Create(
-            path.string(), [this](const std::string& line) { Report(line); }, &error);
+            path.string(), ExportFile::Pace::kLive, [this](const std::string& line) { Report(line); }, &error);
         EXPECT_TRUE(file) << error;
         return std::make_unique<CycleExport>(std::move(file), std::move(format), "9.9");
     }
@@ -204,18 +204,49 @@ TEST_F(ExportTest, AFullDiskStopsTheExportWithOneReport)
     std::string error;
     {
         auto file = ExportFile::Create(
-            "/dev/full", [this](const std::string& line) { Report(line); }, &error);
+            "/dev/full", ExportFile::Pace::kLive, [this](const std::string& line) { Report(line); }, &error);
         ASSERT_TRUE(file) << error;
         for (int i = 0; i < 100; ++i) file->Append(std::string(1000, 'x'));
+        file->Finish();
+        EXPECT_TRUE(file->Failed());
     }
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0], "<export error: /dev/full: No space left on device, export stopped>");
 }
 
+// Rows come faster than a disk takes them: live, the export stops and says
+// so; in a replay it holds the replay back and writes every row.
+TEST_F(ExportTest, ADiskBehindStopsALiveExportAndHoldsAReplayBack)
+{
+    const std::string row(300, 'r');
+    const size_t rows = 4 * ExportFile::kQueueLimitBytes / row.size();
+    for (const ExportFile::Pace pace : {ExportFile::Pace::kLive, ExportFile::Pace::kReplay}) {
+        const bool live = pace == ExportFile::Pace::kLive;
+        SCOPED_TRACE(live ? "live" : "replay");
+        reports.clear();
+        const fs::path path = folder / "rows.csv";
+        std::string error;
+        auto file = ExportFile::Create(
+            path.string(), pace, [this](const std::string& line) { Report(line); }, &error);
+        ASSERT_TRUE(file) << error;
+        for (size_t i = 0; i < rows; ++i) file->Append(row);
+        file->Finish();
+        EXPECT_EQ(file->Failed(), live);
+        if (live) {
+            EXPECT_EQ(reports, std::vector<std::string>{"<export error: " + path.string() +
+                                                        ": the disk fell behind, export stopped>"});
+            continue;
+        }
+        EXPECT_TRUE(reports.empty());
+        EXPECT_EQ(fs::file_size(path), rows * row.size());
+    }
+}
+
 TEST_F(ExportTest, AFileThatCannotBeMadeSaysWhy)
 {
     std::string error;
-    EXPECT_FALSE(ExportFile::Create((folder / "no-such-folder" / "a.csv").string(), {}, &error));
+    EXPECT_FALSE(
+        ExportFile::Create((folder / "no-such-folder" / "a.csv").string(), ExportFile::Pace::kLive, {}, &error));
     EXPECT_EQ(error, "No such file or directory");
 }
 
