@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <algorithm>
 #include <cmath>
 #include <chrono>
 #include <filesystem>
@@ -230,13 +231,23 @@ bool SameFile(const std::string& a, const std::string& b)
 }
 
 // Two outputs, or an output and the recording read, that are one file
-// would destroy each other; empty when there are none.
+// would destroy each other; empty when there are none. An archive's side
+// files are the archive too: SQLite keeps its latest writes and its locks
+// there.
 std::string FilesNamedTwice(const Options& o)
 {
     std::vector<std::pair<std::string, std::string>> files = {{"--replay", o.replay},  {"--comm-log", o.commLog},
                                                               {"--run-log", o.runLog}, {"--csv", o.csv},
                                                               {"--msl", o.msl},        {"--cells-csv", o.cells.csv}};
     if (!o.noRecord && o.replay.empty()) files.emplace_back("--record", ArchivePath(o));
+    const auto archive = std::find_if(files.begin(), files.end(), [](const auto& file) {
+        return (file.first == "--replay" || file.first == "--record") && !file.second.empty();
+    });
+    if (archive != files.end()) {
+        const auto [option, path] = *archive;
+        for (const char* side : {"-wal", "-shm", "-journal"})
+            files.emplace_back(option + " (its " + side + " file)", path + side);
+    }
     for (size_t i = 0; i < files.size(); ++i) {
         for (size_t j = i + 1; j < files.size(); ++j) {
             const auto& [optionA, pathA] = files[i];

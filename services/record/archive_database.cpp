@@ -131,10 +131,16 @@ bool ArchiveDatabase::Open(const std::string& path, const std::string& programVe
 // WAL: a reader never blocks the writer, and a kill loses at most the
 // transaction under way. FULL syncs each commit (one a second), so that a
 // power cut, too, loses only the second under way and not every commit
-// since the last checkpoint. The schema is made once, by whoever comes first.
+// since the last checkpoint. The WAL is kept small, checkpointed at 64
+// pages (256 KiB) and cut back to that after: on a board's small disk it
+// must not hold the room the recording needs (it holds a page again for
+// each commit that changes it). The schema is made once, by whoever comes
+// first.
 bool ArchiveDatabase::SetUp()
 {
-    if (!Execute("PRAGMA journal_mode=WAL") || !Execute("PRAGMA synchronous=FULL")) return false;
+    if (!Execute("PRAGMA journal_mode=WAL") || !Execute("PRAGMA synchronous=FULL") ||
+        !Execute("PRAGMA wal_autocheckpoint=64") || !Execute("PRAGMA journal_size_limit=262144"))
+        return false;
     if (!Execute("BEGIN IMMEDIATE")) return false;
     sqlite3_stmt* version = nullptr;
     sqlite3_prepare_v2(m_db, "PRAGMA user_version", -1, &version, nullptr);
@@ -149,6 +155,15 @@ bool ArchiveDatabase::SetUp()
         return false;
     }
     return Execute("COMMIT");
+}
+
+// A write that failed for want of room left the WAL as large as it grew:
+// its pages go into the archive and the file is emptied, so that the room
+// that came back is the recording's. A reader holding the WAL keeps it
+// (the checkpoint gives up at the busy time-out).
+void ArchiveDatabase::GiveBackTheLogsRoom()
+{
+    sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 }
 
 bool ArchiveDatabase::Prepared()

@@ -24,6 +24,9 @@ public:
     // Stores the items in one transaction; false with Error() set on failure.
     bool Store(const std::vector<ArchiveItem>& items);
     const std::string& Error() const { return m_error; }
+    // Checkpoints the WAL and empties its file, before a store is tried
+    // again after one failed.
+    void GiveBackTheLogsRoom();
 
 private:
     bool SetUp();

@@ -159,6 +159,8 @@ private:
                 return false;
             }
             m_database = std::move(database);
+        } else if (m_paused) {
+            m_database->GiveBackTheLogsRoom();
         }
         if (!m_gap.Empty()) {
             const ArchiveItem event = m_gap.Event();

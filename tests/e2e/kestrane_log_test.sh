@@ -260,7 +260,8 @@ echo "a-token-from-a-file" > "$work/token"
     > /dev/null 2> "$work/err.txt" || fail "--serve-token-file: $(cat "$work/err.txt")"
 grep -q '?token=a-token-from-a-file$' "$work/err.txt" || fail "the token file was not read: $(cat "$work/err.txt")"
 
-# Two outputs, or an output and the archive read, that are one file: refused
+# Two outputs, or an output and the archive read or its side files (-wal,
+# -shm, -journal, which are the archive too), that are one file: refused
 # before anything is opened, the archive untouched.
 cp "$work/replayed.sqlite" "$work/keep.sqlite"
 ln -s keep.sqlite "$work/keep-link.sqlite"
@@ -268,14 +269,17 @@ for bad in "--replay $work/keep.sqlite --csv $work/keep.sqlite" \
            "--replay $work/keep.sqlite --msl $work/keep-link.sqlite" \
            "--replay $work/keep.sqlite --comm-log $work/./keep.sqlite" \
            "--simulate --record $work/x.sqlite --csv $work/x.sqlite" \
-           "--simulate --comm-log $work/x.txt --csv $work/x.txt" "--simulate --csv $work/x.txt --msl $work/x.txt"; do
+           "--simulate --comm-log $work/x.txt --csv $work/x.txt" "--simulate --csv $work/x.txt --msl $work/x.txt" \
+           "--simulate --record $work/x.sqlite --csv $work/x.sqlite-shm" \
+           "--simulate --record $work/x.sqlite --comm-log $work/x.sqlite-wal" \
+           "--replay $work/keep.sqlite --msl $work/keep.sqlite-journal"; do
     # shellcheck disable=SC2086
     "$log_tool" $bad --duration 1 > /dev/null 2> "$work/err.txt"
     [ $? -eq 2 ] || fail "'$bad' was not refused"
     grep -q 'name one file' "$work/err.txt" || fail "no word of the file named twice: $(head -1 "$work/err.txt")"
 done
 cmp -s "$work/replayed.sqlite" "$work/keep.sqlite" || fail "the archive was touched"
-[ ! -e "$work/x.sqlite" ] && [ ! -e "$work/x.txt" ] || fail "a refused run opened a file"
+[ ! -e "$work/x.sqlite" ] && [ ! -e "$work/x.txt" ] && [ ! -e "$work/x.sqlite-shm" ] || fail "a refused run opened a file"
 "$log_tool" --simulate --no-record --duration 1 --csv /dev/null --msl /dev/null > /dev/null 2>&1 ||
     fail "two exports to /dev/null were refused"
 
