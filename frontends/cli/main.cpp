@@ -515,7 +515,7 @@ int main(int argc, char** argv)
     if (!o.replay.empty()) {
         auto recording = std::make_shared<Recording>();
         std::string error;
-        if (!ReadReplaySource(o.replay, o.session, recording.get(), &error)) {
+        if (!ReadReplaySource(o.replay, o.session, recording.get(), &error, StopRequested)) {
             std::fprintf(stderr, "kestrane-log: cannot replay %s: %s\n", o.replay.c_str(), error.c_str());
             return kExitConnectFailed;
         }

@@ -162,20 +162,44 @@ private:
     std::string m_monitor;
 };
 
-// Each frame's second since the first frame, across midnight.
+// Each frame's second since the first frame, across midnight. A clock set
+// back (by less than half a day) is no midnight: the time goes on from the
+// frame before.
 std::vector<int64_t> FrameSeconds(const std::vector<LoggedItem>& items)
 {
     std::vector<int64_t> seconds(items.size(), 0);
     std::optional<int> first, previous;
-    int64_t day = 0;
+    int64_t shift = 0;
     for (size_t i = 0; i < items.size(); ++i) {
         if (!items[i].frame) continue;
-        if (previous && items[i].timeOfDay < *previous) day += kDaySeconds;
-        if (!first) first = items[i].timeOfDay;
-        previous = items[i].timeOfDay;
-        seconds[i] = day + items[i].timeOfDay - *first;
+        const int timeOfDay = items[i].timeOfDay;
+        if (previous && timeOfDay < *previous) shift += *previous - timeOfDay > kDaySeconds / 2 ? kDaySeconds : *previous - timeOfDay;
+        if (!first) first = timeOfDay;
+        previous = timeOfDay;
+        seconds[i] = shift + timeOfDay - *first;
     }
     return seconds;
+}
+
+// The tool's longest line: a received frame the accumulator's size, in hex.
+constexpr std::streamsize kLongestLine = 4096;
+
+// The next line into *line, false at the end or when stopped. A longer one
+// is passed over in pieces, so that a file without line ends is neither held
+// in memory nor deaf to a stop.
+bool ReadLine(std::istream& log, std::string* line, const ReadingStopped& stopped)
+{
+    char text[kLongestLine + 1];
+    for (bool tooLong = false;; tooLong = true) {
+        if (stopped && stopped()) return false;
+        log.getline(text, sizeof text);
+        if (!log.fail()) {
+            *line = tooLong ? std::string() : std::string(text);
+            return true;
+        }
+        if (log.eof() || log.gcount() == 0) return false;
+        log.clear();  // a line longer than the text holds: on past the rest
+    }
 }
 
 void SetStart(int64_t lastWriteEpochSeconds, int firstTimeOfDay, int64_t spanSeconds, Recording* recording)
@@ -238,10 +262,14 @@ private:
 }  // namespace
 
 bool RecordingFromCommLog(std::istream& log, int64_t lastWriteEpochSeconds, const CommLogTiming& timing,
-                          Recording* recording, std::string* error)
+                          Recording* recording, std::string* error, const ReadingStopped& stopped)
 {
     LogItems read;
-    for (std::string line; std::getline(log, line);) read.Take(line);
+    for (std::string line; ReadLine(log, &line, stopped);) read.Take(line);
+    if (stopped && stopped()) {
+        *error = "stopped before its end";
+        return false;
+    }
     const std::vector<LoggedItem>& items = read.items;
     const auto firstFrame = std::find_if(items.begin(), items.end(), [](const LoggedItem& i) { return i.frame; });
     if (firstFrame == items.end()) {
@@ -271,7 +299,8 @@ bool RecordingFromCommLog(std::istream& log, int64_t lastWriteEpochSeconds, cons
     return true;
 }
 
-bool ReadCommLog(const std::string& path, const CommLogTiming& timing, Recording* recording, std::string* error)
+bool ReadCommLog(const std::string& path, const CommLogTiming& timing, Recording* recording, std::string* error,
+                 const ReadingStopped& stopped)
 {
     std::ifstream log(path, std::ios::binary);
     std::error_code failure;
@@ -281,5 +310,5 @@ bool ReadCommLog(const std::string& path, const CommLogTiming& timing, Recording
         return false;
     }
     const auto writtenAt = std::chrono::file_clock::to_sys(written);
-    return RecordingFromCommLog(log, std::chrono::system_clock::to_time_t(writtenAt), timing, recording, error);
+    return RecordingFromCommLog(log, std::chrono::system_clock::to_time_t(writtenAt), timing, recording, error, stopped);
 }

@@ -1,6 +1,7 @@
 #include "record/replay_source.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -33,8 +34,17 @@ bool IsArchive(const std::string& path)
 
 }  // namespace
 
-bool ReadReplaySource(const std::string& path, const std::string& session, Recording* recording, std::string* error)
+bool ReadReplaySource(const std::string& path, const std::string& session, Recording* recording, std::string* error,
+                      const ReadingStopped& stopped)
 {
+    // A FIFO's open waits for a writer, and a device never ends: neither
+    // is a recording. Asked without opening it.
+    std::error_code failure;
+    const std::filesystem::file_status status = std::filesystem::status(path, failure);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        *error = "not a file: a recording is an archive or a comm log";
+        return false;
+    }
     if (!std::ifstream(path)) {
         *error = "cannot open it";
         return false;
@@ -45,7 +55,7 @@ bool ReadReplaySource(const std::string& path, const std::string& session, Recor
         return false;
     }
     const CommLogTiming timing{CLarkspinView::kFrameGapMs, static_cast<int>(CInterp::kCycleStalledAfterMs)};
-    return ReadCommLog(path, timing, recording, error);
+    return ReadCommLog(path, timing, recording, error, stopped);
 }
 
 void ApplyRecordedSettings(CLarkspinView& view, const std::string& settings, bool displayComm)

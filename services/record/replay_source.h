@@ -4,12 +4,16 @@
 // view as the live session had them.
 #include <string>
 
+#include "record/comm_log_reader.h"
+
 class CLarkspinView;
 struct Recording;
 
 // What --replay names: a session of an archive (an id or "last"; empty for
-// the default), or a classic comm log. False with *error when it cannot be read.
-bool ReadReplaySource(const std::string& path, const std::string& session, Recording* recording, std::string* error);
+// the default), or a classic comm log, read until `stopped` says so. False
+// with *error when it cannot be read, or is not a file (a FIFO, a device).
+bool ReadReplaySource(const std::string& path, const std::string& session, Recording* recording, std::string* error,
+                      const ReadingStopped& stopped = {});
 
 // "display_comm=1 filtered=0 log_delay_s=2 monitor=0,1,..." as the session
 // recorded them; the comm display also stays on when asked for.

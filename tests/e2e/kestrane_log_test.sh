@@ -306,6 +306,15 @@ status=$?
 grep -q 'export stopped' "$work/err.txt" || fail "no word of the export that stopped: $(cat "$work/err.txt")"
 grep -q 'cycles per second' "$work/err.txt" || fail "the run with a stopped export did not go on to its end"
 
+# Neither a device nor a FIFO is a recording: refused at once, the FIFO not
+# even opened (its open would wait for a writer).
+mkfifo "$work/fifo"
+for source in /dev/zero "$work/fifo"; do
+    timeout 20 "$log_tool" --replay "$source" --fast > /dev/null 2> "$work/err.txt"
+    status=$?
+    [ $status -eq 1 ] && grep -q 'not a file' "$work/err.txt" || fail "--replay $source ended with $status: $(cat "$work/err.txt")"
+done
+
 "$log_tool" --simulate --comm-log "$work/no-such-folder/c.txt" --duration 1 > /dev/null 2> "$work/err.txt"
 [ $? -eq 4 ] || fail "a log that could not be opened did not end the run with 4"
 grep -q 'cannot open the comm log' "$work/err.txt" || fail "no word of the log that could not be opened"

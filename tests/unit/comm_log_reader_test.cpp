@@ -112,6 +112,30 @@ TEST(CommLogReader, ALogWithoutFramesIsRefused)
     EXPECT_EQ(error, "no \"Interp: at\" lines in it");
 }
 
+// What is not a comm log's line (a file without line ends) is passed over,
+// and the lines after it still read; a clock set back is no midnight.
+TEST(CommLogReader, AnOverlongLineIsPassedOverAndAClockSetBackGoesOnFromTheFrameBefore)
+{
+    Recording recording;
+    const std::vector<std::string> entries =
+        Entries(std::string(100'000, '\0') + "\r\n" + "10:20:00 Interp: at read echo cmnd0100  F4,57,1,0,B4,\r\n" +
+                    std::string(9000, 'x') +
+                    "\r\n"
+                    "10:00:01 Interp: at read echo cmnd0101  F4,57,1,1,B3,\r\n"
+                    "10:00:02 Interp: at read echo cmnd0102  F4,57,1,2,B2,\r\n",
+                &recording);
+    EXPECT_EQ(entries, (std::vector<std::string>{"0 read 5", "500000 read 5", "1000000 read 5"}));
+}
+
+TEST(CommLogReader, AReadingStoppedEndsWithoutARecording)
+{
+    std::istringstream in("10:00:01 Interp: at read echo cmnd0100  F4,57,1,0,B4,\r\n");
+    Recording recording;
+    std::string error;
+    EXPECT_FALSE(RecordingFromCommLog(in, kLastWrite, kTiming, &recording, &error, [] { return true; }));
+    EXPECT_EQ(error, "stopped before its end");
+}
+
 // A log cut by a power loss ends in the middle of a line: nothing of it is read.
 TEST(CommLogReader, ALineCutAfterItsHeadReadsNothing)
 {
