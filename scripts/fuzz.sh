@@ -8,7 +8,7 @@ seconds=${1:-30}
 KESTRANE_FUZZ_DEPS=1 scripts/setup.sh --tests
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DKESTRANE_FUZZ=ON -DKESTRANE_DESKTOP=OFF -DKESTRANE_SANITIZE=address >/dev/null
-targets=(receive_stream custom_command_parser monitor_address_parser request_head)
+targets=(receive_stream custom_command_parser monitor_address_parser request_head formula_parser)
 cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]/#/fuzz_}"
 for target in "${targets[@]}"; do
     corpus="build-fuzz/corpus/$target"

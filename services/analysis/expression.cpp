@@ -35,6 +35,38 @@ std::optional<size_t> LoneEquals(const std::string& text)
     return std::nullopt;
 }
 
+// Outside the brackets a formula holds numbers (1, 0.5, 1e9), blanks and
+// the documented operators, nothing else: muParser would take more (its
+// functions, constants, ?: and the comma, which keeps the last value), and
+// a filter so written would count cycles the user never meant. The first
+// place that holds anything else.
+std::optional<size_t> OutsideTheLanguage(const std::string& text)
+{
+    const std::string_view operators = " \t+-*/()<>=!&|";
+    for (size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c == '[') {
+            i = text.find(']', i);  // the brackets are checked on their own
+            if (i == std::string::npos) return std::nullopt;
+            ++i;
+            continue;
+        }
+        if (std::isdigit(static_cast<unsigned char>(c)) || c == '.') {
+            while (i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.')) ++i;
+            const bool exponent = i + 1 < text.size() && (text[i] == 'e' || text[i] == 'E');
+            const size_t digitAt = exponent && (text[i + 1] == '+' || text[i + 1] == '-') ? i + 2 : i + 1;
+            if (exponent && digitAt < text.size() && std::isdigit(static_cast<unsigned char>(text[digitAt]))) {
+                i = digitAt;
+                while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+            }
+            continue;
+        }
+        if (operators.find(c) == std::string_view::npos) return i;
+        ++i;
+    }
+    return std::nullopt;
+}
+
 // muParser's words name the variables it was given ("_1"): said as the user wrote them.
 std::string InUsersWords(const std::string& message, const std::vector<std::string>& written)
 {
@@ -42,8 +74,8 @@ std::string InUsersWords(const std::string& message, const std::vector<std::stri
     for (size_t i = 0; i < message.size(); ++i) {
         size_t end = i + 1;
         while (end < message.size() && std::isdigit(static_cast<unsigned char>(message[end]))) ++end;
-        const bool variable =
-            message[i] == '_' && end > i + 1 && (i == 0 || !std::isalnum(static_cast<unsigned char>(message[i - 1])));
+        const bool variable = message[i] == '_' && end > i + 1 && end - i <= 10 &&
+                              (i == 0 || !std::isalnum(static_cast<unsigned char>(message[i - 1])));
         const size_t number = variable ? std::stoul(message.substr(i + 1, end - i - 1)) : 0;
         if (!variable || number >= written.size()) {
             said += message[i];
@@ -123,6 +155,12 @@ std::optional<Expression> Expression::Parse(const std::string& text, const std::
         rewritten += variable;
         origin.insert(origin.end(), variable.size(), i);
         i = close + 1;
+    }
+    if (const std::optional<size_t> at = OutsideTheLanguage(text)) {
+        *error = Fault(*at, "'" + text.substr(*at, 1) +
+                                "' is not part of a formula: readings in [ ], numbers, + - * / ( ), < <= > >= == !=, "
+                                "&& || !");
+        return std::nullopt;
     }
     origin.push_back(text.size());
     parsed->variables.assign(parsed->uses.size(), 0);

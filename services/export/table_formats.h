@@ -48,5 +48,6 @@ std::unique_ptr<TableFormat> MslFormat(UnitSystem units);
 // One record of a CSV file: the fields joined by commas, each quoted where
 // it needs it, and CR LF.
 std::string CsvRecord(const std::vector<std::string>& fields);
-// Unpadded, with a dot for the decimals whatever the locale.
+// Unpadded, with a dot for the decimals whatever the locale; a number too
+// long for that (1e62 and up) in exponent form, "1.0e+62".
 std::string FormatNumber(double value, int decimals);

@@ -40,6 +40,7 @@ TEST(Expression, ReadingsThePreviousCycleArithmeticComparisonsAndLogic)
         {"[Engine speed] != 2400", 0},
         {"[Engine speed] == 2400", 1},
         {"-[Airflow] + 2 * 3", -24},
+        {"[Engine speed] > 2.4e3 - 1E+1 + .5e-1", 1},
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(Evaluate(c.text, now, previous), c.value) << c.text;
 }
@@ -61,6 +62,13 @@ TEST(Expression, ABadFormulaIsRefusedWithThePlaceOfItsFault)
         {"", 0, ""},
         {"[Closed loop] = 1", 14, "= assigns; compare with =="},
         {"[Airflow] [Engine speed]", 10, "Unexpected variable \"[Engine speed]\""},
+        // Only the language above: no muParser variables, functions, constants, ?: or comma.
+        {"_99999999999999999999999 > 1", 0, "'_' is not part of a formula"},
+        {"[Engine speed] > 1e9, 1", 20, "',' is not part of a formula"},
+        {"[Closed loop] ? 1 : 0", 14, "'?' is not part of a formula"},
+        {"sum([Airflow], 1)", 0, "'s' is not part of a formula"},
+        {"[Airflow] * _pi", 12, "'_' is not part of a formula"},
+        {"[Airflow] > 2e", 13, "'e' is not part of a formula"},
     };
     for (const auto& c : cases) {
         ExpressionError error;

@@ -176,14 +176,16 @@ TEST(CsvRecord, QuotesOnlyTheFieldsThatNeedIt)
               "Time (s),\"a,b\",\"say \"\"hi\"\"\",\"two\nlines\",\r\n");
 }
 
-TEST(FormatNumber, UnpaddedWithADotAndNoNegativeZero)
+TEST(FormatNumber, UnpaddedWithADotNoNegativeZeroAndHugeInExponentForm)
 {
     const struct {
         double value;
         int decimals;
         const char* text;
     } cases[] = {{13.9, 2, "13.90"},  {761, 0, "761"},    {-0.0, 0, "0"},
-                 {-0.001, 2, "0.00"}, {-0.5, 2, "-0.50"}, {-40, 0, "-40"}};
+                 {-0.001, 2, "0.00"}, {-0.5, 2, "-0.50"}, {-40, 0, "-40"},
+                 // Too long for fixed form: in exponent form, never past the number's own digits.
+                 {1e62, 1, "1.0e+62"}, {-3.5e300, 2, "-3.50e+300"}};
     for (const auto& c : cases) EXPECT_EQ(FormatNumber(c.value, c.decimals), c.text) << c.value;
 }
 
