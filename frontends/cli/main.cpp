@@ -289,6 +289,10 @@ std::string ProblemWithOptions(const CLI::App& app, const Options& o)
     if (app.count("--serve") > 0 && !ParseServeAddress(o.serve, &serveHost, &servePort))
         return "--serve wants [ADDR:]PORT, e.g. 8080 or 0.0.0.0:8080 (port 0: any free one)";
     if (!o.serveToken.empty() && o.serveToken.size() < 8) return "--serve-token wants at least 8 characters";
+    // It is printed in the page's address and sent back in it as it stands.
+    if (o.serveToken.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~") !=
+        std::string::npos)
+        return "--serve-token takes letters, digits and - . _ ~ only: it goes into the page's address as it stands";
     if ((o.from || o.to) && (o.csv.empty() && o.msl.empty())) return "--from and --to go with --csv or --msl";
     if (o.from && o.to && *o.to <= *o.from) return "--to must come after --from";
     if (o.replay.empty()) {

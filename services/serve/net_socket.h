@@ -20,6 +20,9 @@ SocketHandle AcceptWaiting(SocketHandle listener);
 void CloseSocket(SocketHandle socket);
 // Nothing more will be read from it.
 void StopReading(SocketHandle socket);
+// The system holds at most about this much unsent for the socket, instead
+// of growing its buffer to megabytes for a reader that stopped.
+void LimitSendBuffer(SocketHandle socket, int bytes);
 
 // What a send or a receive did: bytes moved, none for now, or the
 // connection is over (closed by the peer, or failed).
@@ -59,6 +62,10 @@ private:
 // How many connections the process can hold open besides what the rest of
 // the program needs (the port, the archive, the logs).
 size_t ConnectionsToSpare();
+
+// The addresses others reach this machine at, for a server listening on
+// every address (0.0.0.0 or ::): those of its own family, loopback last.
+std::vector<std::string> ThisMachinesAddresses(bool ipv6);
 
 // An IPv4 address's value, or nothing when the text is not one.
 std::optional<uint32_t> Ipv4Address(const std::string& text);

@@ -1,6 +1,8 @@
 #include "serve/net_socket.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -56,6 +58,11 @@ SocketHandle AcceptWaiting(SocketHandle listener)
 void CloseSocket(SocketHandle socket) { ::close(static_cast<int>(socket)); }
 
 void StopReading(SocketHandle socket) { ::shutdown(static_cast<int>(socket), SHUT_RD); }
+
+void LimitSendBuffer(SocketHandle socket, int bytes)
+{
+    ::setsockopt(static_cast<int>(socket), SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+}
 
 Transfer ReceiveSome(SocketHandle socket, char* buffer, size_t size)
 {
@@ -128,4 +135,22 @@ bool IsIpv6Address(const std::string& text)
 {
     in6_addr v6{};
     return inet_pton(AF_INET6, text.c_str(), &v6) == 1;
+}
+
+std::vector<std::string> ThisMachinesAddresses(bool ipv6)
+{
+    std::vector<std::string> addresses, loopback;
+    ifaddrs* interfaces = nullptr;
+    if (::getifaddrs(&interfaces) != 0) return addresses;
+    for (const ifaddrs* i = interfaces; i != nullptr; i = i->ifa_next) {
+        if (i->ifa_addr == nullptr || i->ifa_addr->sa_family != (ipv6 ? AF_INET6 : AF_INET)) continue;
+        char text[INET6_ADDRSTRLEN] = {};
+        const void* address = ipv6 ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(i->ifa_addr)->sin6_addr)
+                                   : static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr);
+        if (::inet_ntop(i->ifa_addr->sa_family, address, text, sizeof text) == nullptr) continue;
+        ((i->ifa_flags & IFF_LOOPBACK) != 0 ? loopback : addresses).push_back(text);
+    }
+    ::freeifaddrs(interfaces);
+    addresses.insert(addresses.end(), loopback.begin(), loopback.end());
+    return addresses;
 }

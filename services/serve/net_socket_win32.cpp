@@ -73,6 +73,11 @@ void CloseSocket(SocketHandle socket) { ::closesocket(Native(socket)); }
 
 void StopReading(SocketHandle socket) { ::shutdown(Native(socket), SD_RECEIVE); }
 
+void LimitSendBuffer(SocketHandle socket, int bytes)
+{
+    ::setsockopt(Native(socket), SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&bytes), sizeof bytes);
+}
+
 Transfer ReceiveSome(SocketHandle socket, char* buffer, size_t size)
 {
     const int n = ::recv(Native(socket), buffer, static_cast<int>(size), 0);
@@ -158,4 +163,27 @@ bool IsIpv6Address(const std::string& text)
 {
     in6_addr v6{};
     return ::inet_pton(AF_INET6, text.c_str(), &v6) == 1;
+}
+
+// The host name's addresses, as the system resolves its own name.
+std::vector<std::string> ThisMachinesAddresses(bool ipv6)
+{
+    StartWinsock();
+    std::vector<std::string> addresses;
+    char name[256] = {};
+    addrinfo hints{};
+    hints.ai_family = ipv6 ? AF_INET6 : AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::gethostname(name, sizeof name) == 0 && ::getaddrinfo(name, nullptr, &hints, &found) == 0) {
+        for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
+            char text[NI_MAXHOST] = {};
+            if (::getnameinfo(a->ai_addr, static_cast<int>(a->ai_addrlen), text, sizeof text, nullptr, 0,
+                              NI_NUMERICHOST) == 0)
+                addresses.push_back(text);
+        }
+        ::freeaddrinfo(found);
+    }
+    addresses.push_back(ipv6 ? "::1" : "127.0.0.1");
+    return addresses;
 }

@@ -15,6 +15,9 @@ constexpr auto kLongestPoll = std::chrono::milliseconds(250);
 constexpr const char* kTokenCookie = "kestrane_token";
 // A client that leaves this much unread is not reading: it is dropped.
 constexpr size_t kUnreadLimit = 1 << 20;
+// What the system holds for a feed, minutes of messages for a phone: beyond
+// it, a reader that stopped shows as a socket that takes nothing.
+constexpr int kFeedSendBuffer = 64 << 10;
 
 // The page's own files only; scripts and styles from this server, no inline code.
 constexpr const char* kSafetyHeaders =
@@ -94,6 +97,7 @@ struct WebServer::Connection {
     bool closeWhenSent = false;
     std::shared_ptr<FeedClient> feed;
     Steady::time_point lastSent;
+    Steady::time_point lastTaken;  // the socket took bytes, or had none to take
 };
 
 WebServer::WebServer(FeedHub& hub, ServeOptions options) : m_hub(hub), m_options(std::move(options)) {}
@@ -160,7 +164,7 @@ void WebServer::Serve()
                 Refuse(connection, 408);
             }
             if (!gone && connection.feed) Feed(connection, now);
-            if (!gone && !connection.out.empty()) Write(connection);
+            if (!gone && !connection.out.empty()) Write(connection, now);
             gone = gone || connection.socket == kNoSocket || (connection.closeWhenSent && connection.out.empty());
             if (!gone) {
                 ++it;
@@ -251,9 +255,10 @@ void WebServer::Answer(Connection& connection)
             return;
         }
         connection.closeWhenSent = false;
+        LimitSendBuffer(connection.socket, kFeedSendBuffer);
         connection.out = std::string("HTTP/1.1 200 OK\r\n") + kSafetyHeaders +
                          "Content-Type: text/event-stream\r\nConnection: close\r\n\r\n";
-        connection.lastSent = Steady::now();
+        connection.lastSent = connection.lastTaken = Steady::now();
     } else {
         Refuse(connection, 404);
     }
@@ -270,9 +275,10 @@ std::string WebServer::FileResponse(const char* content, const char* type, bool 
 }
 
 // What the hub has for this client, or a keep-alive; a client that fell
-// behind there, or here, is dropped.
+// behind there, or here, or whose socket stopped taking, is dropped.
 void WebServer::Feed(Connection& connection, Steady::time_point now)
 {
+    if (connection.out.empty()) connection.lastTaken = now;
     bool open = true;
     while (std::optional<std::string> message = connection.feed->Next(std::chrono::milliseconds(0), &open)) {
         connection.out += "data: " + *message + "\n\n";
@@ -282,17 +288,18 @@ void WebServer::Feed(Connection& connection, Steady::time_point now)
         connection.out = ": still here\n\n";
         connection.lastSent = now;
     }
-    if (!open || connection.out.size() > kUnreadLimit) {
+    if (!open || connection.out.size() > kUnreadLimit || now - connection.lastTaken > m_options.feedStalledAfter) {
         CloseSocket(connection.socket);
         connection.socket = kNoSocket;
     }
 }
 
-void WebServer::Write(Connection& connection)
+void WebServer::Write(Connection& connection, Steady::time_point now)
 {
     if (connection.socket == kNoSocket) return;
     const Transfer sent = SendSome(connection.socket, connection.out.data(), connection.out.size());
     connection.out.erase(0, sent.bytes);
+    if (sent.bytes > 0) connection.lastTaken = now;
     if (sent.over) {
         CloseSocket(connection.socket);
         connection.socket = kNoSocket;

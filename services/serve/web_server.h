@@ -31,6 +31,9 @@ struct ServeOptions {
     size_t clientLimit = 16;       // feeds at once
     size_t connectionLimit = 48;   // connections of any kind at once
     std::chrono::milliseconds headDeadline{5000};
+    // A feed whose socket takes nothing for this long while it has
+    // something to take is a reader that stopped: its slot is given up.
+    std::chrono::milliseconds feedStalledAfter{10000};
     RequestLimits limits;
 };
 
@@ -55,7 +58,7 @@ private:
     void Answer(Connection& connection);
     void Refuse(Connection& connection, int status);
     void Feed(Connection& connection, std::chrono::steady_clock::time_point now);
-    void Write(Connection& connection);
+    void Write(Connection& connection, std::chrono::steady_clock::time_point now);
     void CloseOldestStillAsking();
     bool Authorized(const RequestHead& head) const;
     bool TokenRefusedEarly(const RequestHead& head) const;

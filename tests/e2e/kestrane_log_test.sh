@@ -260,6 +260,19 @@ echo "a-token-from-a-file" > "$work/token"
     > /dev/null 2> "$work/err.txt" || fail "--serve-token-file: $(cat "$work/err.txt")"
 grep -q '?token=a-token-from-a-file$' "$work/err.txt" || fail "the token file was not read: $(cat "$work/err.txt")"
 
+# A token goes into the page's address as it stands: one that would need
+# encoding is refused. On every address, the page's address is each of this
+# machine's, never 0.0.0.0.
+for token in "with a blank" "and&more-text" "ca#fe-token" "tøken-tøken"; do
+    "$log_tool" --simulate --no-record --duration 1 --serve 127.0.0.1:0 --serve-token "$token" > /dev/null 2> "$work/err.txt"
+    [ $? -eq 2 ] && grep -q 'serve-token takes letters' "$work/err.txt" || fail "the token '$token' was taken"
+done
+"$log_tool" --simulate --no-record --duration 1 --serve 0.0.0.0:0 > /dev/null 2> "$work/err.txt" ||
+    fail "--serve 0.0.0.0:0: $(cat "$work/err.txt")"
+grep -q 'serving the live page at http://0\.0\.0\.0' "$work/err.txt" && fail "0.0.0.0 was printed as the page's address"
+grep 'serving the live page at' "$work/err.txt" | tail -n 1 | grep -q '^kestrane-log: serving the live page at http://127\.0\.0\.1:[0-9]*/?token=[0-9a-f]*$' ||
+    fail "the page's addresses: $(grep serving "$work/err.txt")"
+
 # Two outputs, or an output and the archive read or its side files (-wal,
 # -shm, -journal, which are the archive too), that are one file: refused
 # before anything is opened, the archive untouched.

@@ -181,4 +181,39 @@ TEST_F(WebServerTest, AFeedOpensWithTheHistoryThenTheLatest)
         << answer;
 }
 
+// Readers that stop reading give up their feed slots once their sockets
+// have taken nothing for a while: a reload then gets a feed within seconds,
+// not when the stalled ones have been sent a megabyte each.
+TEST_F(WebServerTest, FeedsWhoseReadersStoppedGiveUpTheirSlots)
+{
+    ServeOptions options;
+    options.feedStalledAfter = 300ms;
+    Start(options);
+    std::vector<int> stalled;  // as many as the hub feeds
+    for (int i = 0; i < 4; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int small = 4096;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        Send(fd, "GET /feed HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        stalled.push_back(fd);
+    }
+    // Well short of the megabyte left unread that drops a reader anyway.
+    const std::string message(8000, 'x');
+    std::string status;
+    const auto giveUpAt = std::chrono::steady_clock::now() + 10s;
+    for (int i = 0; status != "HTTP/1.1 200 OK" && std::chrono::steady_clock::now() < giveUpAt; ++i) {
+        if (i < 60) hub.Publish("\"" + message + "\"", "[0]");
+        const int fd = Connect();
+        Send(fd, "GET /feed HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        status = Status(Answer(fd, 100ms));
+    }
+    EXPECT_EQ(status, "HTTP/1.1 200 OK");
+    for (const int fd : stalled) ::close(fd);
+}
+
 }  // namespace
