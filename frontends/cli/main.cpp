@@ -328,7 +328,9 @@ double WaitOneSecondOrStop(double& remaining, CLarkspinView& view, const Replay*
     const auto end = start + std::chrono::duration_cast<Steady::duration>(
                                  std::chrono::duration<double>(std::min(1.0, std::max(remaining, 0.0))));
     while (!StopRequested() && !(replay && replay->progress->finished)) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Steady::now());
+        // Rounded up: a wait cut short by its last fraction of a millisecond
+        // would count a second as less, and --stats would skip a turn.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Steady::now());
         if (left.count() <= 0) break;
         g_control->Wait(replay ? std::min(left, std::chrono::milliseconds(50)) : left);
         if (g_control->TakeMarkerRequest()) view.AddMarker(ConsoleControl::MarkerLabel());

@@ -62,7 +62,16 @@ int main(int argc, char** argv)
         ->check(CLI::ExistingFile);
     app.add_option("--link", linkPath, "keep a symbolic link at this path to the current device");
     app.add_option("--duration", duration, "stop after this many seconds")->check(CLI::NonNegativeNumber);
-    CLI11_PARSE(app, argc, argv);
+    // Every bad option, a missing map among them, ends with status 2.
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(app.help().c_str(), stdout);
+        return 0;
+    } catch (const CLI::ParseError& error) {
+        std::fprintf(stderr, "kestrane-sim: %s\n", error.what());
+        return 2;
+    }
     options.lineTiming = !fullSpeed;
     if (noDtcs) options.dtcEvents.clear();
     if (!fuelMapPath.empty()) {

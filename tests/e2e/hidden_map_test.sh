@@ -13,6 +13,14 @@ for row in $(seq 0 11); do
     echo "$line"
 done > "$work/map.txt"
 
+# A map that is missing, a device or text of another shape: refused, status 2.
+printf '1 2 3\n' > "$work/short.txt"
+for bad in /nonexistent /dev/zero "$work/short.txt"; do
+    "$sim_tool" --fuel-map "$bad" --duration 1 > /dev/null 2>&1
+    status=$?
+    [ $status -eq 2 ] || fail "the fuel map $bad ended kestrane-sim with $status"
+done
+
 "$sim_tool" --full-speed --warm --no-dtcs --fuel-map "$work/map.txt" --duration 80 > "$work/sim.out" &
 sim=$!
 device=$(device_of "$work/sim.out") || exit 1

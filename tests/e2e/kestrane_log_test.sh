@@ -313,6 +313,10 @@ kill -TERM $running
 wait $running || fail "a run ended by SIGTERM ended with $?"
 [ "$(grep -c 'cycles per second' "$work/err.txt")" -ge 3 ] || fail "--stats without --duration: $(cat "$work/err.txt")"
 grep -q 'nan' "$work/err.txt" && fail "--stats printed nan: $(cat "$work/err.txt")"
+# Every S seconds on the dot, also with a standard output nobody reads: at
+# 2, 4, 6 and 8 s, and once at the end.
+"$log_tool" --simulate --no-record --stats 2 --duration 9 2> "$work/err.txt" | sleep 10
+[ "$(grep -c 'cycles per second' "$work/err.txt")" -eq 5 ] || fail "--stats 2 for 9 s: $(grep 'connected' "$work/err.txt")"
 (ulimit -f 1; "$log_tool" --simulate --no-record --duration 4 --csv "$work/limited.csv" > /dev/null 2> "$work/err.txt")
 status=$?
 [ $status -eq 4 ] || fail "a file past ulimit -f ended the run with $status"
