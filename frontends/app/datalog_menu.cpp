@@ -36,6 +36,7 @@
 #include "record/drive_reader.h"
 #include "record/replay_source.h"
 #include "app/view_widget.h"
+#include "desktop/datalog_status.h"
 #include "link/link_globals.h"
 #include "platform/clock.h"
 #include "view/link_statistics.h"
@@ -450,23 +451,13 @@ void DatalogMenu::RefreshStatus()
 {
     const LinkFigures figures = m_services.statistics.Figures(m_clock.MonotonicUs());
     if (m_statisticsTable && m_statisticsWindow->isVisible()) RefreshStatisticsTable(figures);
-    const SessionState state = m_frame.LiveView().LiveSession().State();
-    const bool recording = IsConnected(state) && state != SessionState::kReplaying && m_services.recordSwitch &&
-                           m_services.recordSwitch->Recording();
-    m_recordStatus->setText(state == SessionState::kReplaying ? "Replay: not recording"
-                            : !IsConnected(state)             ? QString()
-                            : recording                       ? "Recording to archive"
-                                                              : "Not recording");
-    m_recordStatus->setStyleSheet(recording ? kRecordingStyle : "");
-    if (!IsConnected(state)) {
-        m_status->clear();
-        return;
-    }
-    const bool stale =
-        figures.lastGoodFrameAgeSeconds > LinkStatistics::kStaleAfterSeconds ||
-        (figures.lastGoodFrameAgeSeconds < 0 && figures.connectedSeconds > LinkStatistics::kStaleAfterSeconds);
-    m_status->setText(QString::fromStdString(LinkStatusLine(figures)));
-    m_status->setStyleSheet(stale ? kWarningStyle : "");
+    const DatalogStatus status =
+        DatalogStatusOf(m_frame.LiveView().LiveSession().State(),
+                        m_services.recordSwitch && m_services.recordSwitch->Recording(), figures);
+    m_recordStatus->setText(QString::fromStdString(status.recording));
+    m_recordStatus->setStyleSheet(status.recordingOn ? kRecordingStyle : "");
+    m_status->setText(QString::fromStdString(status.link));
+    m_status->setStyleSheet(status.stale ? kWarningStyle : "");
 }
 
 void DatalogMenu::RefreshStatisticsTable(const LinkFigures& figures)

@@ -2,10 +2,11 @@
 #   services/ (record, export, serve, analysis) may include the core, the platform's
 #     interfaces, each other and their libraries, never a front-end or Qt;
 #   platform/ never includes a service or a front-end;
-#   of the front-ends, only app/ includes Qt.
+#   of the front-ends, only app/ includes Qt, and none includes app/ (desktop/ is
+#     what both desktops share, without a toolkit).
 # cmake -DSOURCE_DIR=... -P ring_includes.cmake
 cmake_minimum_required(VERSION 3.25)
-set(frontends app cli sim setup)
+set(frontends app cli sim setup desktop)
 set(services record export serve analysis)
 
 function(check_folder folder forbidden_folders)
@@ -33,7 +34,7 @@ check_folder(services "${frontends}")
 set(all_bad ${bad})
 check_folder(platform "${frontends};${services}")
 list(APPEND all_bad ${bad})
-foreach(frontend cli sim setup)
+foreach(frontend cli sim setup desktop)
   check_folder(frontends/${frontend} "app")
   list(APPEND all_bad ${bad})
 endforeach()
