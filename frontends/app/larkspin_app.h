@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/larkspin_doc.h"
-#include "app/replayable_ports.h"
+#include "desktop/replayable_ports.h"
 #include "platform/replay/switchable_clock.h"
 #include "platform/system_clock.h"
 #include "platform/system_file_system.h"

@@ -165,10 +165,12 @@ grep -qE '^    1  .*  0:00:0[4-7] +[1-9][0-9]* .*\(ended unexpectedly\)$' "$work
 
 # A disk that refuses the archive's writes pauses the recording, with one
 # line, and nothing else: the panes and polling go on. The run says at its
-# end that its recording missed cycles.
-(trap '' XFSZ; ulimit -f 48; exec "$log_tool" --port "COM1=$device" --display-comm --duration 8 \
-    --record "$work/full.sqlite" > "$work/full-out.txt" 2> "$work/full-err.txt")
-status=$?
+# end that its recording missed cycles. (No file past its first page: with
+# a little more room the emptied WAL would let the recording resume. The
+# panes go through cat, out of the limit's reach.)
+(trap '' XFSZ; ulimit -f 8; exec "$log_tool" --port "COM1=$device" --display-comm --duration 8 \
+    --record "$work/full.sqlite" 2> "$work/full-err.txt") | cat > "$work/full-out.txt"
+status=${PIPESTATUS[0]}
 [ $status -eq 5 ] || fail "a full disk under the archive ended the run with $status"
 [ "$(grep -c 'record error' "$work/full-err.txt")" -eq 1 ] || fail "no single word of the archive's full disk: $(cat "$work/full-err.txt")"
 grep -q '^Comm err: <record error: .*recording paused: trying again every 5 s>$' "$work/full-out.txt" ||
