@@ -80,8 +80,10 @@ DatalogMenu::DatalogMenu(CMainFrame& frame, Clock& clock, const DatalogServices&
         analysis->setFloating(true);
         analysis->hide();
     }
-    m_replay = new ReplayControls(frame, ReplayServices{services.sessionClock, services.liveClock, services.ports,
-                                                        services.recordSwitch, services.statistics, services.charts});
+    m_replay = new ReplayControls(
+        frame, [&frame]() -> Session& { return frame.LiveView().LiveSession(); }, frame,
+        ReplayServices{services.sessionClock, services.liveClock, services.ports, services.recordSwitch,
+                       services.statistics, services.charts});
     frame.restoreState(QSettings().value(kLayoutSetting).toByteArray());
     m_replay->hide();  // whatever the last run left
     m_replay->OnClosed([this] {

@@ -13,9 +13,6 @@
 #include <QTimer>
 #include <cmath>
 
-#include "app/main_frame.h"
-#include "app/view_widget.h"
-#include "session/session.h"
 
 namespace {
 
@@ -57,10 +54,9 @@ private:
     double m_lengthSeconds = 0;
 };
 
-ReplayControls::ReplayControls(CMainFrame& frame, const ReplayServices& services)
-    : QToolBar("Replay", &frame),
-      m_frame(frame),
-      m_run([&frame]() -> Session& { return frame.LiveView().LiveSession(); }, frame, services)
+ReplayControls::ReplayControls(QMainWindow& window, ReplayRun::SessionOf session, MainFramePanes& panes,
+                               const ReplayServices& services)
+    : QToolBar("Replay", &window), m_window(window), m_run(std::move(session), panes, services)
 {
     setObjectName("replayControls");
     // First, so that it never goes behind the overflow button of a narrow
@@ -102,7 +98,7 @@ ReplayControls::ReplayControls(CMainFrame& frame, const ReplayServices& services
     m_position->setObjectName("replayPosition");
     m_position->setMinimumWidth(m_position->fontMetrics().horizontalAdvance("00:00 / 00:00  (ended)"));
     addWidget(m_position);
-    frame.addToolBar(Qt::BottomToolBarArea, this);
+    window.addToolBar(Qt::BottomToolBarArea, this);
     hide();
     auto* refresh = new QTimer(this);
     connect(refresh, &QTimer::timeout, this, &ReplayControls::ShowPosition);
@@ -138,7 +134,7 @@ void ReplayControls::Close()
 {
     if (!Replaying()) return;
     m_run.Close();
-    m_frame.statusBar()->clearMessage();
+    m_window.statusBar()->clearMessage();
     hide();
     if (m_closed) m_closed();
 }
@@ -168,7 +164,7 @@ void ReplayControls::ShowPosition()
     m_position->setText(QString::fromStdString(m_run.PositionText()));
     // A menu's prompt passes over the replay's word and the next refresh gives it back.
     const QString status = QString::fromStdString(m_run.StatusText());
-    if (m_frame.statusBar()->currentMessage().isEmpty() ||
-        m_frame.statusBar()->currentMessage().startsWith("Replaying "))
-        m_frame.statusBar()->showMessage(status);
+    if (m_window.statusBar()->currentMessage().isEmpty() ||
+        m_window.statusBar()->currentMessage().startsWith("Replaying "))
+        m_window.statusBar()->showMessage(status);
 }

@@ -9,17 +9,19 @@
 
 #include "desktop/replay_run.h"
 
-class CMainFrame;
 class QAction;
 class QComboBox;
 class QLabel;
 class MarkedSlider;
+class QMainWindow;
 
 class ReplayControls : public QToolBar {
 public:
     static constexpr auto kSpeeds = ReplayRun::kSpeeds;
 
-    ReplayControls(CMainFrame& frame, const ReplayServices& services);
+    // On the window's bottom, with its status bar; the session the run plays through.
+    ReplayControls(QMainWindow& window, ReplayRun::SessionOf session, MainFramePanes& panes,
+                   const ReplayServices& services);
     ~ReplayControls() override;
 
     // Ends a live connection, then plays the recording from its start.
@@ -45,7 +47,7 @@ public:
 private:
     void ShowPosition();
 
-    CMainFrame& m_frame;
+    QMainWindow& m_window;
     ReplayRun m_run;
     std::function<void()> m_closed;
     QAction* m_play = nullptr;
