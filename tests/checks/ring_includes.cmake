@@ -3,10 +3,10 @@
 #     interfaces, each other and their libraries, never a front-end or Qt;
 #   platform/ never includes a service or a front-end;
 #   of the front-ends, only app/ includes Qt, and none includes app/ (desktop/ is
-#     what both desktops share, without a toolkit).
+#     what both desktops share, without a toolkit; win32app/ is the Windows one).
 # cmake -DSOURCE_DIR=... -P ring_includes.cmake
 cmake_minimum_required(VERSION 3.25)
-set(frontends app cli sim setup desktop)
+set(frontends app cli sim setup desktop win32app)
 set(services record export serve analysis)
 
 function(check_folder folder forbidden_folders)
@@ -34,7 +34,7 @@ check_folder(services "${frontends}")
 set(all_bad ${bad})
 check_folder(platform "${frontends};${services}")
 list(APPEND all_bad ${bad})
-foreach(frontend cli sim setup desktop)
+foreach(frontend cli sim setup desktop win32app)
   check_folder(frontends/${frontend} "app")
   list(APPEND all_bad ${bad})
 endforeach()
