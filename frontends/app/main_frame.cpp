@@ -17,6 +17,7 @@
 #include "app/replay_controls.h"
 #include "app/pane_widget.h"
 #include "app/view_widget.h"
+#include "desktop/frame_commands.h"
 #include "link/link_globals.h"
 #include "res/resources.h"
 
@@ -142,32 +143,18 @@ QAction* CMainFrame::Action(int commandId) const
 }
 
 // "Connection failed!" says only that; the status bar says why, for a while.
-void CMainFrame::Connect(CLarkspinView& view)
-{
-    view.OnConnect();
-    if (IsConnected(m_view->LiveSession().State()) || !m_whyConnectFailed) return;
-    const std::string why = m_whyConnectFailed();
-    if (!why.empty()) statusBar()->showMessage(QString::fromStdString(why), kConnectFailureShownMs);
-}
-
 void CMainFrame::RunCommand(int commandId)
 {
-    CLarkspinView& view = m_view->View();
-    switch (commandId) {
-        case kCmdSettings: view.OnSettings(); break;
-        case kCmdConnect: Connect(view); break;
-        case kCmdDisconnect: view.OnDisconnect(); break;
-        case kCmdLogUtility: view.OnLogUtility(); break;
-        case kCmdLogRun: view.OnLogRun(); break;
-        case kCmdClearDtcs: view.OnClearDtcs(); break;
-        case kCmdDumpMemory: view.OnDumpMemory(); break;
-        case kCmdCustomCommand: view.OnCustomCommand(); break;
-        case kCmdMonitorAddresses: view.OnMonitorAddresses(); break;
-        case kCmdAppAbout: m_about(); break;
-        case kCmdAppExit: close(); break;
-        case kCmdNextPane: MoveActivePane(+1); break;
-        case kCmdPrevPane: MoveActivePane(-1); break;
-        default: break;
+    switch (RunFrameCommand(m_view->LiveSession(), commandId)) {
+        case FrameAction::kShowAbout: m_about(); break;
+        case FrameAction::kExit: close(); break;
+        case FrameAction::kNextPane: MoveActivePane(+1); break;
+        case FrameAction::kPreviousPane: MoveActivePane(-1); break;
+        case FrameAction::kSayWhyConnectFailed:
+            if (const std::string why = m_whyConnectFailed ? m_whyConnectFailed() : ""; !why.empty())
+                statusBar()->showMessage(QString::fromStdString(why), kConnectFailureShownMs);
+            break;
+        case FrameAction::kNone: break;
     }
 }
 
@@ -178,10 +165,9 @@ void CMainFrame::OnInitMenu() { m_view->setFocus(Qt::OtherFocusReason); }
 void CMainFrame::OnInitMenuPopup(int position)
 {
     if (position != kActionPopupPosition) return;
-    // A recording playing is closed from its own tool bar.
-    const SessionState state = m_view->LiveSession().State();
-    Action(kCmdConnect)->setEnabled(state == SessionState::kIdle);
-    Action(kCmdDisconnect)->setEnabled(IsConnected(state) && state != SessionState::kReplaying);
+    const ActionMenuState offered = ActionMenuStateOf(m_view->LiveSession().State());
+    Action(kCmdConnect)->setEnabled(offered.connect);
+    Action(kCmdDisconnect)->setEnabled(offered.disconnect);
 }
 
 void CMainFrame::MoveActivePane(int step)

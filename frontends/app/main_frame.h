@@ -85,7 +85,6 @@ private:
     void BuildStatusBar();
     QAction* MakeAction(const char* text, int commandId);
     void MoveActivePane(int step);
-    void Connect(CLarkspinView& view);
     void ShowLockStates();
 
     static constexpr std::array<int, 3> kIndicators = {kStrIndicatorCaps, kStrIndicatorNum, kStrIndicatorScroll};
