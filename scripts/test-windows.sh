@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$PWD
 scripts/setup.sh
-packages=(wine64 wine curl unzip bc)
+packages=(wine64 wine curl unzip bc xvfb openbox xdotool imagemagick)
 source scripts/packages.sh
 install_packages test-windows.sh "${packages[@]}"
 deps=$(scripts/windows-deps.sh | tail -n 1)
@@ -23,7 +23,7 @@ cmake --build build -j "$(nproc)" --target kestrane-sim kestrane-log
 windows=$PWD/build-windows
 cmake -S . -B "$windows" -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake -DKESTRANE_WINDOWS_DEPS="$deps" \
     -DKESTRANE_DESKTOP=OFF -DKESTRANE_TESTS=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-cmake --build "$windows" -j "$(nproc)" --target kestrane-log unit_tests
+cmake --build "$windows" -j "$(nproc)" --target kestrane-log kestrane unit_tests
 sim_tool=$PWD/build/kestrane-sim
 linux_log=$PWD/build/kestrane-log
 exe=$windows/kestrane-log.exe
@@ -32,6 +32,7 @@ work=$(mktemp -d)
 sims=()
 cleanup() {
     for pid in "${sims[@]}"; do kill "$pid" 2> /dev/null || true; done
+    kill "${wm:-}" "${xvfb:-}" 2> /dev/null || true
     WINEPREFIX=$work/prefix wineserver -k 2> /dev/null || true
     [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
 }
@@ -145,6 +146,59 @@ wait $serving || status=$?
 [ $status -eq 0 ] || fail "the run stopped by Ctrl+C ended with $status"
 grep -q '^kestrane-log: link: connected ' serve-err.txt || fail "no link summary after Ctrl+C: $(cat serve-err.txt)"
 wine "$exe" --sessions served.sqlite 2> /dev/null | grep -q '^    1 ' || fail "the run ended by Ctrl+C left no session"
+echo "== kestrane.exe, the desktop, on an X display of its own, against the Linux kestrane-sim on COM3"
+# Driven by the keyboard as a user drives it: Alt+L opens the comm log in
+# the system's own save dialog, Alt+C connects, Alt+S shows the settings
+# dialog built from its template, Alt+D disconnects, Alt+F4 closes; the
+# session is then in the archive. Screenshots go to build-windows/screenshots.
+shots=$windows/screenshots
+mkdir -p "$shots"
+display=:$((150 + RANDOM % 100))
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp > /dev/null 2>&1 &
+xvfb=$!
+export DISPLAY=$display
+for _ in $(seq 100); do xdotool getdisplaygeometry > /dev/null 2>&1 && break; sleep 0.1; done
+openbox > /dev/null 2>&1 &
+wm=$!
+serve_sim 3 --duration 120
+wine "$windows/kestrane.exe" --port COM1=COM3 --record desktop.sqlite > /dev/null 2>&1 &
+desktop=$!
+# The window of that title, once it shows; fails after 60 s.
+window_named() {
+    local found=""
+    for _ in $(seq 600); do
+        found=$(xdotool search --onlyvisible --name "$1" 2> /dev/null | head -n 1)
+        [ -n "$found" ] && { echo "$found"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+press() { xdotool windowactivate --sync "$1" > /dev/null 2>&1 || true; xdotool key --window "$1" "${@:2}"; }
+# Wine's menu bar takes the Alt that follows an accelerator: Escape leaves it.
+command_key() { press "$1" "$2"; sleep 0.5; press "$1" Escape; }
+frame=$(window_named '^Kestrane - ') || fail "kestrane.exe showed no window"
+press "$frame" alt+l
+save=$(window_named '^Save As$') || fail "Alt+L showed no save dialog"
+xdotool windowactivate --sync "$save" > /dev/null 2>&1 || true
+xdotool type --window "$save" --delay 20 "Z:${work//\//\\}\\desktop-c.txt"
+xdotool key --window "$save" Return
+command_key "$frame" alt+c
+for _ in $(seq 300); do grep -q 'rcvd result6' desktop-c.txt 2> /dev/null && break; sleep 0.1; done
+grep -q 'rcvd result6' desktop-c.txt || fail "the desktop wrote no cycle to its comm log"
+sleep 2  # a panel painted from the data, and a second of cycles
+import -window root "$shots/windows-live.png"
+press "$frame" alt+s
+settings=$(window_named '^TTY Settings...$') || fail "Alt+S showed no settings dialog"
+import -window root "$shots/windows-settings.png"
+press "$settings" Escape
+command_key "$frame" alt+d
+press "$frame" alt+F4
+for _ in $(seq 200); do kill -0 $desktop 2> /dev/null || break; sleep 0.1; done
+! kill -0 $desktop 2> /dev/null || fail "kestrane.exe did not close"
+grep -q '^XMIT: ..:..:..: F4,57,1,0,B4,'$'\r''$' desktop-c.txt || fail "the desktop's comm log has no request"
+"$linux_log" --sessions desktop.sqlite | grep -q 'VIN: 1G1KS2E56RK100042' ||
+    fail "the desktop's session is not in its archive: $("$linux_log" --sessions desktop.sqlite 2>&1) (the work folder holds $(ls | tr '\n' ' '))"
+
 echo "== the zip: the .exe alone, needing only Windows' own DLLs"
 cd "$repo"
 scripts/package.sh --arch windows
@@ -160,4 +214,4 @@ for dll in $imports; do
 done
 wine "$zipped/kestrane-log.exe" --help 2> /dev/null | grep -q 'M on the console puts a marker' ||
     fail "the zipped .exe's --help"
-echo "PASS: kestrane-log.exe under wine"
+echo "PASS: kestrane-log.exe and kestrane.exe under wine"

@@ -51,7 +51,8 @@ void AlignToDword(std::vector<uint16_t>& image)
 std::vector<uint16_t> DialogTemplateImage(const DialogTemplate& dialog, uint16_t iconId)
 {
     std::vector<uint16_t> image;
-    AddDword(image, kPopup | kCaption | kSysMenu | kDsModalFrame | kDsSetFont);
+    // Centred on its owner, as the desktop's dialogs open.
+    AddDword(image, kPopup | kCaption | kSysMenu | kDsModalFrame | kDsSetFont | kDsCenter);
     AddDword(image, 0);  // no extended style
     image.push_back(static_cast<uint16_t>(dialog.controls.size()));
     for (const int v : {0, 0, dialog.width, dialog.height}) image.push_back(static_cast<uint16_t>(v));
@@ -76,7 +77,7 @@ std::vector<uint16_t> DialogTemplateImage(const DialogTemplate& dialog, uint16_t
         image.push_back(static_cast<uint16_t>(control.id));  // -1 is 0xFFFF, the id of none
         image.push_back(0xFFFF);
         image.push_back(static_cast<uint16_t>(shape.windowClass));
-        if (control.kind == ControlKind::kIcon) {
+        if (control.kind == ControlKind::kIcon && iconId != 0) {
             image.push_back(0xFFFF);
             image.push_back(iconId);
         } else {

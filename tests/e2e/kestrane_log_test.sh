@@ -86,10 +86,12 @@ head -n 1 "$work/metric.csv" | grep -q ',Road speed (km/h),.*,Coolant temperatur
 "$log_tool" --replay "$work/replayed.sqlite" --fast --units imperial --csv /dev/null > /dev/null 2>&1 &&
     fail "--units imperial was taken"
 # A long drive exports whole, with every row: a replay waits for its writer
-# instead of dropping. The recording's chunks repeated make 140,000 cycles.
+# instead of dropping. The recording's chunks repeated make 140,000 cycles
+# (fewer under the sanitizers, which give KESTRANE_LONG_DRIVE_CYCLES).
+long_cycles=${KESTRANE_LONG_DRIVE_CYCLES:-140000}
 cp "$work/replayed.sqlite" "$work/long.sqlite"
 recorded=$(sqlite3 "$work/long.sqlite" 'select count(*) from cycles')
-copies=$(( 140000 / recorded + 1 ))
+copies=$(( long_cycles / recorded + 1 ))
 sqlite3 "$work/long.sqlite" "
     WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < $copies),
          span(us, seqs) AS (SELECT max(end_us) + 1, max(seq) + 1 FROM chunks)
@@ -99,7 +101,7 @@ sqlite3 "$work/long.sqlite" "
     fail "the long drive could not be made"
 "$log_tool" --replay "$work/long.sqlite" --fast --csv "$work/long.csv" > /dev/null 2> "$work/long-err.txt" ||
     fail "the long drive's export ended with $?: $(grep -v 'link:' "$work/long-err.txt" | head -3)"
-[ "$(wc -l < "$work/long.csv")" -gt 140000 ] || fail "the long drive's CSV has $(wc -l < "$work/long.csv") lines"
+[ "$(wc -l < "$work/long.csv")" -gt "$long_cycles" ] || fail "the long drive's CSV has $(wc -l < "$work/long.csv") lines"
 ! grep -q 'export error' "$work/long-err.txt" || fail "the long drive's export: $(grep 'export error' "$work/long-err.txt")"
 head -n 1 "$work/live.csv" | grep -q '^Time (s),Clock,Time counter (s),Engine speed (rpm),.*,Trouble codes,Failed frames,Marker'$'\r''$' ||
     fail "the CSV header: $(head -n 1 "$work/live.csv")"

@@ -1,12 +1,13 @@
 // A resource dialog as the in-memory template Windows builds it from, read
 // back by a reader written from the template format's description: the
 // header, and each control DWORD-aligned with its class, styles, place, id
-// and text.
+// and text. And the program icon's pixels, which the About box shows.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "win32app/dialog_template_image.h"
+#include "win32app/xpm_pixels.h"
 
 namespace {
 
@@ -104,6 +105,7 @@ TEST(DialogTemplateImage, EveryControlOfTheSettingsDialogAtItsPlaceWithItsClassA
     EXPECT_EQ(read.width, settings.width);
     EXPECT_EQ(read.height, settings.height);
     EXPECT_NE(read.style & kDsModalFrame, 0u);
+    EXPECT_NE(read.style & kDsCenter, 0u);
     ASSERT_EQ(read.controls.size(), settings.controls.size());
     for (size_t i = 0; i < read.controls.size(); ++i) {
         const ReadControl& c = read.controls[i];
@@ -149,6 +151,18 @@ TEST(DialogTemplateImage, TheAboutBoxShowsTheProgramsIconAndEditsTakeABorder)
         EXPECT_NE(c.style & kTabStop, 0u);
     }
     EXPECT_TRUE(sawEdit);
+}
+
+TEST(XpmPixels, TheProgramIconIsOpaqueWhereDrawnAndClearAtItsCorners)
+{
+    const Pixels icon = XpmPixels(ProgramIconXpm());
+    ASSERT_EQ(icon.width, 32);
+    ASSERT_EQ(icon.height, 32);
+    ASSERT_EQ(icon.argb.size(), 32u * 32u);
+    EXPECT_EQ(icon.argb[0], 0u);                     // "None"
+    EXPECT_EQ(icon.argb[1 * 32 + 2], 0xFF1B2A4Au);  // the navy field
+    const char* const broken[] = {"2 1 1 1", "a c #zzzzzz", "aa"};
+    EXPECT_TRUE(XpmPixels(broken).argb.empty());
 }
 
 }  // namespace

@@ -1,0 +1,192 @@
+#include "win32app/frame_window.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include "desktop/frame_commands.h"
+#include "res/resources.h"
+#include "view/command_ids.h"
+#include "view/larkspin_view.h"
+#include "win32app/gdi_draw_context.h"
+#include "win32app/program_icon.h"
+#include "win32app/template_dialogs.h"
+
+namespace {
+constexpr UINT kCommError = WM_APP + 2;  // lParam: a std::string to take
+}  // namespace
+
+FrameWindow::FrameWindow(HINSTANCE instance, const FrameServices& services, const std::string& caption)
+    : m_services(services), m_font(GdiDrawContext::MakeCellFont())
+{
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = Procedure;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = ProgramIcon();
+    windowClass.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = kClassName;
+    ::RegisterClassA(&windowClass);
+    ViewChild::Register(instance);
+    PaneChild::Register(instance);
+    m_hwnd = ::CreateWindowExA(0, kClassName, caption.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
+                               CW_USEDEFAULT, 820, kViewHeight + 4 * kPaneHeight + 120, nullptr, BuildMenuBar(),
+                               instance, this);
+}
+
+FrameWindow::~FrameWindow()
+{
+    m_view.reset();
+    for (auto& pane : m_panes) pane.reset();
+    if (m_hwnd) ::DestroyWindow(m_hwnd);
+    ::DeleteObject(m_font);
+}
+
+HMENU FrameWindow::BuildMenuBar() const
+{
+    const HMENU bar = ::CreateMenu();
+    for (const MenuBarEntry& entry : MenuBar128()) {
+        if (entry.commandId != 0) {
+            ::AppendMenuA(bar, MF_STRING, entry.commandId, entry.title);
+            continue;
+        }
+        const HMENU popup = ::CreatePopupMenu();
+        for (const MenuItemResource& item : entry.items)
+            ::AppendMenuA(popup, MF_STRING | (item.grayed ? MF_GRAYED : 0), item.commandId, item.text);
+        ::AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(popup), entry.title);
+    }
+    return bar;
+}
+
+LRESULT CALLBACK FrameWindow::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto* self = static_cast<FrameWindow*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+        self->m_hwnd = hwnd;
+        ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<FrameWindow*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    return self ? self->OnMessage(message, wParam, lParam) : ::DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+LRESULT FrameWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+        case WM_CREATE: OnCreate(); return 0;
+        case WM_SIZE: OnSize(); return 0;
+        case WM_COMMAND: OnCommand(LOWORD(wParam)); return 0;
+        case WM_INITMENUPOPUP: OnInitMenuPopup(reinterpret_cast<HMENU>(wParam)); return 0;
+        case WM_MENUSELECT: OnMenuSelect(LOWORD(wParam), HIWORD(wParam)); return 0;
+        case WM_SETFOCUS:
+            if (m_view) ::SetFocus(m_view->Handle());
+            return 0;
+        case kCommError: {
+            const std::unique_ptr<std::string> line(reinterpret_cast<std::string*>(lParam));
+            ReportCommError(line->data(), static_cast<int>(line->size()));
+            return 0;
+        }
+        // The port, then the comm log and the run log, close before the window goes.
+        case WM_CLOSE:
+            if (m_view) m_view->View().OnDestroy();
+            ::DestroyWindow(m_hwnd);
+            return 0;
+        case WM_DESTROY:
+            ::SetWindowLongPtrA(m_hwnd, GWLP_USERDATA, 0);
+            m_hwnd = nullptr;
+            ::PostQuitMessage(0);
+            return 0;
+        default: return ::DefWindowProcA(m_hwnd, message, wParam, lParam);
+    }
+}
+
+// "Ready" while idle; the view, then the panes in the frame's order.
+void FrameWindow::OnCreate()
+{
+    m_statusBar = ::CreateWindowExA(0, STATUSCLASSNAMEA, StringTable().at(kStrIdle).c_str(),
+                                    WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0, m_hwnd, nullptr,
+                                    ::GetModuleHandleA(nullptr), nullptr);
+    m_view = std::make_unique<ViewChild>(m_hwnd, m_font, m_services.clock, m_services.files, m_services.ports, *this,
+                                         m_services.recorder, [this](int commandId) {
+                                             ::EnableMenuItem(::GetMenu(m_hwnd), commandId, MF_BYCOMMAND | MF_GRAYED);
+                                             ::DrawMenuBar(m_hwnd);
+                                         });
+    for (auto& pane : m_panes) pane = std::make_unique<PaneChild>(m_hwnd, m_font);
+    m_pDtcPane = &m_panes[0]->Pane();
+    m_pCommErrPane = &m_panes[1]->Pane();
+    m_pXmitPane = &m_panes[2]->Pane();
+    m_pRcvdPane = &m_panes[3]->Pane();
+    LabelPanes(*this);
+}
+
+// The view takes what the four panes leave, and at most its own height.
+void FrameWindow::OnSize()
+{
+    if (!m_view) return;
+    ::SendMessageA(m_statusBar, WM_SIZE, 0, 0);
+    RECT client{}, status{};
+    ::GetClientRect(m_hwnd, &client);
+    ::GetWindowRect(m_statusBar, &status);
+    const int width = client.right;
+    const int height = std::max(0L, client.bottom - (status.bottom - status.top));
+    const int paneHeight = std::max(kPaneHeight, (height - kViewHeight) / 4);
+    const int viewHeight = std::max(0, height - 4 * paneHeight);
+    ::MoveWindow(m_view->Handle(), 0, 0, width, viewHeight, TRUE);
+    for (size_t i = 0; i < m_panes.size(); ++i)
+        ::MoveWindow(m_panes[i]->Handle(), 0, viewHeight + static_cast<int>(i) * paneHeight, width, paneHeight, TRUE);
+}
+
+void FrameWindow::OnCommand(int commandId)
+{
+    switch (RunFrameCommand(m_view->LiveSession(), commandId)) {
+        case FrameAction::kShowAbout: RunAboutDialog(m_hwnd); break;
+        case FrameAction::kExit: ::PostMessageA(m_hwnd, WM_CLOSE, 0, 0); break;
+        case FrameAction::kNextPane: MoveActivePane(+1); break;
+        case FrameAction::kPreviousPane: MoveActivePane(-1); break;
+        case FrameAction::kSayWhyConnectFailed:
+            if (m_services.whyConnectFailed) SayOnStatusBar(m_services.whyConnectFailed());
+            break;
+        case FrameAction::kNone: break;
+    }
+}
+
+void FrameWindow::OnInitMenuPopup(HMENU popup)
+{
+    if (::GetMenuState(popup, kCmdConnect, MF_BYCOMMAND) == static_cast<UINT>(-1)) return;  // not Action
+    const ActionMenuState offered = ActionMenuStateOf(m_view->LiveSession().State());
+    ::EnableMenuItem(popup, kCmdConnect, MF_BYCOMMAND | (offered.connect ? MF_ENABLED : MF_GRAYED));
+    ::EnableMenuItem(popup, kCmdDisconnect, MF_BYCOMMAND | (offered.disconnect ? MF_ENABLED : MF_GRAYED));
+}
+
+// A highlighted item's prompt; "Ready" again when the menu closes.
+void FrameWindow::OnMenuSelect(int item, UINT flags)
+{
+    if (flags == 0xFFFF) {
+        SayOnStatusBar(StringTable().at(kStrIdle));
+        return;
+    }
+    if ((flags & MF_POPUP) == 0) SayOnStatusBar(StatusPrompt(item));
+}
+
+void FrameWindow::SayOnStatusBar(const std::string& text)
+{
+    ::SendMessageA(m_statusBar, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void FrameWindow::MoveActivePane(int step)
+{
+    std::array<HWND, 5> rows = {m_view->Handle(), m_panes[0]->Handle(), m_panes[1]->Handle(), m_panes[2]->Handle(),
+                                m_panes[3]->Handle()};
+    const HWND focus = ::GetFocus();
+    int current = 0;
+    for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+        if (rows[row] == focus) current = row;
+    }
+    const int count = static_cast<int>(rows.size());
+    ::SetFocus(rows[((current + step) % count + count) % count]);
+}
+
+void FrameWindow::PostCommError(const std::string& line)
+{
+    auto* copy = new std::string(line);
+    if (!::PostMessageA(m_hwnd, kCommError, 0, reinterpret_cast<LPARAM>(copy))) delete copy;
+}

@@ -1,0 +1,102 @@
+// kestrane.exe: the desktop program on Windows.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <CLI/CLI.hpp>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "desktop/frame_commands.h"
+#include "platform/system_clock.h"
+#include "platform/system_file_system.h"
+#include "record/archive_path.h"
+#include "res/resources.h"
+#include "setup/session_setup.h"
+#include "view/recorder.h"
+#include "win32app/accelerator_entries.h"
+#include "win32app/frame_window.h"
+
+namespace {
+
+constexpr int kExitUsage = 2;
+constexpr int kWindowTitleField = 0;
+constexpr int kDocumentNameField = 1;
+
+// A window program has no console to print on: the word goes in a box.
+int Refuse(const std::string& problem)
+{
+    ::MessageBoxA(nullptr, problem.c_str(), "Kestrane", MB_OK | MB_ICONERROR);
+    return kExitUsage;
+}
+
+HACCEL MakeAccelerators()
+{
+    std::vector<ACCEL> table;
+    for (const AcceleratorEntry& entry : AcceleratorEntries(Accelerators128()))
+        table.push_back(ACCEL{static_cast<BYTE>(entry.flags), entry.key, entry.command});
+    return ::CreateAcceleratorTableA(table.data(), static_cast<int>(table.size()));
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
+{
+    CLI::App app{"Kestrane: live readings, trouble codes and logs from the controller's bus", "kestrane"};
+    SetupOptions options;
+    std::string record;
+    bool noRecord = false;
+    app.add_flag("--simulate", options.simulate, "bind COM1 to an in-process simulated controller");
+    app.add_option("--port", options.portBindings, "bind a port name to a device (repeatable), e.g. COM3=COM7")
+        ->type_name("COMn=NAME");
+    app.add_option("--record", record, "record each connection into this archive (default " + DefaultArchivePath() +
+                                            ")");
+    app.add_flag("--no-record", noRecord, "do not record");
+    try {
+        app.parse(__argc, __argv);
+    } catch (const CLI::CallForHelp&) {
+        ::MessageBoxA(nullptr, app.help().c_str(), "Kestrane", MB_OK | MB_ICONINFORMATION);
+        return 0;
+    } catch (const CLI::ParseError& error) {
+        return Refuse(std::string(error.what()) + "\n\n" + app.help());
+    }
+    if (noRecord && !record.empty()) return Refuse("--record and --no-record: one or the other");
+    // Made whole now: the archive opens at the first connect, after a file
+    // dialog may have moved the working folder.
+    std::error_code unknown;
+    if (!noRecord) options.archivePath = record.empty() ? DefaultArchivePath() : std::filesystem::absolute(record, unknown).string();
+    if (const std::string problem = ProblemWithSetup(options); !problem.empty()) return Refuse(problem);
+
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES};
+    ::InitCommonControlsEx(&controls);
+    SystemClock clock;
+    SystemFileSystem files;
+    SessionSetup setup;
+    FrameWindow* frame = nullptr;
+    std::string problem;
+    if (!setup.Open(options, [&frame](const std::string& line) { if (frame) frame->PostCommError(line); },
+                    &problem))
+        return Refuse(problem);
+    RecorderSet recorders;
+    setup.AddRecorders(recorders);
+    const std::string caption = DocumentTemplateField(kDocumentNameField) + " - " +
+                                DocumentTemplateField(kWindowTitleField);
+    FrameWindow window(instance, {clock, files, setup.Ports(), &recorders,
+                                  [&setup] { return setup.Ports().WhyLastOpenFailed(); }},
+                       caption);
+    frame = &window;
+    ::ShowWindow(window.Handle(), show);
+    ::UpdateWindow(window.Handle());
+
+    const HACCEL accelerators = MakeAccelerators();
+    MSG message{};
+    while (::GetMessageA(&message, nullptr, 0, 0) > 0) {
+        if (::TranslateAcceleratorA(window.Handle(), accelerators, &message)) continue;
+        ::TranslateMessage(&message);
+        ::DispatchMessageA(&message);
+    }
+    ::DestroyAcceleratorTable(accelerators);
+    frame = nullptr;
+    return static_cast<int>(message.wParam);
+}

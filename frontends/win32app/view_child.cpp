@@ -1,0 +1,112 @@
+#include "win32app/view_child.h"
+
+#include <commdlg.h>
+#include <shlobj.h>
+
+#include "win32app/gdi_draw_context.h"
+#include "win32app/template_dialogs.h"
+
+namespace {
+constexpr UINT kInvalidate = WM_APP + 1;  // posted: repaint without erasing
+constexpr UINT_PTR kDtcTimer = 1;
+constexpr UINT kDtcTimerMs = 1000;  // the monitor runs even while nothing paints
+}  // namespace
+
+void ViewChild::Register(HINSTANCE instance)
+{
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = Procedure;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
+    windowClass.lpszClassName = kClassName;
+    ::RegisterClassA(&windowClass);
+}
+
+ViewChild::ViewChild(HWND parent, HFONT font, Clock& clock, FileSystem& files, PortOpener& ports,
+                     MainFramePanes& panes, Recorder* recorder, GrayCommand grayCommand)
+    : m_font(font), m_grayCommand(std::move(grayCommand)), m_session({clock, *this, files, ports, *this, panes, recorder})
+{
+    m_hwnd = ::CreateWindowExA(0, kClassName, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 10, 10, parent, nullptr,
+                               ::GetModuleHandleA(nullptr), this);
+    ::SetTimer(m_hwnd, kDtcTimer, kDtcTimerMs, nullptr);
+}
+
+ViewChild::~ViewChild()
+{
+    ::KillTimer(m_hwnd, kDtcTimer);
+    ::SetWindowLongPtrA(m_hwnd, GWLP_USERDATA, 0);
+    ::DestroyWindow(m_hwnd);
+}
+
+LRESULT CALLBACK ViewChild::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto* self = static_cast<ViewChild*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+        self->m_hwnd = hwnd;
+        ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<ViewChild*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    return self ? self->OnMessage(message, wParam, lParam) : ::DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+LRESULT ViewChild::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+        case WM_PAINT: OnPaint(); return 0;
+        case WM_TIMER: View().RunDtcMonitorWhenDue(); return 0;
+        case WM_LBUTTONDOWN: ::SetFocus(m_hwnd); return 0;
+        case kInvalidate: ::InvalidateRect(m_hwnd, nullptr, FALSE); return 0;
+        default: return ::DefWindowProcA(m_hwnd, message, wParam, lParam);
+    }
+}
+
+void ViewChild::OnPaint()
+{
+    PAINTSTRUCT paint{};
+    const HDC dc = ::BeginPaint(m_hwnd, &paint);
+    {
+        GdiDrawContext context(dc, m_font);
+        View().OnDraw(context);
+    }
+    ::EndPaint(m_hwnd, &paint);
+}
+
+void ViewChild::Invalidate() { ::PostMessageA(m_hwnd, kInvalidate, 0, 0); }
+
+void ViewChild::GrayMenuItem(int commandId) { m_grayCommand(commandId); }
+
+void ViewChild::MessageBox(const std::string& text, const std::string& caption)
+{
+    ::MessageBoxA(::GetAncestor(m_hwnd, GA_ROOT), text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+}
+
+// Starting in the user's own folder, as the save dialogs do on Linux.
+std::optional<std::string> ViewChild::ChooseSaveFile(const SaveFileRequest& request)
+{
+    char file[MAX_PATH] = {};
+    const std::string name = request.defaultName + "." + request.defaultExtension;
+    name.copy(file, sizeof file - 1);
+    char home[MAX_PATH] = {};
+    ::SHGetFolderPathA(nullptr, CSIDL_PROFILE, nullptr, 0, home);
+    OPENFILENAMEA dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = ::GetAncestor(m_hwnd, GA_ROOT);
+    dialog.lpstrFile = file;
+    dialog.nMaxFile = sizeof file;
+    dialog.lpstrInitialDir = home;
+    dialog.lpstrDefExt = request.defaultExtension.c_str();
+    dialog.Flags = OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | (request.overwritePrompt ? OFN_OVERWRITEPROMPT : 0);
+    if (!::GetSaveFileNameA(&dialog)) return std::nullopt;
+    return std::string(file);
+}
+
+bool ViewChild::RunSettings(SettingsDialogData& data) { return RunSettingsDialog(::GetAncestor(m_hwnd, GA_ROOT), data); }
+bool ViewChild::RunCustomCommand(CustomCommandDialogData& data)
+{
+    return RunCustomCommandDialog(::GetAncestor(m_hwnd, GA_ROOT), data);
+}
+bool ViewChild::RunMonitorAddresses(MonitorAddressDialogData& data)
+{
+    return RunMonitorAddressDialog(::GetAncestor(m_hwnd, GA_ROOT), data);
+}
