@@ -11,6 +11,7 @@
 #include "win32app/gdi_draw_context.h"
 #include "win32app/program_icon.h"
 #include "win32app/template_dialogs.h"
+#include "win32app/window_class.h"
 
 namespace {
 constexpr UINT kCommError = WM_APP + 2;  // lParam: a std::string to take
@@ -19,14 +20,8 @@ constexpr UINT kCommError = WM_APP + 2;  // lParam: a std::string to take
 FrameWindow::FrameWindow(HINSTANCE instance, const FrameServices& services, const std::string& caption)
     : m_services(services), m_font(GdiDrawContext::MakeCellFont())
 {
-    WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = Procedure;
-    windowClass.hInstance = instance;
-    windowClass.hIcon = ProgramIcon();
-    windowClass.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = kClassName;
-    ::RegisterClassA(&windowClass);
+    RegisterWindowClass(instance, kClassName, WindowProcedure<FrameWindow>, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1),
+                        ProgramIcon());
     ViewChild::Register(instance);
     PaneChild::Register(instance);
     m_hwnd = ::CreateWindowExA(0, kClassName, caption.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
@@ -58,17 +53,6 @@ HMENU FrameWindow::BuildMenuBar() const
     return bar;
 }
 
-LRESULT CALLBACK FrameWindow::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_NCCREATE) {
-        auto* self = static_cast<FrameWindow*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
-        self->m_hwnd = hwnd;
-        ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<FrameWindow*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    return self ? self->OnMessage(message, wParam, lParam) : ::DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
 LRESULT FrameWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -91,7 +75,7 @@ LRESULT FrameWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
             ::DestroyWindow(m_hwnd);
             return 0;
         case WM_DESTROY:
-            ::SetWindowLongPtrA(m_hwnd, GWLP_USERDATA, 0);
+            DetachWindow(m_hwnd);
             m_hwnd = nullptr;
             ::PostQuitMessage(0);
             return 0;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "win32app/gdi_draw_context.h"
+#include "win32app/window_class.h"
 
 namespace {
 constexpr UINT kInvalidate = WM_APP + 1;  // posted: repaint without erasing
@@ -13,13 +14,8 @@ constexpr UINT kInvalidate = WM_APP + 1;  // posted: repaint without erasing
 
 void PaneChild::Register(HINSTANCE instance)
 {
-    WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = Procedure;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
-    windowClass.lpszClassName = kClassName;
-    ::RegisterClassA(&windowClass);
+    RegisterWindowClass(instance, kClassName, WindowProcedure<PaneChild>,
+                        static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
 }
 
 PaneChild::PaneChild(HWND parent, HFONT font) : m_font(font)
@@ -31,19 +27,8 @@ PaneChild::PaneChild(HWND parent, HFONT font) : m_font(font)
 
 PaneChild::~PaneChild()
 {
-    ::SetWindowLongPtrA(m_hwnd, GWLP_USERDATA, 0);
+    DetachWindow(m_hwnd);
     ::DestroyWindow(m_hwnd);
-}
-
-LRESULT CALLBACK PaneChild::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_NCCREATE) {
-        auto* self = static_cast<PaneChild*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
-        self->m_hwnd = hwnd;
-        ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<PaneChild*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    return self ? self->OnMessage(message, wParam, lParam) : ::DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
 LRESULT PaneChild::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)

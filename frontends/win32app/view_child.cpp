@@ -5,6 +5,7 @@
 
 #include "win32app/gdi_draw_context.h"
 #include "win32app/template_dialogs.h"
+#include "win32app/window_class.h"
 
 namespace {
 constexpr UINT kInvalidate = WM_APP + 1;  // posted: repaint without erasing
@@ -14,13 +15,8 @@ constexpr UINT kDtcTimerMs = 1000;  // the monitor runs even while nothing paint
 
 void ViewChild::Register(HINSTANCE instance)
 {
-    WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = Procedure;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = ::LoadCursor(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
-    windowClass.lpszClassName = kClassName;
-    ::RegisterClassA(&windowClass);
+    RegisterWindowClass(instance, kClassName, WindowProcedure<ViewChild>,
+                        static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
 }
 
 ViewChild::ViewChild(HWND parent, HFONT font, Clock& clock, FileSystem& files, PortOpener& ports,
@@ -35,19 +31,8 @@ ViewChild::ViewChild(HWND parent, HFONT font, Clock& clock, FileSystem& files, P
 ViewChild::~ViewChild()
 {
     ::KillTimer(m_hwnd, kDtcTimer);
-    ::SetWindowLongPtrA(m_hwnd, GWLP_USERDATA, 0);
+    DetachWindow(m_hwnd);
     ::DestroyWindow(m_hwnd);
-}
-
-LRESULT CALLBACK ViewChild::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_NCCREATE) {
-        auto* self = static_cast<ViewChild*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
-        self->m_hwnd = hwnd;
-        ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<ViewChild*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    return self ? self->OnMessage(message, wParam, lParam) : ::DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
 LRESULT ViewChild::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
