@@ -149,8 +149,9 @@ wine "$exe" --sessions served.sqlite 2> /dev/null | grep -q '^    1 ' || fail "t
 echo "== kestrane.exe, the desktop, on an X display of its own, against the Linux kestrane-sim on COM3"
 # Driven by the keyboard as a user drives it: Alt+L opens the comm log in
 # the system's own save dialog, Alt+C connects, Alt+S shows the settings
-# dialog built from its template, Alt+D disconnects, Alt+F4 closes; the
-# session is then in the archive. Screenshots go to build-windows/screenshots.
+# dialog built from its template, Ctrl+M puts a marker with a note, Alt+D
+# disconnects, Alt+F4 closes; the session and its marker are then in the
+# archive. Screenshots go to build-windows/screenshots.
 shots=$windows/screenshots
 mkdir -p "$shots"
 display=:$((150 + RANDOM % 100))
@@ -191,13 +192,21 @@ press "$frame" alt+s
 settings=$(window_named '^TTY Settings...$') || fail "Alt+S showed no settings dialog"
 import -window root "$shots/windows-settings.png"
 press "$settings" Escape
+press "$frame" ctrl+m
+note=$(window_named '^Add Marker$') || fail "Ctrl+M asked for no marker's note"
+xdotool windowactivate --sync "$note" > /dev/null 2>&1 || true
+xdotool type --window "$note" --delay 20 "pull in 3rd"
+xdotool key --window "$note" Return
+sleep 1
+import -window root "$shots/windows-marker-added.png"
 command_key "$frame" alt+d
 press "$frame" alt+F4
 for _ in $(seq 200); do kill -0 $desktop 2> /dev/null || break; sleep 0.1; done
 ! kill -0 $desktop 2> /dev/null || fail "kestrane.exe did not close"
 grep -q '^XMIT: ..:..:..: F4,57,1,0,B4,'$'\r''$' desktop-c.txt || fail "the desktop's comm log has no request"
-"$linux_log" --sessions desktop.sqlite | grep -q 'VIN: 1G1KS2E56RK100042' ||
-    fail "the desktop's session is not in its archive: $("$linux_log" --sessions desktop.sqlite 2>&1) (the work folder holds $(ls | tr '\n' ' '))"
+"$linux_log" --sessions desktop.sqlite > desktop-sessions.txt 2>&1
+grep -q 'VIN: 1G1KS2E56RK100042' desktop-sessions.txt || fail "the desktop's session is not in its archive: $(cat desktop-sessions.txt)"
+[ "$(awk '$1 == 1 { print $6 }' desktop-sessions.txt)" = 1 ] || fail "the desktop's marker is not in its session: $(cat desktop-sessions.txt)"
 
 echo "== the zip: the .exe alone, needing only Windows' own DLLs"
 cd "$repo"

@@ -18,7 +18,9 @@ constexpr UINT kCommError = WM_APP + 2;  // lParam: a std::string to take
 }  // namespace
 
 FrameWindow::FrameWindow(HINSTANCE instance, const FrameServices& services, const std::string& caption)
-    : m_services(services), m_font(GdiDrawContext::MakeCellFont())
+    : m_services(services),
+      m_datalog(services.clock, services.statistics, services.recordSwitch),
+      m_font(GdiDrawContext::MakeCellFont())
 {
     RegisterWindowClass(instance, kClassName, WindowProcedure<FrameWindow>, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1),
                         ProgramIcon());
@@ -59,6 +61,9 @@ LRESULT FrameWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         case WM_CREATE: OnCreate(); return 0;
         case WM_SIZE: OnSize(); return 0;
         case WM_COMMAND: OnCommand(LOWORD(wParam)); return 0;
+        case WM_TIMER:
+            if (wParam == DatalogMenu::kStatusTimer && m_view) m_datalog.RefreshStatus(m_view->LiveSession());
+            return 0;
         case WM_INITMENUPOPUP: OnInitMenuPopup(reinterpret_cast<HMENU>(wParam)); return 0;
         case WM_MENUSELECT: OnMenuSelect(LOWORD(wParam), HIWORD(wParam)); return 0;
         case WM_SETFOCUS:
@@ -100,6 +105,7 @@ void FrameWindow::OnCreate()
     m_pXmitPane = &m_panes[2]->Pane();
     m_pRcvdPane = &m_panes[3]->Pane();
     LabelPanes(*this);
+    m_datalog.Attach(m_hwnd, ::GetMenu(m_hwnd), m_statusBar);
 }
 
 // The view takes what the four panes leave, and at most its own height.
@@ -121,6 +127,7 @@ void FrameWindow::OnSize()
 
 void FrameWindow::OnCommand(int commandId)
 {
+    if (m_datalog.OnCommand(m_view->LiveSession(), commandId)) return;
     switch (RunFrameCommand(m_view->LiveSession(), commandId)) {
         case FrameAction::kShowAbout: RunAboutDialog(m_hwnd); break;
         case FrameAction::kExit: ::PostMessageA(m_hwnd, WM_CLOSE, 0, 0); break;

@@ -1,7 +1,8 @@
 #pragma once
 // The main frame on Windows: the menu bar and accelerators of the
-// resources, the live view above the four panes (DTC Code, Comm err, XMIT,
-// RCVD), and the status bar with the highlighted item's prompt. Lines that
+// resources and the Datalog menu after them, the live view above the four
+// panes (DTC Code, Comm err, XMIT, RCVD), and the status bar with the
+// highlighted item's prompt, the recording's word and the link's figures. Lines that
 // reach the Comm err pane from other threads are posted to it.
 #include <windows.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "panes/main_frame_panes.h"
+#include "win32app/datalog_menu.h"
 #include "win32app/pane_child.h"
 #include "win32app/view_child.h"
 
@@ -20,6 +22,8 @@ struct FrameServices {
     PortOpener& ports;
     Recorder* recorder;                             // none: not recorded
     std::function<std::string()> whyConnectFailed;  // for a person; empty when no reason is known
+    LinkStatistics& statistics;                     // told every connection, for the status bar
+    RecorderSwitch* recordSwitch;                   // none: nothing is recorded at all
 };
 
 class FrameWindow : public MainFramePanes {
@@ -52,6 +56,7 @@ private:
     HMENU BuildMenuBar() const;
 
     FrameServices m_services;
+    DatalogMenu m_datalog;
     HWND m_hwnd = nullptr;
     HWND m_statusBar = nullptr;
     HFONT m_font = nullptr;

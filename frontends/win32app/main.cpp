@@ -14,8 +14,10 @@
 #include "record/archive_path.h"
 #include "res/resources.h"
 #include "setup/session_setup.h"
+#include "view/link_statistics.h"
 #include "view/recorder.h"
 #include "win32app/accelerator_entries.h"
+#include "win32app/datalog_menu.h"
 #include "win32app/frame_window.h"
 
 namespace {
@@ -36,6 +38,7 @@ HACCEL MakeAccelerators()
     std::vector<ACCEL> table;
     for (const AcceleratorEntry& entry : AcceleratorEntries(Accelerators128()))
         table.push_back(ACCEL{static_cast<BYTE>(entry.flags), entry.key, entry.command});
+    table.push_back(ACCEL{FVIRTKEY | FCONTROL, 'M', datalog_command::kAddMarker});
     return ::CreateAcceleratorTableA(table.data(), static_cast<int>(table.size()));
 }
 
@@ -78,12 +81,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     if (!setup.Open(options, [&frame](const std::string& line) { if (frame) frame->PostCommError(line); },
                     &problem))
         return Refuse(problem);
+    LinkStatistics statistics;
     RecorderSet recorders;
+    recorders.Add(statistics);  // first: the status bar's figures of the same cycle
     setup.AddRecorders(recorders);
     const std::string caption = DocumentTemplateField(kDocumentNameField) + " - " +
                                 DocumentTemplateField(kWindowTitleField);
-    FrameWindow window(instance, {clock, files, setup.Ports(), &recorders,
-                                  [&setup] { return setup.Ports().WhyLastOpenFailed(); }},
+    FrameWindow window(instance,
+                       {clock, files, setup.Ports(), &recorders, [&setup] { return setup.Ports().WhyLastOpenFailed(); },
+                        statistics, setup.RecordSwitch()},
                        caption);
     frame = &window;
     ::ShowWindow(window.Handle(), show);
