@@ -84,7 +84,10 @@ void DatalogMenu::Attach(HWND frame, HMENU bar, HWND statusBar)
     const UINT recordState = !m_recordSwitch ? MF_GRAYED : m_recordSwitch->On() ? MF_CHECKED : MF_UNCHECKED;
     ::AppendMenuA(m_menu, MF_STRING | recordState, datalog_command::kRecordSessions, "&Record Sessions");
     ::AppendMenuA(m_menu, MF_STRING, datalog_command::kAddMarker, "Add &Marker...\tCtrl+M");
-    ::AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(m_menu), "&Datalog");
+    ::AppendMenuA(m_menu, MF_SEPARATOR, 0, nullptr);
+    ::AppendMenuA(m_menu, MF_STRING, datalog_command::kLinkStatistics, "&Link Statistics...");
+    m_statisticsWindow = std::make_unique<LinkStatisticsWindow>(frame);
+    ::AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(m_menu), "D&atalog");
     ::DrawMenuBar(frame);
     // The prompt, then the recording's word, then the link's figures.
     const int parts[] = {300, 460, -1};
@@ -107,6 +110,11 @@ bool DatalogMenu::OnCommand(Session& session, int commandId)
         AddMarker(session);
         return true;
     }
+    if (commandId == datalog_command::kLinkStatistics) {
+        m_statisticsWindow->Show();
+        RefreshStatus(session);
+        return true;
+    }
     return false;
 }
 
@@ -127,8 +135,9 @@ void DatalogMenu::AddMarker(Session& session)
 
 void DatalogMenu::RefreshStatus(Session& session)
 {
-    const DatalogStatus status = DatalogStatusOf(session.State(), m_recordSwitch && m_recordSwitch->Recording(),
-                                                 m_statistics.Figures(m_clock.MonotonicUs()));
+    const LinkFigures figures = m_statistics.Figures(m_clock.MonotonicUs());
+    if (m_statisticsWindow) m_statisticsWindow->Refresh(figures);
+    const DatalogStatus status = DatalogStatusOf(session.State(), m_recordSwitch && m_recordSwitch->Recording(), figures);
     ::SendMessageA(m_statusBar, SB_SETTEXTA, 1, reinterpret_cast<LPARAM>(status.recording.c_str()));
     const std::string link = status.stale && !status.link.empty() ? status.link + "  (stale)" : status.link;
     ::SendMessageA(m_statusBar, SB_SETTEXTA, 2, reinterpret_cast<LPARAM>(link.c_str()));

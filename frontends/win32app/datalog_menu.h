@@ -1,12 +1,15 @@
 #pragma once
 // The Windows desktop's own menu, after the resources' menus, and the status
 // bar's figures: Record Sessions (kept in HKCU\Software\Kestrane), Add Marker
-// (Ctrl+M, with a note), and the recording's and the link's words beside the
-// prompt, refreshed twice a second. What they say is the desktops' shared
+// (Ctrl+M, with a note), Link Statistics (a table), and the recording's and
+// the link's words beside the prompt, refreshed twice a second. What they say is the desktops' shared
 // DatalogStatusOf; this only shows it.
 #include <windows.h>
 
+#include <memory>
 #include <string>
+
+#include "win32app/link_statistics_window.h"
 
 class Clock;
 class LinkStatistics;
@@ -16,6 +19,7 @@ class Session;
 namespace datalog_command {
 inline constexpr int kRecordSessions = 33001;
 inline constexpr int kAddMarker = 33002;
+inline constexpr int kLinkStatistics = 33003;
 }  // namespace datalog_command
 
 class DatalogMenu {
@@ -41,4 +45,5 @@ private:
     HWND m_frame = nullptr;
     HMENU m_menu = nullptr;
     HWND m_statusBar = nullptr;
+    std::unique_ptr<LinkStatisticsWindow> m_statisticsWindow;
 };
