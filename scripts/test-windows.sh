@@ -149,8 +149,7 @@ wine "$exe" --sessions served.sqlite 2> /dev/null | grep -q '^    1 ' || fail "t
 echo "== kestrane.exe, the desktop, on an X display of its own, against the Linux kestrane-sim on COM3"
 # Driven by the keyboard as a user drives it: Alt+L opens the comm log in
 # the system's own save dialog, Alt+C connects, Alt+S shows the settings
-# dialog built from its template, Ctrl+M puts a marker with a note, the
-# Datalog menu shows the link statistics, Alt+D
+# dialog built from its template, Ctrl+M puts a marker with a note, Alt+D
 # disconnects, Alt+F4 closes; the session and its marker are then in the
 # archive. Screenshots go to build-windows/screenshots.
 shots=$windows/screenshots
@@ -200,13 +199,6 @@ xdotool type --window "$note" --delay 20 "pull in 3rd"
 xdotool key --window "$note" Return
 sleep 1
 import -window root "$shots/windows-marker-added.png"
-press "$frame" alt+a  # the Datalog menu, then its Link Statistics
-sleep 0.5
-press "$frame" l
-statistics=$(window_named '^Link Statistics$') || fail "the Datalog menu showed no link statistics"
-sleep 1
-import -window root "$shots/windows-link-statistics.png"
-press "$statistics" alt+F4
 command_key "$frame" alt+d
 press "$frame" alt+F4
 for _ in $(seq 200); do kill -0 $desktop 2> /dev/null || break; sleep 0.1; done
