@@ -58,6 +58,16 @@ for n in 1 2 3 4 7; do
     [ "$(readlink "$WINEPREFIX/dosdevices/com$n")" = "$ports/com$n" ] || fail "COM$n is not bound to $ports/com$n"
 done
 
+# An X display of the test's own, with a small window manager: the desktop's
+# windows (its unit tests and its session below) show on it.
+display=:$((150 + RANDOM % 100))
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp > /dev/null 2>&1 &
+xvfb=$!
+export DISPLAY=$display
+for _ in $(seq 100); do xdotool getdisplaygeometry > /dev/null 2>&1 && break; sleep 0.1; done
+openbox > /dev/null 2>&1 &
+wm=$!
+
 echo "== unit tests under wine"
 start=$(date +%s.%N)
 wine "$windows/tests/unit_tests.exe" --gtest_brief=1 2>&1 | grep -v '^Running main' || fail "the unit tests under wine"
@@ -154,13 +164,6 @@ echo "== kestrane.exe, the desktop, on an X display of its own, against the Linu
 # archive. Screenshots go to build-windows/screenshots.
 shots=$windows/screenshots
 mkdir -p "$shots"
-display=:$((150 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp > /dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=$display
-for _ in $(seq 100); do xdotool getdisplaygeometry > /dev/null 2>&1 && break; sleep 0.1; done
-openbox > /dev/null 2>&1 &
-wm=$!
 serve_sim 3 --duration 120
 wine "$windows/kestrane.exe" --port COM1=COM3 --record desktop.sqlite > /dev/null 2>&1 &
 desktop=$!
