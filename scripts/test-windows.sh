@@ -39,6 +39,17 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
+# An X display of the test's own, with a small window manager: the desktop's
+# windows (its unit tests and its session below) show on it; wine is started
+# with it from the first.
+display=:$((150 + RANDOM % 100))
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp > /dev/null 2>&1 &
+xvfb=$!
+export DISPLAY=$display
+for _ in $(seq 100); do xdotool getdisplaygeometry > /dev/null 2>&1 && break; sleep 0.1; done
+openbox > /dev/null 2>&1 &
+wm=$!
+
 # A prefix of the test's own. A new prefix binds COM1 to /dev/ttyS0, here
 # the kernel's console: COM1..COM4 (and COM7, to bind by name) are bound to
 # links in the work folder, each made by the kestrane-sim serving it
@@ -57,16 +68,6 @@ wineboot > /dev/null 2>&1  # the port links are made as wine starts
 for n in 1 2 3 4 7; do
     [ "$(readlink "$WINEPREFIX/dosdevices/com$n")" = "$ports/com$n" ] || fail "COM$n is not bound to $ports/com$n"
 done
-
-# An X display of the test's own, with a small window manager: the desktop's
-# windows (its unit tests and its session below) show on it.
-display=:$((150 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp > /dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=$display
-for _ in $(seq 100); do xdotool getdisplaygeometry > /dev/null 2>&1 && break; sleep 0.1; done
-openbox > /dev/null 2>&1 &
-wm=$!
 
 echo "== unit tests under wine"
 start=$(date +%s.%N)

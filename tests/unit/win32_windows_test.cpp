@@ -47,6 +47,7 @@ protected:
 
 TEST_F(Win32Windows, APaneKeepsItsLinesAndShowsTheNewest)
 {
+    ASSERT_NE(frame.Handle(), nullptr) << "no window: is there a display?";
     ::ShowWindow(frame.Handle(), SW_SHOW);
     for (int i = 0; i < 40; ++i) frame.m_pRcvdPane->AppendLine("line " + std::to_string(i));
     RunMessages(500);
@@ -64,6 +65,7 @@ TEST_F(Win32Windows, APaneKeepsItsLinesAndShowsTheNewest)
 
 TEST_F(Win32Windows, TheMenuGraysWhatTheCoreGrays)
 {
+    ASSERT_NE(frame.Handle(), nullptr) << "no window: is there a display?";
     EXPECT_TRUE(Grayed(frame.Handle(), kCmdDisconnect));  // as the resources have it
     EXPECT_FALSE(Grayed(frame.Handle(), kCmdConnect));
     EXPECT_FALSE(Grayed(frame.Handle(), kCmdLogRun));
