@@ -2,7 +2,6 @@
 
 #include <commctrl.h>
 
-#include <vector>
 
 #include "desktop/datalog_status.h"
 #include "platform/clock.h"
@@ -10,7 +9,7 @@
 #include "view/larkspin_view.h"
 #include "view/link_statistics.h"
 #include "view/recorder.h"
-#include "win32app/dialog_template_image.h"
+#include "win32app/template_dialogs.h"
 
 namespace {
 
@@ -49,23 +48,6 @@ const DialogTemplate& NoteDialog()
                                            {ControlKind::kPushButton, IDCANCEL, "Cancel", 163, 41, 50, 14, {}},
                                        }};
     return dialog;
-}
-
-INT_PTR CALLBACK NoteProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_INITDIALOG) {
-        ::SetWindowLongPtrA(dialog, DWLP_USER, lParam);
-        ::SendDlgItemMessageA(dialog, kNoteId, EM_LIMITTEXT, kNoteCharacters, 0);
-        return TRUE;
-    }
-    if (message != WM_COMMAND || (LOWORD(wParam) != IDOK && LOWORD(wParam) != IDCANCEL)) return FALSE;
-    if (LOWORD(wParam) == IDOK) {
-        char note[kNoteCharacters + 1] = {};
-        ::GetDlgItemTextA(dialog, kNoteId, note, sizeof note);
-        *reinterpret_cast<std::string*>(::GetWindowLongPtrA(dialog, DWLP_USER)) = note;
-    }
-    ::EndDialog(dialog, LOWORD(wParam));
-    return TRUE;
 }
 
 }  // namespace
@@ -123,12 +105,11 @@ void DatalogMenu::AddMarker(Session& session)
 {
     const SessionState state = session.State();
     if (!IsConnected(state) || state == SessionState::kReplaying) return;
-    const std::vector<uint16_t> image = DialogTemplateImage(NoteDialog(), 0);
     std::string note;
-    const INT_PTR chosen =
-        ::DialogBoxIndirectParamW(::GetModuleHandleA(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(image.data()),
-                                  m_frame, NoteProcedure, reinterpret_cast<LPARAM>(&note));
-    if (chosen != IDOK) return;
+    const bool chosen = RunTemplateDialog(m_frame, NoteDialog(),
+                                          {[](HWND d) { LimitText(d, kNoteId, kNoteCharacters); },
+                                           [&note](HWND d) { note = DialogText(d, kNoteId); }});
+    if (!chosen) return;
     session.View().AddMarker(note);
     ::SendMessageA(m_statusBar, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>("Marker added"));
 }

@@ -11,63 +11,69 @@
 
 namespace {
 
-// What a dialog does with its controls: fill them, and read them on OK.
+// A dialog's template and what it does with its controls, for its procedure.
 struct Exchange {
-    int templateId;
-    std::function<void(HWND)> fill;
-    std::function<void(HWND)> read;
+    const DialogTemplate& layout;
+    const DialogExchange& exchange;
 };
 
 INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_INITDIALOG) {
         ::SetWindowLongPtrA(dialog, DWLP_USER, lParam);
-        auto* exchange = reinterpret_cast<Exchange*>(lParam);
-        for (const DialogControl& control : Dialog(exchange->templateId).controls) {
+        const auto* run = reinterpret_cast<const Exchange*>(lParam);
+        for (const DialogControl& control : run->layout.controls) {
             if (control.kind != ControlKind::kDropDownList) continue;
             for (const char* item : control.items)
                 ::SendDlgItemMessageA(dialog, control.id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
         }
-        if (exchange->fill) exchange->fill(dialog);
+        if (run->exchange.fill) run->exchange.fill(dialog);
         return TRUE;
     }
     if (message != WM_COMMAND) return FALSE;
     const int id = LOWORD(wParam);
     if (id != IDOK && id != IDCANCEL) return FALSE;
-    auto* exchange = reinterpret_cast<Exchange*>(::GetWindowLongPtrA(dialog, DWLP_USER));
-    if (id == IDOK && exchange->read) exchange->read(dialog);
+    const auto* run = reinterpret_cast<const Exchange*>(::GetWindowLongPtrA(dialog, DWLP_USER));
+    if (id == IDOK && run->exchange.read) run->exchange.read(dialog);
     ::EndDialog(dialog, id);
     return TRUE;
 }
 
-bool Run(HWND owner, Exchange exchange)
+bool Run(HWND owner, int templateId, const DialogExchange& exchange)
 {
-    // The icon is given at run time: the program's icon is made, not a resource.
-    const std::vector<uint16_t> image = DialogTemplateImage(Dialog(exchange.templateId), 0);
-    const INT_PTR result = ::DialogBoxIndirectParamW(::GetModuleHandleA(nullptr),
-                                                     reinterpret_cast<LPCDLGTEMPLATEW>(image.data()), owner,
-                                                     Procedure, reinterpret_cast<LPARAM>(&exchange));
-    return result == IDOK;
-}
-
-std::string Text(HWND dialog, int id)
-{
-    char text[256] = {};
-    ::GetDlgItemTextA(dialog, id, text, sizeof text);
-    return text;
+    return RunTemplateDialog(owner, Dialog(templateId), exchange);
 }
 
 int Checked(HWND dialog, int id) { return ::IsDlgButtonChecked(dialog, id) == BST_CHECKED ? 1 : 0; }
 void Check(HWND dialog, int id, int on) { ::CheckDlgButton(dialog, id, on != 0 ? BST_CHECKED : BST_UNCHECKED); }
 int Selected(HWND dialog, int id) { return static_cast<int>(::SendDlgItemMessageA(dialog, id, CB_GETCURSEL, 0, 0)); }
 void Select(HWND dialog, int id, int index) { ::SendDlgItemMessageA(dialog, id, CB_SETCURSEL, index, 0); }
-void LimitText(HWND dialog, int id, size_t characters) { ::SendDlgItemMessageA(dialog, id, EM_LIMITTEXT, characters, 0); }
 
 }  // namespace
 
+// The icon is given at run time: the program's icon is made, not a resource.
+bool RunTemplateDialog(HWND owner, const DialogTemplate& layout, const DialogExchange& exchange)
+{
+    const std::vector<uint16_t> image = DialogTemplateImage(layout, 0);
+    const Exchange run{layout, exchange};
+    const INT_PTR result = ::DialogBoxIndirectParamW(::GetModuleHandleA(nullptr),
+                                                     reinterpret_cast<LPCDLGTEMPLATEW>(image.data()), owner,
+                                                     Procedure, reinterpret_cast<LPARAM>(&run));
+    return result == IDOK;
+}
+
+std::string DialogText(HWND dialog, int id)
+{
+    char text[256] = {};
+    ::GetDlgItemTextA(dialog, id, text, sizeof text);
+    return text;
+}
+
+void LimitText(HWND dialog, int id, size_t characters) { ::SendDlgItemMessageA(dialog, id, EM_LIMITTEXT, characters, 0); }
+
 bool RunSettingsDialog(HWND owner, SettingsDialogData& data)
 {
-    return Run(owner, {kDlgSettings,
+    return Run(owner, kDlgSettings, {
                        [&](HWND d) {
                            Select(d, kCtlPort, data.m_port);
                            Check(d, kCtlDisplayComm, data.m_displayCommData);
@@ -86,17 +92,17 @@ bool RunSettingsDialog(HWND owner, SettingsDialogData& data)
 
 bool RunCustomCommandDialog(HWND owner, CustomCommandDialogData& data)
 {
-    return Run(owner, {kDlgCustomCommand,
+    return Run(owner, kDlgCustomCommand, {
                        [&](HWND d) {
                            LimitText(d, kCtlFirstEdit, kCustomCommandMaxChars);
                            ::SetDlgItemTextA(d, kCtlFirstEdit, data.m_command.c_str());
                        },
-                       [&](HWND d) { data.m_command = Text(d, kCtlFirstEdit); }});
+                       [&](HWND d) { data.m_command = DialogText(d, kCtlFirstEdit); }});
 }
 
 bool RunMonitorAddressDialog(HWND owner, MonitorAddressDialogData& data)
 {
-    return Run(owner, {kDlgMonitorAddresses,
+    return Run(owner, kDlgMonitorAddresses, {
                        [&](HWND d) {
                            for (int i = 0; i < kMonitorSlots; ++i) {
                                LimitText(d, kCtlFirstEdit + i, kMonitorAddressMaxChars);
@@ -104,14 +110,14 @@ bool RunMonitorAddressDialog(HWND owner, MonitorAddressDialogData& data)
                            }
                        },
                        [&](HWND d) {
-                           for (int i = 0; i < kMonitorSlots; ++i) data.m_addr[i] = Text(d, kCtlFirstEdit + i);
+                           for (int i = 0; i < kMonitorSlots; ++i) data.m_addr[i] = DialogText(d, kCtlFirstEdit + i);
                        }});
 }
 
 // The About box's first control is the icon.
 void RunAboutDialog(HWND owner)
 {
-    Run(owner, {kDlgAbout,
+    Run(owner, kDlgAbout, {
                 [](HWND d) {
                     ::SendMessageA(::GetWindow(d, GW_CHILD), STM_SETICON, reinterpret_cast<WPARAM>(ProgramIcon()), 0);
                 },
