@@ -13,6 +13,7 @@
 #include <QInputDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMainWindow>
 #include <QTableWidget>
 #include <QMenuBar>
 #include <QSettings>
@@ -25,14 +26,11 @@
 #include "app/chart_dock.h"
 #include "app/drive_alignment.h"
 #include "app/event_list_dock.h"
-#include "app/main_frame.h"
 #include "app/replay_controls.h"
 #include "app/scatter_dock.h"
 #include "app/session_picker.h"
 #include "platform/replay/recording.h"
 #include "app/strip_chart.h"
-#include "record/archive_edits.h"
-#include "record/archive_listing.h"
 #include "record/drive_reader.h"
 #include "record/replay_source.h"
 #include "app/view_widget.h"
@@ -44,7 +42,6 @@
 
 namespace {
 
-constexpr int kMarkerNoteLength = 80;
 constexpr double kForever = 1e12;  // seconds: every event of a drive
 // No good frame for a while: the status bar's figures say so in this colour.
 const char* const kWarningStyle = "QLabel { color: #b00000; font-weight: bold; }";
@@ -53,8 +50,9 @@ const char* const kRecordingStyle =
 
 }  // namespace
 
-DatalogMenu::DatalogMenu(CMainFrame& frame, Clock& clock, const DatalogServices& services)
-    : QObject(&frame), m_frame(frame), m_clock(clock), m_services(services)
+DatalogMenu::DatalogMenu(QMainWindow& frame, MainFramePanes& panes, ViewWidget& view, Clock& clock,
+                         const DatalogServices& services)
+    : QObject(&frame), m_actions(services.charts), m_frame(frame), m_view(view), m_clock(clock), m_services(services)
 {
     // Hidden and floating at first, so the window stays as it was until the
     // user asks for charts; then where the user left it.
@@ -81,14 +79,14 @@ DatalogMenu::DatalogMenu(CMainFrame& frame, Clock& clock, const DatalogServices&
         analysis->hide();
     }
     m_replay = new ReplayControls(
-        frame, [&frame]() -> Session& { return frame.LiveView().LiveSession(); }, frame,
+        frame, [&view]() -> Session& { return view.LiveSession(); }, panes,
         ReplayServices{services.sessionClock, services.liveClock, services.ports, services.recordSwitch,
                        services.statistics, services.charts});
     frame.restoreState(QSettings().value(kLayoutSetting).toByteArray());
     m_replay->hide();  // whatever the last run left
     m_replay->OnClosed([this] {
         m_charts->StopComparing();
-        m_shownSession.reset();
+        m_actions.Showing(std::nullopt);
     });
     BuildMenu();
     m_status = new QLabel(frame.statusBar());
@@ -138,11 +136,11 @@ void DatalogMenu::BuildMenu()
     reconnect->setObjectName("reconnect");
     reconnect->setCheckable(true);
     reconnect->setStatusTip("When the adapter is unplugged, open it again by itself and go on into the same logs");
-    CLarkspinView& view = m_frame.LiveView().View();
-    view.m_reconnect = QSettings().value(kReconnectSetting, false).toBool();
-    reconnect->setChecked(view.m_reconnect);
-    connect(reconnect, &QAction::toggled, this, [&view](bool checked) {
-        view.m_reconnect = checked;
+    CLarkspinView& live = m_view.View();
+    live.m_reconnect = QSettings().value(kReconnectSetting, false).toBool();
+    reconnect->setChecked(live.m_reconnect);
+    connect(reconnect, &QAction::toggled, this, [&live](bool checked) {
+        live.m_reconnect = checked;
         QSettings().setValue(kReconnectSetting, checked);
     });
     QAction* where = m_menu->addAction(recordSwitch ? "Archive: " + QString::fromStdString(m_services.archivePath)
@@ -202,14 +200,14 @@ void DatalogMenu::BuildMenu()
     AddItem("Link &Statistics...", "linkStatistics", "Shows how well the link is doing since the connection opened",
             &DatalogMenu::ShowLinkStatistics);
     connect(m_menu, &QMenu::aboutToShow, this, [this, reconnect] {
-        const SessionState state = m_frame.LiveView().LiveSession().State();
-        const bool onRecording = m_replay->Replaying() && m_shownSession;
-        m_marker->setEnabled(onRecording || (IsConnected(state) && state != SessionState::kReplaying));
-        m_label->setEnabled(onRecording);
-        m_compare->setEnabled(onRecording);
-        m_stopComparing->setEnabled(m_charts->Comparing());
-        reconnect->setEnabled(!m_replay->Replaying());
-        m_export->setEnabled(m_replay->Replaying() && m_shownSession.has_value());
+        const DatalogOffers offers = m_actions.OffersOf(m_view.LiveSession().State(),
+                                                        m_replay->Replaying(), m_charts->Comparing());
+        m_marker->setEnabled(offers.marker);
+        m_label->setEnabled(offers.label);
+        m_compare->setEnabled(offers.compare);
+        m_stopComparing->setEnabled(offers.stopComparing);
+        reconnect->setEnabled(offers.reconnect);
+        m_export->setEnabled(offers.exportDrive);
     });
 }
 
@@ -218,37 +216,22 @@ void DatalogMenu::OpenRecording() { PickSessionOf(QString::fromStdString(m_servi
 
 void DatalogMenu::PickSessionOf(const QString& archive)
 {
-    SessionPicker picker("Open Recording", m_shownSession, &m_frame);
-    if (const auto chosen = picker.Choose(archive)) OpenSession(chosen->archive, chosen->id);
+    SessionPicker picker("Open Recording", m_actions.Shown(), &m_frame);
+    if (const auto chosen = picker.Choose(archive)) OpenSession(QString::fromStdString(chosen->archive), chosen->id);
 }
 
 // Played through the live session, its drive on the charts whole at once.
 bool DatalogMenu::OpenSession(const QString& archive, int64_t session)
 {
-    const std::string path = archive.toStdString();
-    std::string error;
-    if (session == kLastSession) {
-        std::vector<SessionSummary> sessions;
-        if (ListSessions(path, &sessions, &error) && sessions.empty()) error = "it holds no session";
-        if (!error.empty()) {
-            QMessageBox::warning(&m_frame, "Open Recording",
-                                 "Cannot open " + archive + ": " + QString::fromStdString(error));
-            return false;
-        }
-        session = sessions.back().id;
-    }
-    const std::string id = std::to_string(session);
-    auto recording = std::make_shared<Recording>();
-    DriveReadings drive;
-    if (!ReadReplaySource(path, id, recording.get(), &error) || !ReadDrive(path, session, &drive, &error)) {
-        QMessageBox::warning(&m_frame, "Open Recording",
-                             "Cannot replay session " + QString::number(session) + " of " + archive + ": " +
-                                 QString::fromStdString(error));
+    std::string problem;
+    std::optional<OpenedSession> opened = DatalogActions::ReadSession(archive.toStdString(), session, &problem);
+    if (!opened) {
+        QMessageBox::warning(&m_frame, "Open Recording", QString::fromStdString(problem));
         return false;
     }
     m_charts->StopComparing();
-    m_replay->Start(recording, QString::fromStdString("session " + id), archive, std::move(drive));
-    m_shownSession = ArchiveSession{archive, session};
+    m_replay->Start(opened->recording, QString::fromStdString(opened->title), archive, std::move(opened->drive));
+    m_actions.Showing(opened->where);
     m_charts->show();
     m_charts->Chart().Fit();
     return true;
@@ -284,27 +267,28 @@ void DatalogMenu::SetUnits(UnitSystem units)
 
 void DatalogMenu::CompareDrive()
 {
-    if (!m_replay->Replaying() || !m_shownSession) return;
-    SessionPicker picker("Compare With", m_shownSession, &m_frame);
-    if (const auto chosen = picker.Choose(m_shownSession->archive)) CompareWith(*chosen);
+    if (!m_replay->Replaying() || !m_actions.Shown()) return;
+    SessionPicker picker("Compare With", m_actions.Shown(), &m_frame);
+    if (const auto chosen = picker.Choose(QString::fromStdString(m_actions.Shown()->archive))) CompareWith(*chosen);
 }
 
 bool DatalogMenu::CompareWith(const ArchiveSession& other)
 {
     DriveReadings drive;
     std::string error;
-    if (!ReadDrive(other.archive.toStdString(), other.id, &drive, &error)) {
+    const QString otherArchive = QString::fromStdString(other.archive);
+    if (!ReadDrive(other.archive, other.id, &drive, &error)) {
         QMessageBox::warning(&m_frame, "Compare With",
-                             "Cannot read session " + QString::number(other.id) + " of " + other.archive + ": " +
+                             "Cannot read session " + QString::number(other.id) + " of " + otherArchive + ": " +
                                  QString::fromStdString(error));
         return false;
     }
     const auto shift = AskAlignment(&m_frame, m_services.charts.Events(-kForever, kForever), drive.events);
     if (!shift) return false;
-    const bool sameArchive = QFileInfo(other.archive) == QFileInfo(m_shownSession->archive);
+    const bool sameArchive = QFileInfo(otherArchive) == QFileInfo(QString::fromStdString(m_actions.Shown()->archive));
     m_charts->Compare(std::move(drive), *shift,
                       "session " + QString::number(other.id) +
-                          (sameArchive ? QString() : " of " + QFileInfo(other.archive).fileName()));
+                          (sameArchive ? QString() : " of " + QFileInfo(otherArchive).fileName()));
     m_charts->show();
     return true;
 }
@@ -322,14 +306,15 @@ void DatalogMenu::OpenCommLog()
         return;
     }
     m_replay->Start(recording, QFileInfo(path).fileName(), path);
-    m_shownSession.reset();  // a comm log has no stored cycles to export
+    m_actions.Showing(std::nullopt);  // a comm log has no stored cycles to export
 }
 
 void DatalogMenu::ExportDrive()
 {
-    if (!m_replay->Replaying() || !m_shownSession) return;
+    if (!m_replay->Replaying() || !m_actions.Shown()) return;
+    const ArchiveSession& shown = *m_actions.Shown();
     const QString suggested =
-        QFileInfo(m_shownSession->archive).absolutePath() + QString("/session-%1.csv").arg(m_shownSession->id);
+        QFileInfo(QString::fromStdString(shown.archive)).absolutePath() + QString("/session-%1.csv").arg(shown.id);
     const QString file = QFileDialog::getSaveFileName(&m_frame, "Export Drive", suggested,
                                                       "CSV for spreadsheets (*.csv);;MSL for log viewers (*.msl)");
     if (!file.isEmpty()) ExportDriveTo(file);
@@ -347,11 +332,11 @@ QString DatalogMenu::LogProgram()
 
 bool DatalogMenu::ExportDriveTo(const QString& file)
 {
-    if (!m_shownSession) return false;
+    if (!m_actions.Shown()) return false;
     QStringList arguments{"--replay",
-                          m_shownSession->archive,
+                          QString::fromStdString(m_actions.Shown()->archive),
                           "--session",
-                          QString::number(m_shownSession->id),
+                          QString::number(m_actions.Shown()->id),
                           "--fast",
                           file.endsWith(".msl", Qt::CaseInsensitive) ? "--msl" : "--csv",
                           file,
@@ -394,32 +379,28 @@ void DatalogMenu::SaveLayout() const { QSettings().setValue(kLayoutSetting, m_fr
 // its archive as a marker added later, at the replay's moment.
 void DatalogMenu::AddMarker()
 {
-    const SessionState state = m_frame.LiveView().LiveSession().State();
-    const bool onRecording = m_replay->Replaying() && m_shownSession;
-    if (!onRecording && (!IsConnected(state) || state == SessionState::kReplaying)) return;
+    const bool replaying = m_replay->Replaying();
+    if (!m_actions.OffersOf(m_view.LiveSession().State(), replaying, false).marker) return;
     const double at = m_replay->Position();
     bool accepted = false;
     const QString note =
-        QInputDialog::getText(&m_frame, "Add Marker", "Note (may stay empty):", QLineEdit::Normal, QString(), &accepted)
-            .left(kMarkerNoteLength);
+        QInputDialog::getText(&m_frame, "Add Marker", "Note (may stay empty):", QLineEdit::Normal, QString(), &accepted);
     if (!accepted) return;
-    if (!onRecording) {
-        m_frame.LiveView().View().AddMarker(note.toStdString());
-    } else if (std::string error; AddMarkerLater(m_shownSession->archive.toStdString(), m_shownSession->id,
-                                                 std::llround(at * 1e6), note.toStdString(), &error)) {
-        m_services.charts.AddMarkerLater(at, note.toStdString());
-        m_replay->AddMarkLater(std::llround(at * 1e6), note.toStdString());
-        m_events->Refresh();
-    } else {
-        QMessageBox::warning(&m_frame, "Add Marker", "Cannot add the marker: " + QString::fromStdString(error));
+    std::string problem;
+    if (!m_actions.AddMarker(m_view.LiveSession(), replaying, at, note.toStdString(), &problem)) {
+        if (!problem.empty()) QMessageBox::warning(&m_frame, "Add Marker", QString::fromStdString(problem));
         return;
+    }
+    if (replaying) {
+        m_replay->AddMarkLater(std::llround(at * 1e6), DatalogActions::NoteKept(note.toStdString()));
+        m_events->Refresh();
     }
     m_frame.statusBar()->showMessage("Marker added", 3000);
 }
 
 void DatalogMenu::LabelShownSession()
 {
-    if (m_shownSession && SessionPicker::EditLabel(&m_frame, *m_shownSession))
+    if (m_actions.Shown() && SessionPicker::EditLabel(&m_frame, *m_actions.Shown()))
         m_frame.statusBar()->showMessage("Session named", 3000);
 }
 
@@ -454,7 +435,7 @@ void DatalogMenu::RefreshStatus()
     const LinkFigures figures = m_services.statistics.Figures(m_clock.MonotonicUs());
     if (m_statisticsTable && m_statisticsWindow->isVisible()) RefreshStatisticsTable(figures);
     const DatalogStatus status =
-        DatalogStatusOf(m_frame.LiveView().LiveSession().State(),
+        DatalogStatusOf(m_view.LiveSession().State(),
                         m_services.recordSwitch && m_services.recordSwitch->Recording(), figures);
     m_recordStatus->setText(QString::fromStdString(status.recording));
     m_recordStatus->setStyleSheet(status.recordingOn ? kRecordingStyle : "");

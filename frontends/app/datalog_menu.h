@@ -6,23 +6,44 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <string>
 
-#include "app/main_frame.h"
 #include "app/session_picker.h"
 #include "data/units.h"
+#include "desktop/datalog_actions.h"
 
 class CellDock;
 class ChartDock;
+class ChartHistory;
+class Clock;
 class EventListDock;
 struct LinkFigures;
-class ReplayControls;
-class ScatterDock;
-class Clock;
+class LinkStatistics;
+struct MainFramePanes;
 class QAction;
 class QDialog;
 class QLabel;
+class QMainWindow;
 class QMenu;
 class QTableWidget;
+class RecorderSwitch;
+class ReplayablePorts;
+class ReplayControls;
+class ScatterDock;
+class SwitchableClock;
+class ViewWidget;
+
+// What the menu and the status bar need.
+struct DatalogServices {
+    LinkStatistics& statistics;
+    ChartHistory& charts;
+    RecorderSwitch* recordSwitch;  // none: the run records nothing
+    std::string archivePath;       // where recordings are kept and looked for
+    // For replays: the session's clock and ports, and the live clock.
+    SwitchableClock& sessionClock;
+    Clock& liveClock;
+    ReplayablePorts& ports;
+};
 
 class DatalogMenu : public QObject {
 public:
@@ -32,7 +53,10 @@ public:
     static constexpr const char* kUnitsSetting = "datalog/units";
     static constexpr int kStatusRefreshMs = 500;
 
-    DatalogMenu(CMainFrame& frame, Clock& clock, const DatalogServices& services);
+    // In the window, after its other menus; the view's session, whose panes
+    // a replay plays through.
+    DatalogMenu(QMainWindow& frame, MainFramePanes& panes, ViewWidget& view, Clock& clock,
+                const DatalogServices& services);
 
     QMenu* Menu() const { return m_menu; }
     // Asks for a note and marks the moment in the recordings, or on the
@@ -54,7 +78,7 @@ public:
     void OpenCommLog();
     // A session of an archive played, its drive on the charts; false, said
     // to the user, when it cannot be read.
-    static constexpr int64_t kLastSession = -1;
+    static constexpr int64_t kLastSession = DatalogActions::kLastSession;
     bool OpenSession(const QString& archive, int64_t session);
     // The session played, or the range selected on the charts, written as
     // CSV (or MSL, by the file's name) with progress; false, said, when not.
@@ -82,12 +106,13 @@ private:
     void AddUnitsMenu();
 
     // The archive's session being played, for its export, markers and name.
-    std::optional<ArchiveSession> m_shownSession;
+    DatalogActions m_actions;
     QAction* m_label = nullptr;
     QAction* m_compare = nullptr;
     QAction* m_stopComparing = nullptr;
     QAction* m_export = nullptr;
-    CMainFrame& m_frame;
+    QMainWindow& m_frame;
+    ViewWidget& m_view;
     Clock& m_clock;
     DatalogServices m_services;
     QMenu* m_menu = nullptr;

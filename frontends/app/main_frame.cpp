@@ -12,7 +12,6 @@
 #include <QStatusBar>
 #include <QTimer>
 
-#include "app/datalog_menu.h"
 #include "app/lock_indicators.h"
 #include "app/replay_controls.h"
 #include "app/pane_widget.h"
@@ -30,7 +29,7 @@ CMainFrame::CMainFrame(const FrameServices& services, const QString& caption)
     BuildMenuBar();
     BuildStatusBar();
     // After the menus and the status bar of the resources: the frame's own.
-    m_datalog = new DatalogMenu(*this, services.clock, services.datalog);
+    m_datalog = new DatalogMenu(*this, *this, *m_view, services.clock, services.datalog);
     setAcceptDrops(true);  // an archive dropped on the window opens its sessions
 }
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "app/datalog_menu.h"
 #include "panes/main_frame_panes.h"
 #include "res/resource_ids.h"
 
@@ -28,18 +29,6 @@ class QAction;
 class QLabel;
 class QSplitter;
 class ViewWidget;
-
-// What the frame's own "Datalog" menu and status bar need.
-struct DatalogServices {
-    LinkStatistics& statistics;
-    ChartHistory& charts;
-    RecorderSwitch* recordSwitch;  // none: the run records nothing
-    std::string archivePath;       // where recordings are kept and looked for
-    // For replays: the session's clock and ports, and the live clock.
-    SwitchableClock& sessionClock;
-    Clock& liveClock;
-    ReplayablePorts& ports;
-};
 
 struct FrameServices {
     Clock& clock;

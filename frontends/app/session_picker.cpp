@@ -80,7 +80,7 @@ std::optional<ArchiveSession> SessionPicker::Choose(const QString& archive)
             continue;
         }
         if (!chosen) return std::nullopt;
-        return ArchiveSession{m_archive, *Current()};
+        return ArchiveSession{m_archive.toStdString(), *Current()};
     }
 }
 
@@ -113,7 +113,7 @@ std::optional<int64_t> SessionPicker::Current() const
 
 void SessionPicker::LabelChosen()
 {
-    if (const auto id = Current(); id && EditLabel(this, {m_archive, *id})) List(m_archive);
+    if (const auto id = Current(); id && EditLabel(this, {m_archive.toStdString(), *id})) List(m_archive);
 }
 
 // Said first what goes, and refused for the session being played.
@@ -121,7 +121,7 @@ void SessionPicker::DeleteChosen()
 {
     const std::optional<int64_t> id = Current();
     if (!id) return;
-    if (m_busy && m_busy->id == *id && QFileInfo(m_busy->archive) == QFileInfo(m_archive)) {
+    if (m_busy && m_busy->id == *id && QFileInfo(QString::fromStdString(m_busy->archive)) == QFileInfo(m_archive)) {
         QMessageBox::warning(this, "Delete Session",
                              "Session " + QString::number(*id) + " is being played: close its replay first.");
         return;
@@ -147,9 +147,9 @@ bool SessionPicker::EditLabel(QWidget* parent, const ArchiveSession& session)
 {
     SessionSummary summary;
     std::string error;
-    if (!FindSession(session.archive, session.id, &summary, &error)) {
+    if (!FindSession(QString::fromStdString(session.archive), session.id, &summary, &error)) {
         QMessageBox::warning(parent, "Name and Note",
-                             "Cannot read " + session.archive + ": " + QString::fromStdString(error));
+                             "Cannot read " + QString::fromStdString(session.archive) + ": " + QString::fromStdString(error));
         return false;
     }
     QDialog dialog(parent);
@@ -170,7 +170,7 @@ bool SessionPicker::EditLabel(QWidget* parent, const ArchiveSession& session)
     form->addRow(buttons);
     dialog.resize(480, dialog.sizeHint().height());
     if (dialog.exec() != QDialog::Accepted) return false;
-    if (!LabelSession(session.archive.toStdString(), session.id, name->text().simplified().toStdString(),
+    if (!LabelSession(session.archive, session.id, name->text().simplified().toStdString(),
                       note->text().simplified().toStdString(), &error)) {
         QMessageBox::warning(
             parent, "Name and Note",

@@ -8,12 +8,10 @@
 #include <cstdint>
 #include <optional>
 
+#include "desktop/datalog_actions.h"
+
 class QListWidget;
 
-struct ArchiveSession {
-    QString archive;
-    int64_t id = 0;
-};
 
 class SessionPicker : public QDialog {
 public:

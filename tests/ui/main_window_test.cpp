@@ -752,7 +752,7 @@ private slots:
             dialog->findChild<QLineEdit*>("sessionNote")->setText("new injectors");
             static_cast<QDialog*>(dialog)->accept();
         });
-        QVERIFY(SessionPicker::EditLabel(Frame(), {archive, 1}));
+        QVERIFY(SessionPicker::EditLabel(Frame(), {archive.toStdString(), 1}));
         QString listed;
         OnNextDialog([&listed](QWidget* picker) {
             listed = picker->findChild<QListWidget*>("sessionList")->currentItem()->text();
@@ -839,7 +839,7 @@ private slots:
             }
             static_cast<QDialog*>(dialog)->accept();
         });
-        QVERIFY(Frame()->Datalog().CompareWith({archive, 2}));
+        QVERIFY(Frame()->Datalog().CompareWith({archive.toStdString(), 2}));
         QVERIFY(charts.Comparing());
         StripChart& chart = charts.Chart();
         const double shift = chart.ComparedShift();
