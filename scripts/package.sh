@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the packages into build-package/: the Debian packages kestrane-log
 # for amd64 and arm64 (cross-built) and kestrane for amd64, checked with
-# lintian (an error fails the script), and kestrane-log for Windows as
-# kestrane-log-windows-x86_64.zip (cross-built with mingw-w64, statically
-# linked). Installs, as root, what it needs.
+# lintian (an error fails the script), and kestrane.exe and kestrane-log.exe
+# for Windows (cross-built with mingw-w64, statically linked) as
+# kestrane-windows-x86_64.zip and the installer kestrane-setup-VERSION.exe.
+# Installs, as root, what it needs.
 #   scripts/package.sh [--arch amd64|arm64|windows]    (default: all three)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,33 +25,43 @@ for arch in "${arches[@]}"; do [ "$arch" = windows ] || debian_arches+=("$arch")
 out=$PWD/build-package
 mkdir -p "$out"
 
-# The .exe stripped, with a page for Windows users, the licence and the
-# notices of what it links, zipped.
-make_windows_zip() {
-    local deps build=$out/windows stage=$out/windows/zip/kestrane-log
+# The two .exes stripped, with a page for Windows users, the licence and
+# the notices of what they link: zipped, and in an installer made with NSIS.
+make_windows_packages() {
+    local deps build=$out/windows stage=$out/windows/zip/kestrane version setup
     deps=$(scripts/windows-deps.sh | tail -n 1)
     cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake -DKESTRANE_WINDOWS_DEPS="$deps" \
         -DKESTRANE_DESKTOP=OFF -DKESTRANE_TESTS=OFF -DCMAKE_BUILD_TYPE=Release > /dev/null
-    cmake --build "$build" -j "$(nproc)" --target kestrane-log
-    rm -rf "$out/windows/zip" "$out/kestrane-log-windows-x86_64.zip"
+    cmake --build "$build" -j "$(nproc)" --target kestrane-log kestrane
+    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+    setup=$out/kestrane-setup-$version.exe
+    rm -rf "$out/windows/zip" "$out/kestrane-windows-x86_64.zip" "$setup"
     mkdir -p "$stage"
-    x86_64-w64-mingw32-strip -o "$stage/kestrane-log.exe" "$build/kestrane-log.exe"
+    for program in kestrane-log kestrane; do
+        x86_64-w64-mingw32-strip -o "$stage/$program.exe" "$build/$program.exe"
+    done
     # Windows' own editors want CRLF line ends.
     sed 's/$/\r/' packaging/windows/README.txt > "$stage/README.txt"
     sed 's/$/\r/' LICENSE > "$stage/LICENSE.txt"
-    # What is linked into the .exe carries its notices with it, as Debian states them.
-    for package in libsqlite3-dev libmuparser-dev mingw-w64-x86-64-dev gcc-mingw-w64-base; do
-        printf '==== %s, as linked into kestrane-log.exe\n\n' "$package"
+    # What is linked or compiled into the .exes carries its notices with it, as Debian states them.
+    for package in libsqlite3-dev libmuparser-dev libcli11-dev nlohmann-json3-dev mingw-w64-x86-64-dev \
+        gcc-mingw-w64-base; do
+        printf '==== %s, as linked or compiled into kestrane-log.exe and kestrane.exe\n\n' "$package"
         cat "/usr/share/doc/$package/copyright"
         printf '\n'
     done | sed 's/$/\r/' > "$stage/THIRD-PARTY-NOTICES.txt"
-    (cd "$out/windows/zip" && zip -q -r -X "$out/kestrane-log-windows-x86_64.zip" kestrane-log)
-    echo "package.sh: made $out/kestrane-log-windows-x86_64.zip ($(stat -c %s "$out/kestrane-log-windows-x86_64.zip") bytes)"
+    (cd "$out/windows/zip" && zip -q -r -X "$out/kestrane-windows-x86_64.zip" kestrane)
+    echo "package.sh: made $out/kestrane-windows-x86_64.zip ($(stat -c %s "$out/kestrane-windows-x86_64.zip") bytes)"
+    rm -rf "$out/windows/setup"
+    cp -r "$stage" "$out/windows/setup"
+    cp "$build/kestrane.ico" "$out/windows/setup/"
+    makensis -V2 -DVERSION="$version" -DSTAGE="$out/windows/setup" -DOUTFILE="$setup" packaging/windows/kestrane.nsi
+    echo "package.sh: made $setup ($(stat -c %s "$setup") bytes)"
 }
 
 scripts/setup.sh
 packages=(help2man dpkg-dev lintian)
-[[ " ${arches[*]} " == *" windows "* ]] && packages+=(zip)
+[[ " ${arches[*]} " == *" windows "* ]] && packages+=(zip nsis imagemagick)
 # dpkg-shlibdeps finds the arm64 C++ library of the multiarch package, not
 # the cross compiler's copy.
 [[ " ${arches[*]} " == *" arm64 "* ]] &&
@@ -58,7 +69,7 @@ packages=(help2man dpkg-dev lintian)
 source scripts/packages.sh
 install_packages package.sh "${packages[@]}"
 
-[[ " ${arches[*]} " == *" windows "* ]] && make_windows_zip
+[[ " ${arches[*]} " == *" windows "* ]] && make_windows_packages
 [ ${#debian_arches[@]} -gt 0 ] || exit 0
 arches=("${debian_arches[@]}")
 

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# kestrane-log for Windows, cross-built with mingw-w64 and tested under wine:
-# its unit tests, then the .exe as a user runs it against the Linux
-# kestrane-sim on pseudo-terminals bound as COM ports (a session with its
-# logs, a clear and a custom frame, an unplugged adapter with --reconnect,
-# a port bound by name), a recording replayed by the .exe with its CSV
-# compared to the Linux build's, its live page read from Linux, and Ctrl+C.
+# kestrane-log and the desktop kestrane for Windows, cross-built with
+# mingw-w64 and tested under wine:
+# the unit tests (the desktop's windows among them), then kestrane-log.exe
+# as a user runs it against the Linux kestrane-sim on pseudo-terminals
+# bound as COM ports (a session with its logs, a clear and a custom frame,
+# an unplugged adapter with --reconnect, a port bound by name), a recording
+# replayed by the .exe with its CSV compared to the Linux build's, its live
+# page read from Linux, and Ctrl+C; then the desktop driven by its keys on
+# a display of its own, and the zip and the installer.
 # Installs, as root, the cross compiler, wine and what the libraries'
 # sources need (scripts/windows-deps.sh).
 #   scripts/test-windows.sh        (KEEP_WORK=1 keeps its work folder)
@@ -162,15 +165,23 @@ wine "$exe" --sessions served.sqlite 2> /dev/null | grep -q '^    1 ' || fail "t
 echo "== kestrane.exe, the desktop, on an X display of its own, against the Linux kestrane-sim on COM3"
 # Driven by the keyboard as a user drives it: Alt+L opens the comm log in
 # the system's own save dialog, Alt+C connects, Alt+S shows the settings
-# dialog built from its template; the session is then in the archive.
-# (A marker's note and closing by the keyboard were driven by hand: under
-# wine the frame closed by itself after them in some runs.) Screenshots go
-# to build-windows/screenshots.
+# dialog built from its template, Alt+D disconnects; the session is then in
+# the archive and plays again from Datalog > Open Recording, and Datalog >
+# View in Browser serves the live page and opens "the browser" (a script
+# that keeps the address, as wine's browser setting names it), which Linux
+# reads with curl. (A marker's note and closing by the keyboard were driven
+# by hand: under wine the frame closed by itself after them in some runs.)
+# Screenshots go to build-windows/screenshots.
 shots=$windows/screenshots
 rm -rf "$shots"
 mkdir -p "$shots"
+printf '#!/bin/sh\necho "$1" >> %s/browser-url.txt\n' "$work" > "$work/browser.sh"
+chmod +x "$work/browser.sh"
+wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /d "$work/browser.sh" /f > /dev/null 2>&1
 serve_sim 3 --duration 120
-WINEDEBUG=err+all wine "$windows/kestrane.exe" --port COM1=COM3 --record desktop.sqlite > /dev/null 2> desktop-err.txt &
+sim_desktop=${sims[-1]}
+KESTRANE_DEBUG=1 WINEDEBUG=err+all wine "$windows/kestrane.exe" --port COM1=COM3 --record desktop.sqlite \
+    > /dev/null 2> desktop-err.txt &
 desktop=$!
 # The window of that title, once it shows; fails after 60 s.
 window_named() {
@@ -199,6 +210,8 @@ to_window() {
 frame='^Kestrane - '
 # Wine's menu bar takes the Alt that follows an accelerator: Escape leaves it.
 command_key() { to_window "$frame" key "$1"; sleep 0.5; to_window "$frame" key Escape; }
+# An item of the Datalog menu, by its mnemonic.
+datalog_item() { to_window "$frame" key alt+a; sleep 0.5; to_window "$frame" key "$1"; }
 window_named "$frame" > /dev/null || fail "kestrane.exe showed no window"
 to_window "$frame" key alt+l
 to_window '^Save As$' type --delay 20 "Z:${work//\//\\}\\desktop-c.txt"
@@ -206,34 +219,94 @@ to_window '^Save As$' key Return
 command_key alt+c
 for _ in $(seq 300); do grep -q 'rcvd result6' desktop-c.txt 2> /dev/null && break; sleep 0.1; done
 grep -q 'rcvd result6' desktop-c.txt || fail "the desktop wrote no cycle to its comm log"
-sleep 2  # a panel painted from the data, and a second of cycles
+sleep 8  # a panel painted from the data, and seconds of cycles for the figures
 import -window root "$shots/windows-live.png"
+# Wine's own libraries are mapped into the process: its private memory
+# (RssAnon) is the program's heap and wine's, its peak (VmHWM) all of it.
+peak_kb=$(sed -n 's/^VmHWM:\s*\([0-9]*\) kB/\1/p' "/proc/$desktop/status")
+private_kb=$(sed -n 's/^RssAnon:\s*\([0-9]*\) kB/\1/p' "/proc/$desktop/status")
 to_window "$frame" key alt+s
 window_named '^TTY Settings...$' > /dev/null || fail "Alt+S showed no settings dialog"
 import -window root "$shots/windows-settings.png"
 to_window '^TTY Settings...$' key Escape
-# Ended as a program is ended from outside: the archive holds the session
-# (cut there, its last second committed), the comm log its frames.
+command_key alt+d
+for _ in $(seq 100); do
+    "$linux_log" --sessions desktop.sqlite 2> /dev/null | grep -q '(recording)' || break
+    sleep 0.1
+done
+"$linux_log" --sessions desktop.sqlite > desktop-sessions.txt 2>&1
+grep -q 'VIN: 1G1KS2E56RK100042' desktop-sessions.txt || fail "the desktop's session is not in its archive: $(cat desktop-sessions.txt)"
+! grep -q '(recording)' desktop-sessions.txt || fail "Alt+D left the session recording: $(cat desktop-sessions.txt)"
+grep -q '^XMIT: ..:..:..: F4,57,1,0,B4,'$'\r''$' desktop-c.txt || fail "the desktop's comm log has no request"
+kill "$sim_desktop"  # from here on, every cycle is the recording's
+
+# The figures: cycles a second from the recorded session's cycles and
+# length, paints of the view a cycle, and the peak memory.
+"$linux_log" --replay desktop.sqlite --fast --csv desktop.csv > /dev/null 2>&1 || fail "the desktop's session does not replay"
+desktop_rate=$(awk -F, 'NR == 2 { first = $1 } NR > 1 { last = $1; n++ } END { if (n > 1) printf "%.2f", (n - 1) / (last - first) }' desktop.csv)
+cycles=$(($(wc -l < desktop.csv) - 1))
+paints=$(grep -c '^view painted$' desktop-err.txt || true)
+echo "the desktop: cycles per second $desktop_rate (the Linux kestrane-log's $linux_rate), $cycles cycles, $paints paints of the view ($(echo "scale=2; $paints / $cycles" | bc) a cycle), peak memory $((peak_kb / 1024)) MB, private $((private_kb / 1024)) MB"
+
+datalog_item o
+window_named '^Open Recording$' > /dev/null || fail "Open Recording showed no session chooser"
+import -window root "$shots/windows-open-recording.png"
+to_window '^Open Recording$' key Return
+datalog_item b
+for _ in $(seq 100); do [ -s browser-url.txt ] && break; sleep 0.1; done
+url=$(head -n 1 browser-url.txt 2> /dev/null)
+[[ "$url" == http://127.0.0.1:*/ ]] || fail "View in Browser opened no page (the browser was given '$url')"
+curl -sf "$url" | grep -q '<script src="app.js"' || fail "the desktop's page at $url"
+curl -sf -m 4 "${url}feed" > desktop-feed.txt || true
+[ "$(grep -c '^data: {' desktop-feed.txt)" -ge 3 ] || fail "the desktop's feed sent no replayed cycles: $(head -c 300 desktop-feed.txt)"
+sleep 1
+import -window root "$shots/windows-replay.png"
+# Ended as a program is ended from outside.
 kill $desktop
 for _ in $(seq 200); do kill -0 $desktop 2> /dev/null || break; sleep 0.1; done
 ! kill -0 $desktop 2> /dev/null || fail "kestrane.exe did not end"
-grep -q '^XMIT: ..:..:..: F4,57,1,0,B4,'$'\r''$' desktop-c.txt || fail "the desktop's comm log has no request"
-"$linux_log" --sessions desktop.sqlite > desktop-sessions.txt 2>&1
-grep -q 'VIN: 1G1KS2E56RK100042' desktop-sessions.txt || fail "the desktop's session is not in its archive: $(cat desktop-sessions.txt)"
 
-echo "== the zip: the .exe alone, needing only Windows' own DLLs"
+echo "== the zip and the installer: both programs, needing only Windows' own DLLs"
 cd "$repo"
 scripts/package.sh --arch windows
-unzip -q build-package/kestrane-log-windows-x86_64.zip -d "$work/unzipped"
-zipped=$work/unzipped/kestrane-log
-[ "$(ls "$zipped")" = "$(printf 'LICENSE.txt\nREADME.txt\nTHIRD-PARTY-NOTICES.txt\nkestrane-log.exe')" ] || fail "the zip holds: $(ls "$zipped")"
-imports=$(x86_64-w64-mingw32-objdump -p "$zipped/kestrane-log.exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort)
-for dll in $imports; do
-    case "$dll" in
-        kernel32.dll | advapi32.dll | msvcrt.dll | ws2_32.dll | winmm.dll | user32.dll | api-ms-win-*) ;;
-        *) fail "the .exe needs $dll beside it" ;;
-    esac
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-package/windows/CMakeCache.txt)
+unzip -q build-package/kestrane-windows-x86_64.zip -d "$work/unzipped"
+zipped=$work/unzipped/kestrane
+[ "$(ls "$zipped")" = "$(printf 'LICENSE.txt\nREADME.txt\nTHIRD-PARTY-NOTICES.txt\nkestrane-log.exe\nkestrane.exe')" ] || fail "the zip holds: $(ls "$zipped")"
+for program in kestrane-log kestrane; do
+    imports=$(x86_64-w64-mingw32-objdump -p "$zipped/$program.exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort)
+    for dll in $imports; do
+        case "$dll" in
+            kernel32.dll | advapi32.dll | msvcrt.dll | ws2_32.dll | winmm.dll | user32.dll | gdi32.dll | comctl32.dll | \
+                comdlg32.dll | shell32.dll | iphlpapi.dll | api-ms-win-*) ;;
+            *) fail "$program.exe needs $dll beside it" ;;
+        esac
+    done
+    # The version information Explorer shows, in the resource's UTF-16.
+    x86_64-w64-mingw32-strings -el "$zipped/$program.exe" | grep -qx "$program.exe" || fail "$program.exe has no version information"
+    x86_64-w64-mingw32-strings -el "$zipped/$program.exe" | grep -qx "$version" || fail "$program.exe's version information is not $version"
 done
 wine "$zipped/kestrane-log.exe" --help 2> /dev/null | grep -q 'M on the console puts a marker' ||
     fail "the zipped .exe's --help"
-echo "PASS: kestrane-log.exe and kestrane.exe under wine"
+
+setup=build-package/kestrane-setup-$version.exe
+installed="$WINEPREFIX/drive_c/Program Files/Kestrane"
+uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kestrane'
+wine "$setup" /S || fail "the silent install ended with $?"
+for file in kestrane.exe kestrane-log.exe LICENSE.txt THIRD-PARTY-NOTICES.txt README.txt uninstall.exe; do
+    [ -f "$installed/$file" ] || fail "the installer put no $file in Program Files\\Kestrane"
+done
+find "$WINEPREFIX/drive_c" -name 'Kestrane.lnk' -path '*Start Menu*' | grep -q . || fail "no Start menu entry"
+wine reg query "$uninstall_key" /v UninstallString 2> /dev/null | grep -q 'uninstall.exe' ||
+    fail "the uninstaller is not registered in Apps & features"
+wine "$installed/kestrane-log.exe" --simulate --duration 3 --no-record > installed-out.txt 2> /dev/null ||
+    fail "the installed kestrane-log.exe did not run"
+grep -q '^VIN: 1G1KS2E56RK100042' installed-out.txt || fail "the installed kestrane-log.exe read no controller"
+wine "$installed/uninstall.exe" /S || fail "the silent uninstall ended with $?"
+# The uninstaller runs on from a copy of itself: its folder goes when it is done.
+for _ in $(seq 300); do [ -e "$installed" ] || break; sleep 0.1; done
+[ ! -e "$installed" ] || fail "the uninstall left: $(ls "$installed")"
+! wine reg query "$uninstall_key" > /dev/null 2>&1 || fail "the uninstall left its Apps & features entry"
+[ -f "$archive" ] || fail "the uninstall took the user's archive"
+echo "installer: $(stat -c %s "$setup") bytes, installed, run and uninstalled, the archive kept"
+echo "PASS: kestrane-log.exe, kestrane.exe and the installer under wine"

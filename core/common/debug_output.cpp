@@ -6,5 +6,8 @@
 void OutputDebugText(const char* text)
 {
     static const bool enabled = std::getenv("KESTRANE_DEBUG") != nullptr;
-    if (enabled) std::fputs(text, stderr);
+    if (!enabled) return;
+    // A program ended from outside keeps what it said (stderr to a file may be buffered).
+    std::fputs(text, stderr);
+    std::fflush(stderr);
 }

@@ -49,6 +49,7 @@ enum class ControlKind {
     kAutoCheckBox,
     kAutoRadioButton,
     kEdit,
+    kListBox,
 };
 
 struct DialogControl {

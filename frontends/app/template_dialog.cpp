@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
@@ -103,6 +104,7 @@ QWidget* TemplateDialog::MakeControl(const DialogControl& control)
         case ControlKind::kAutoCheckBox: widget = new QCheckBox(text, this); break;
         case ControlKind::kAutoRadioButton: widget = new QRadioButton(text, this); break;
         case ControlKind::kEdit: widget = new QLineEdit(this); break;
+        case ControlKind::kListBox: widget = new QListWidget(this); break;
     }
     widget->setObjectName(QString("control%1").arg(control.id));
     if (control.kind == ControlKind::kIcon) {

@@ -1,26 +1,41 @@
 #pragma once
 // The Windows desktop's own menu, after the resources' menus, and the status
-// bar's figures: Record Sessions (kept in HKCU\Software\Kestrane), Add Marker
-// (Ctrl+M, with a note), Link Statistics (a table), and the recording's and
-// the link's words beside the prompt, refreshed twice a second. What they say is the desktops' shared
-// DatalogStatusOf; this only shows it.
+// bar's figures: Record Sessions (kept in HKCU\Software\Kestrane), Open
+// Recording (a session of the archive, played through the panel and panes),
+// Add Marker (Ctrl+M, with a note, live or on the session played), View in
+// Browser (the live page of this run on 127.0.0.1), Link Statistics (a
+// table), and the recording's and the link's words beside the prompt,
+// refreshed twice a second, marked as the desktops' shared DatalogStatusOf
+// says; this only shows them.
 #include <windows.h>
 
 #include <memory>
 #include <string>
 
+#include "desktop/datalog_actions.h"
+#include "desktop/datalog_status.h"
 #include "win32app/link_statistics_window.h"
 
 class Clock;
 class LinkStatistics;
+class LiveServing;
 class RecorderSwitch;
+class ReplayMenu;
 class Session;
 
 namespace datalog_command {
 inline constexpr int kRecordSessions = 33001;
 inline constexpr int kAddMarker = 33002;
 inline constexpr int kLinkStatistics = 33003;
+inline constexpr int kOpenRecording = 33004;
+inline constexpr int kViewInBrowser = 33005;
 }  // namespace datalog_command
+
+struct DatalogPlaces {
+    std::string archivePath;  // where recordings are kept and looked for
+    ChartHistory& charts;     // the drive a session played shows, and its markers
+    LiveServing& page;        // fed from the start, listening once asked
+};
 
 class DatalogMenu {
 public:
@@ -28,22 +43,37 @@ public:
     static constexpr UINT kStatusRefreshMs = 500;
 
     // recordSwitch: none when nothing is recorded at all.
-    DatalogMenu(Clock& clock, LinkStatistics& statistics, RecorderSwitch* recordSwitch);
+    DatalogMenu(Clock& clock, LinkStatistics& statistics, RecorderSwitch* recordSwitch, const DatalogPlaces& places,
+                ReplayMenu& replay);
 
     // Appends the menu to the bar and starts the status bar's refresh.
     void Attach(HWND frame, HMENU bar, HWND statusBar);
     // True when the command was the menu's.
     bool OnCommand(Session& session, int commandId);
+    void OnInitMenuPopup(HMENU popup, Session& session);
     void RefreshStatus(Session& session);
+    // The status bar's marked parts (owner-drawn): the recording's, the link's.
+    void DrawStatusPart(const DRAWITEMSTRUCT& item) const;
+    // The live page's address once it listens; empty before.
+    const std::string& PageAddress() const { return m_pageAddress; }
 
 private:
     void AddMarker(Session& session);
+    void OpenRecording();
+    void ViewInBrowser();
+    void SayOnStatusBar(const std::string& text);
+    void ShowPart(int part, const std::string& text, bool marked);
 
     Clock& m_clock;
     LinkStatistics& m_statistics;
     RecorderSwitch* m_recordSwitch;
+    DatalogPlaces m_places;
+    ReplayMenu& m_replay;
+    DatalogActions m_actions;
     HWND m_frame = nullptr;
     HMENU m_menu = nullptr;
     HWND m_statusBar = nullptr;
     std::unique_ptr<LinkStatisticsWindow> m_statisticsWindow;
+    DatalogStatus m_shown;  // what the owner-drawn parts show
+    std::string m_pageAddress;
 };

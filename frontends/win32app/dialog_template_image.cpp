@@ -24,6 +24,8 @@ ControlShape ShapeOf(ControlKind kind)
         case ControlKind::kAutoCheckBox: return {ControlClass::kButton, kBsAutoCheckBox | kTabStop};
         case ControlKind::kAutoRadioButton: return {ControlClass::kButton, kBsAutoRadioButton};
         case ControlKind::kEdit: return {ControlClass::kEdit, kEsAutoHScroll | kBorder | kTabStop};
+        case ControlKind::kListBox:
+            return {ControlClass::kListBox, kLbsNotify | kLbsNoIntegralHeight | kVScroll | kBorder | kTabStop};
     }
     return {ControlClass::kStatic, kSsLeft};
 }

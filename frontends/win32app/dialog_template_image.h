@@ -19,10 +19,17 @@ inline constexpr uint32_t kBsPushButton = 0x0, kBsDefPushButton = 0x1, kBsAutoCh
                           kBsAutoRadioButton = 0x9;
 inline constexpr uint32_t kSsLeft = 0x0, kSsIcon = 0x3, kSsNoPrefix = 0x80;
 inline constexpr uint32_t kCbsDropDownList = 0x3, kEsAutoHScroll = 0x80;
+inline constexpr uint32_t kLbsNotify = 0x1, kLbsNoIntegralHeight = 0x100;
 }  // namespace win32_style
 
 // The predefined window classes, by the atoms a template names them with.
-enum class ControlClass : uint16_t { kButton = 0x0080, kEdit = 0x0081, kStatic = 0x0082, kComboBox = 0x0085 };
+enum class ControlClass : uint16_t {
+    kButton = 0x0080,
+    kEdit = 0x0081,
+    kStatic = 0x0082,
+    kListBox = 0x0083,
+    kComboBox = 0x0085
+};
 
 // The icon control shows the program's icon, resource `iconId`; with 0 it
 // is made empty, for the dialog to give it an icon made at run time.

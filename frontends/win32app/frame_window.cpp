@@ -19,7 +19,10 @@ constexpr UINT kCommError = WM_APP + 2;  // lParam: a std::string to take
 
 FrameWindow::FrameWindow(HINSTANCE instance, const FrameServices& services, const std::string& caption)
     : m_services(services),
-      m_datalog(services.clock, services.statistics, services.recordSwitch),
+      m_replay([this]() -> Session& { return m_view->LiveSession(); }, *this,
+               ReplayServices{services.clock, services.liveClock, services.ports, services.recordSwitch,
+                              services.statistics, services.datalog.charts}),
+      m_datalog(services.clock, services.statistics, services.recordSwitch, services.datalog, m_replay),
       m_font(GdiDrawContext::MakeCellFont())
 {
     RegisterWindowClass(instance, kClassName, WindowProcedure<FrameWindow>, reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1),
@@ -27,8 +30,8 @@ FrameWindow::FrameWindow(HINSTANCE instance, const FrameServices& services, cons
     ViewChild::Register(instance);
     PaneChild::Register(instance);
     m_hwnd = ::CreateWindowExA(0, kClassName, caption.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
-                               CW_USEDEFAULT, 820, kViewHeight + 4 * kPaneHeight + 120, nullptr, BuildMenuBar(),
-                               instance, this);
+                               CW_USEDEFAULT, 820, m_rows.NaturalHeight() + 120, nullptr, BuildMenuBar(), instance,
+                               this);
 }
 
 FrameWindow::~FrameWindow()
@@ -60,10 +63,30 @@ LRESULT FrameWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
         case WM_CREATE: OnCreate(); return 0;
         case WM_SIZE: OnSize(); return 0;
+        case WM_LBUTTONDOWN:
+        case WM_MOUSEMOVE:
+        case WM_LBUTTONUP:
+            if (OnSplitterMouse(message, static_cast<short>(HIWORD(lParam)))) return 0;
+            return ::DefWindowProcA(m_hwnd, message, wParam, lParam);
+        case WM_SETCURSOR: {
+            POINT at{};
+            ::GetCursorPos(&at);
+            ::ScreenToClient(m_hwnd, &at);
+            if (reinterpret_cast<HWND>(wParam) == m_hwnd && m_rows.BarAt(at.y, RowsHeight())) {
+                ::SetCursor(::LoadCursorA(nullptr, IDC_SIZENS));
+                return TRUE;
+            }
+            return ::DefWindowProcA(m_hwnd, message, wParam, lParam);
+        }
         case WM_COMMAND: OnCommand(LOWORD(wParam)); return 0;
         case WM_TIMER:
             if (wParam == DatalogMenu::kStatusTimer && m_view) m_datalog.RefreshStatus(m_view->LiveSession());
+            if (wParam == ReplayMenu::kPositionTimer) m_replay.ShowPosition();
             return 0;
+        case WM_DRAWITEM:
+            if (reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->hwndItem == m_statusBar)
+                m_datalog.DrawStatusPart(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+            return TRUE;
         case WM_INITMENUPOPUP: OnInitMenuPopup(reinterpret_cast<HMENU>(wParam)); return 0;
         case WM_MENUSELECT: OnMenuSelect(LOWORD(wParam), HIWORD(wParam)); return 0;
         case WM_SETFOCUS:
@@ -74,8 +97,10 @@ LRESULT FrameWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
             ReportCommError(line->data(), static_cast<int>(line->size()));
             return 0;
         }
-        // The port, then the comm log and the run log, close before the window goes.
+        // A replay gives the live port and clock back; then the port, the
+        // comm log and the run log close before the window goes.
         case WM_CLOSE:
+            m_replay.Close();
             if (m_view) m_view->View().OnDestroy();
             ::DestroyWindow(m_hwnd);
             return 0;
@@ -106,28 +131,56 @@ void FrameWindow::OnCreate()
     m_pRcvdPane = &m_panes[3]->Pane();
     LabelPanes(*this);
     m_datalog.Attach(m_hwnd, ::GetMenu(m_hwnd), m_statusBar);
+    m_replay.Attach(m_hwnd, ::GetMenu(m_hwnd), m_statusBar);
 }
 
-// The view takes what the four panes leave, and at most its own height.
+// The client area above the status bar, where the splitter's rows go.
+int FrameWindow::RowsHeight() const
+{
+    RECT client{}, status{};
+    ::GetClientRect(m_hwnd, &client);
+    ::GetWindowRect(m_statusBar, &status);
+    return std::max(0L, client.bottom - (status.bottom - status.top));
+}
+
+// The view takes what the four panes leave; each pane keeps the height the
+// user dragged it to.
 void FrameWindow::OnSize()
 {
     if (!m_view) return;
     ::SendMessageA(m_statusBar, WM_SIZE, 0, 0);
-    RECT client{}, status{};
+    RECT client{};
     ::GetClientRect(m_hwnd, &client);
-    ::GetWindowRect(m_statusBar, &status);
-    const int width = client.right;
-    const int height = std::max(0L, client.bottom - (status.bottom - status.top));
-    const int paneHeight = std::max(kPaneHeight, (height - kViewHeight) / 4);
-    const int viewHeight = std::max(0, height - 4 * paneHeight);
-    ::MoveWindow(m_view->Handle(), 0, 0, width, viewHeight, TRUE);
-    for (size_t i = 0; i < m_panes.size(); ++i)
-        ::MoveWindow(m_panes[i]->Handle(), 0, viewHeight + static_cast<int>(i) * paneHeight, width, paneHeight, TRUE);
+    const auto rows = m_rows.Layout(RowsHeight());
+    const std::array<HWND, SplitterRows::kRows> windows = {m_view->Handle(), m_panes[0]->Handle(), m_panes[1]->Handle(),
+                                                           m_panes[2]->Handle(), m_panes[3]->Handle()};
+    for (size_t i = 0; i < windows.size(); ++i)
+        ::MoveWindow(windows[i], 0, rows[i].top, client.right, rows[i].height, TRUE);
+}
+
+bool FrameWindow::OnSplitterMouse(UINT message, int y)
+{
+    if (message == WM_LBUTTONDOWN) {
+        m_dragged = m_rows.BarAt(y, RowsHeight());
+        if (!m_dragged) return false;
+        m_dragY = y;
+        ::SetCapture(m_hwnd);
+        return true;
+    }
+    if (!m_dragged) return false;
+    m_rows.Drag(*m_dragged, y - m_dragY, RowsHeight());
+    m_dragY = y;
+    OnSize();
+    if (message == WM_LBUTTONUP) {
+        m_dragged.reset();
+        ::ReleaseCapture();
+    }
+    return true;
 }
 
 void FrameWindow::OnCommand(int commandId)
 {
-    if (m_datalog.OnCommand(m_view->LiveSession(), commandId)) return;
+    if (m_datalog.OnCommand(m_view->LiveSession(), commandId) || m_replay.OnCommand(commandId)) return;
     switch (RunFrameCommand(m_view->LiveSession(), commandId)) {
         case FrameAction::kShowAbout: RunAboutDialog(m_hwnd); break;
         case FrameAction::kExit: ::PostMessageA(m_hwnd, WM_CLOSE, 0, 0); break;
@@ -142,6 +195,7 @@ void FrameWindow::OnCommand(int commandId)
 
 void FrameWindow::OnInitMenuPopup(HMENU popup)
 {
+    m_datalog.OnInitMenuPopup(popup, m_view->LiveSession());
     if (::GetMenuState(popup, kCmdConnect, MF_BYCOMMAND) == static_cast<UINT>(-1)) return;  // not Action
     const ActionMenuState offered = ActionMenuStateOf(m_view->LiveSession().State());
     ::EnableMenuItem(popup, kCmdConnect, MF_BYCOMMAND | (offered.connect ? MF_ENABLED : MF_GRAYED));

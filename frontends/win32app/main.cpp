@@ -9,11 +9,15 @@
 #include <vector>
 
 #include "desktop/frame_commands.h"
+#include "desktop/replayable_ports.h"
+#include "platform/replay/switchable_clock.h"
 #include "platform/system_clock.h"
 #include "platform/system_file_system.h"
 #include "record/archive_path.h"
 #include "res/resources.h"
+#include "setup/live_serving.h"
 #include "setup/session_setup.h"
+#include "view/chart_history.h"
 #include "view/link_statistics.h"
 #include "view/recorder.h"
 #include "win32app/accelerator_entries.h"
@@ -74,6 +78,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES};
     ::InitCommonControlsEx(&controls);
     SystemClock clock;
+    SwitchableClock sessionClock{clock};  // live, or a replay's
     SystemFileSystem files;
     SessionSetup setup;
     FrameWindow* frame = nullptr;
@@ -81,15 +86,21 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     if (!setup.Open(options, [&frame](const std::string& line) { if (frame) frame->PostCommError(line); },
                     &problem))
         return Refuse(problem);
+    ReplayablePorts sessionPorts{setup.Ports()};
     LinkStatistics statistics;
+    ChartHistory charts;  // no charts here: a replay's drive and markers
+    // Fed from the start, so that a browser opened later has the drive so far.
+    LiveServing page(statistics, UnitSystem::kUs, ServeOptions{});
     RecorderSet recorders;
     recorders.Add(statistics);  // first: the status bar's figures of the same cycle
+    recorders.Add(page.Feed());
     setup.AddRecorders(recorders);
     const std::string caption = DocumentTemplateField(kDocumentNameField) + " - " +
                                 DocumentTemplateField(kWindowTitleField);
     FrameWindow window(instance,
-                       {clock, files, setup.Ports(), &recorders, [&setup] { return setup.Ports().WhyLastOpenFailed(); },
-                        statistics, setup.RecordSwitch()},
+                       {sessionClock, clock, files, sessionPorts, &recorders,
+                        [&setup] { return setup.Ports().WhyLastOpenFailed(); }, statistics, setup.RecordSwitch(),
+                        DatalogPlaces{options.archivePath, charts, page}},
                        caption);
     frame = &window;
     ::ShowWindow(window.Handle(), show);

@@ -17,6 +17,15 @@ struct Exchange {
     const DialogExchange& exchange;
 };
 
+// A double-click on a list's line chooses it, as OK would.
+bool IsListDoubleClick(WPARAM wParam, LPARAM lParam)
+{
+    char windowClass[16] = {};
+    return HIWORD(wParam) == LBN_DBLCLK &&
+           ::GetClassNameA(reinterpret_cast<HWND>(lParam), windowClass, sizeof windowClass) > 0 &&
+           ::lstrcmpiA(windowClass, "ListBox") == 0;
+}
+
 INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_INITDIALOG) {
@@ -31,7 +40,7 @@ INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
         return TRUE;
     }
     if (message != WM_COMMAND) return FALSE;
-    const int id = LOWORD(wParam);
+    const int id = IsListDoubleClick(wParam, lParam) ? IDOK : LOWORD(wParam);
     if (id != IDOK && id != IDCANCEL) return FALSE;
     const auto* run = reinterpret_cast<const Exchange*>(::GetWindowLongPtrA(dialog, DWLP_USER));
     if (id == IDOK && run->exchange.read) run->exchange.read(dialog);

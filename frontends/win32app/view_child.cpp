@@ -3,6 +3,7 @@
 #include <commdlg.h>
 #include <shlobj.h>
 
+#include "common/debug_output.h"
 #include "win32app/gdi_draw_context.h"
 #include "win32app/template_dialogs.h"
 #include "win32app/window_class.h"
@@ -46,8 +47,10 @@ LRESULT ViewChild::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
+// Each paint is told when debugging, so that paints can be set against cycles.
 void ViewChild::OnPaint()
 {
+    OutputDebugText("view painted\n");
     PAINTSTRUCT paint{};
     const HDC dc = ::BeginPaint(m_hwnd, &paint);
     {

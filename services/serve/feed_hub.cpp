@@ -40,6 +40,16 @@ void FeedHub::Publish(const std::string& message, const std::string& historyPoin
     }
 }
 
+void FeedHub::StartAgain()
+{
+    std::lock_guard lock(m_lock);
+    m_latest.clear();
+    m_history.clear();
+    const std::string emptied = HistoryMessage();
+    for (const auto& client : m_clients) client->Offer(emptied);
+    if (m_published) m_published();
+}
+
 void FeedHub::OnPublish(std::function<void()> published)
 {
     std::lock_guard lock(m_lock);

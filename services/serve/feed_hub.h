@@ -44,6 +44,10 @@ public:
     // Queued for every client; its point (a JSON array, if any) joins the
     // history.
     void Publish(const std::string& message, const std::string& historyPoint = {});
+    // A new run in the same program (a replay after the live session): the
+    // history is forgotten, and every client is sent it empty, so that its
+    // charts start again.
+    void StartAgain();
     // What the history's points hold, as a JSON value, sent beside them.
     void SetHistoryHeader(std::string header);
     // Called after each publish, from the publisher's thread (the server's

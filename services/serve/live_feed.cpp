@@ -99,6 +99,13 @@ LiveFeed::LiveFeed(FeedHub& hub, const LinkStatistics& statistics, UnitSystem un
 
 void LiveFeed::CycleCompleted(int64_t atUs, const LiveData& data, bool filtered)
 {
+    // A clock gone back is a new run's (a replay after the live session in
+    // the same program): its page starts again, charts and table.
+    if (atUs < m_lastSentUs) {
+        m_lastSentUs = -1;
+        m_cells = DefaultCells();
+        m_hub.StartAgain();
+    }
     m_cells.values.Take(data.blocks, filtered);
     m_cells.table.Add(m_cells.values.Now());
     if (m_lastSentUs >= 0 && atUs - m_lastSentUs < kSecondUs / kPerSecond) return;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "win32app/dialog_template_image.h"
+#include "win32app/own_dialogs.h"
 #include "win32app/xpm_pixels.h"
 
 namespace {
@@ -151,6 +152,19 @@ TEST(DialogTemplateImage, TheAboutBoxShowsTheProgramsIconAndEditsTakeABorder)
         EXPECT_NE(c.style & kTabStop, 0u);
     }
     EXPECT_TRUE(sawEdit);
+}
+
+// The list tells its owner of a double-click (LBS_NOTIFY), which opens the session.
+TEST(DialogTemplateImage, TheSessionChoosersListIsAListBoxThatNotifiesAndScrolls)
+{
+    const ReadDialog chooser = TemplateReader(DialogTemplateImage(SessionChooserDialog(), 0)).Read();
+    ASSERT_EQ(chooser.controls.size(), 4u);
+    const ReadControl& list = chooser.controls[1];
+    EXPECT_EQ(list.windowClass, static_cast<uint16_t>(ControlClass::kListBox));
+    EXPECT_EQ(list.id, own_dialog::kSessionList);
+    EXPECT_EQ(list.style & (kLbsNotify | kVScroll | kBorder | kTabStop), kLbsNotify | kVScroll | kBorder | kTabStop);
+    EXPECT_EQ(list.y + list.height, 170);
+    EXPECT_EQ(chooser.controls[2].text, "Open");
 }
 
 TEST(XpmPixels, TheProgramIconIsOpaqueWhereDrawnAndClearAtItsCorners)

@@ -94,6 +94,30 @@ TEST(LiveFeed, TheCellTableCountsEveryCycleAndTravelsWithTheMessages)
     EXPECT_TRUE(cells["mean"][0][1].is_null());
 }
 
+// A replay after the live session, in the same program, runs on a clock
+// from its own start: the page starts again instead of waiting for the
+// live session's time to come round.
+TEST(LiveFeed, AClockGoneBackStartsThePageAgain)
+{
+    FeedHub hub(1);
+    LinkStatistics statistics;
+    LiveFeed feed(hub, statistics, UnitSystem::kUs);
+    auto client = hub.Subscribe();
+    ASSERT_TRUE(client);
+    LiveData idle{};
+    idle.blocks = StartBlocks();
+    idle.blocks.Msg0Data[21] = 30;  // 750 rpm
+    idle.blocks.Msg0Data[45] = 1;   // airflow 2 g/s: the first cell
+    for (const int64_t atUs : {600'000'000, 600'500'000, 1'000'000, 1'500'000}) feed.CycleCompleted(atUs, idle, false);
+    bool open = true;
+    std::vector<nlohmann::json> sent;
+    for (auto next = client->Next(0ms, &open); next; next = client->Next(0ms, &open))
+        sent.push_back(nlohmann::json::parse(*next));
+    ASSERT_EQ(sent.size(), 2u + 1 + 2) << "two live, the emptied history, two replayed";
+    EXPECT_TRUE(sent[2]["history"]["points"].empty());
+    EXPECT_EQ(sent[4]["cells"]["cycles"][0][0], 2) << "the table counts the replay's cycles alone";
+}
+
 TEST(ServeAddress, ParsedAndLoopbackKnown)
 {
     struct Case {

@@ -7,10 +7,16 @@
 
 #include <string>
 
+#include <commctrl.h>
+
+#include "desktop/replayable_ports.h"
 #include "platform/port_registry.h"
+#include "platform/replay/switchable_clock.h"
 #include "platform/system_clock.h"
 #include "platform/system_file_system.h"
 #include "res/resource_ids.h"
+#include "res/resources.h"
+#include "setup/live_serving.h"
 #include "view/command_ids.h"
 #include "view/link_statistics.h"
 #include "win32app/frame_window.h"
@@ -36,13 +42,28 @@ bool Grayed(HWND frame, int commandId)
     return (::GetMenuState(::GetMenu(frame), commandId, MF_BYCOMMAND) & MF_GRAYED) != 0;
 }
 
+std::string StatusText(HWND frame, int part)
+{
+    char text[256] = {};
+    ::SendMessageA(::FindWindowExA(frame, nullptr, STATUSCLASSNAMEA, nullptr), SB_GETTEXTA, part,
+                   reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
 class Win32Windows : public ::testing::Test {
 protected:
     SystemClock clock;
+    SwitchableClock sessionClock{clock};
     SystemFileSystem files;
-    PortRegistry ports;
+    PortRegistry machinePorts;
+    ReplayablePorts ports{machinePorts};
     LinkStatistics statistics;
-    FrameWindow frame{::GetModuleHandleA(nullptr), {clock, files, ports, nullptr, {}, statistics, nullptr}, "test"};
+    ChartHistory charts;
+    LiveServing page{statistics, UnitSystem::kUs, ServeOptions{}};
+    FrameWindow frame{::GetModuleHandleA(nullptr),
+                      {sessionClock, clock, files, ports, nullptr, {}, statistics, nullptr,
+                       DatalogPlaces{"sessions.sqlite", charts, page}},
+                      "test"};
 };
 
 TEST_F(Win32Windows, APaneKeepsItsLinesAndShowsTheNewest)
@@ -72,6 +93,28 @@ TEST_F(Win32Windows, TheMenuGraysWhatTheCoreGrays)
     ::ShowWindow(frame.Handle(), SW_SHOW);
     RunMessages(500);
     EXPECT_TRUE(Grayed(frame.Handle(), kCmdLogRun)) << "the view's first paint grays the run log for good";
+}
+
+// The Replay menu is offered while a recording plays, and says where it is.
+TEST_F(Win32Windows, ARecordingPlayedOffersItsControlsAndSaysItsPlaceUntilClosed)
+{
+    ASSERT_NE(frame.Handle(), nullptr) << "no window: is there a display?";
+    ::ShowWindow(frame.Handle(), SW_SHOW);
+    RunMessages(200);
+    EXPECT_TRUE(Grayed(frame.Handle(), replay_command::kPause));
+    auto recording = std::make_shared<Recording>();
+    recording->lengthUs = 90'000'000;
+    frame.Replay().Start(recording, "session 7", "test", std::nullopt);
+    RunMessages(300);
+    EXPECT_FALSE(Grayed(frame.Handle(), replay_command::kPause));
+    EXPECT_EQ(StatusText(frame.Handle(), 0).rfind("Replaying session 7, 0:00 of 1:30", 0), 0u)
+        << StatusText(frame.Handle(), 0);
+    ::SendMessageA(frame.Handle(), WM_COMMAND, replay_command::kFaster, 0);
+    EXPECT_EQ(frame.Replay().Run().Speed(), 2);
+    ::SendMessageA(frame.Handle(), WM_COMMAND, replay_command::kClose, 0);
+    EXPECT_FALSE(frame.Replay().Run().Replaying());
+    EXPECT_TRUE(Grayed(frame.Handle(), replay_command::kPause));
+    EXPECT_EQ(StatusText(frame.Handle(), 0), StringTable().at(kStrIdle));
 }
 
 }  // namespace
