@@ -180,7 +180,7 @@ chmod +x "$work/browser.sh"
 wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /d "$work/browser.sh" /f > /dev/null 2>&1
 serve_sim 3 --duration 120
 sim_desktop=${sims[-1]}
-KESTRANE_DEBUG=1 WINEDEBUG=err+all wine "$windows/kestrane.exe" --port COM1=COM3 --record desktop.sqlite \
+KESTRANE_DEBUG=1 WINEDEBUG=err+all,+debugstr wine "$windows/kestrane.exe" --port COM1=COM3 --record desktop.sqlite \
     > /dev/null 2> desktop-err.txt &
 desktop=$!
 # The window of that title, once it shows; fails after 60 s.
@@ -245,7 +245,7 @@ kill "$sim_desktop"  # from here on, every cycle is the recording's
 "$linux_log" --replay desktop.sqlite --fast --csv desktop.csv > /dev/null 2>&1 || fail "the desktop's session does not replay"
 desktop_rate=$(awk -F, 'NR == 2 { first = $1 } NR > 1 { last = $1; n++ } END { if (n > 1) printf "%.2f", (n - 1) / (last - first) }' desktop.csv)
 cycles=$(($(wc -l < desktop.csv) - 1))
-paints=$(grep -c '^view painted$' desktop-err.txt || true)
+paints=$(grep -c 'debugstr:OutputDebugStringA "view painted' desktop-err.txt || true)
 echo "the desktop: cycles per second $desktop_rate (the Linux kestrane-log's $linux_rate), $cycles cycles, $paints paints of the view ($(echo "scale=2; $paints / $cycles" | bc) a cycle), peak memory $((peak_kb / 1024)) MB, private $((private_kb / 1024)) MB"
 
 datalog_item o
@@ -283,8 +283,8 @@ for program in kestrane-log kestrane; do
         esac
     done
     # The version information Explorer shows, in the resource's UTF-16.
-    x86_64-w64-mingw32-strings -el "$zipped/$program.exe" | grep -qx "$program.exe" || fail "$program.exe has no version information"
-    x86_64-w64-mingw32-strings -el "$zipped/$program.exe" | grep -qx "$version" || fail "$program.exe's version information is not $version"
+    x86_64-w64-mingw32-strings -n 3 -el "$zipped/$program.exe" | grep -qx "$program.exe" || fail "$program.exe has no version information"
+    x86_64-w64-mingw32-strings -n 3 -el "$zipped/$program.exe" | grep -qx "$version" || fail "$program.exe's version information is not $version"
 done
 wine "$zipped/kestrane-log.exe" --help 2> /dev/null | grep -q 'M on the console puts a marker' ||
     fail "the zipped .exe's --help"
@@ -299,9 +299,9 @@ done
 find "$WINEPREFIX/drive_c" -name 'Kestrane.lnk' -path '*Start Menu*' | grep -q . || fail "no Start menu entry"
 wine reg query "$uninstall_key" /v UninstallString 2> /dev/null | grep -q 'uninstall.exe' ||
     fail "the uninstaller is not registered in Apps & features"
-wine "$installed/kestrane-log.exe" --simulate --duration 3 --no-record > installed-out.txt 2> /dev/null ||
+wine "$installed/kestrane-log.exe" --simulate --duration 3 --no-record --panel > "$work/installed-out.txt" 2> /dev/null ||
     fail "the installed kestrane-log.exe did not run"
-grep -q '^VIN: 1G1KS2E56RK100042' installed-out.txt || fail "the installed kestrane-log.exe read no controller"
+grep -q "^VIN: 1G1KS2E56RK100042" "$work/installed-out.txt" || fail "the installed kestrane-log.exe read no controller"
 wine "$installed/uninstall.exe" /S || fail "the silent uninstall ended with $?"
 # The uninstaller runs on from a copy of itself: its folder goes when it is done.
 for _ in $(seq 300); do [ -e "$installed" ] || break; sleep 0.1; done

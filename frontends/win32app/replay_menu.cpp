@@ -97,15 +97,24 @@ void ReplayMenu::ChangeSpeed(int step)
     m_run.SetSpeed(speeds[static_cast<size_t>(next)]);
 }
 
-// A menu's prompt or a word of the menu's passes over the replay's words;
-// the next refresh after "Ready" gives them back.
+// A menu's prompt or another word ("Marker added") passes over the
+// replay's words for a while; then they come back.
 void ReplayMenu::ShowPosition()
 {
     if (!m_run.Replaying()) return;
     m_run.EndSeekWhenThere();
     const std::string shown = StatusPartText(m_statusBar);
-    const bool idle = shown.empty() || shown == StringTable().at(kStrIdle);
-    if (!idle && shown.rfind("Replaying ", 0) != 0) return;
+    const bool replaysPlace = shown.empty() || shown == StringTable().at(kStrIdle) || shown.rfind("Replaying ", 0) == 0;
+    const DWORD now = ::GetTickCount();
+    if (replaysPlace) {
+        m_otherWord.clear();
+    } else if (shown != m_otherWord) {
+        m_otherWord = shown;
+        m_otherWordSince = now;
+        return;
+    } else if (now - m_otherWordSince < kOtherWordMs) {
+        return;
+    }
     const std::string text =
         m_run.StatusText() + "   " + SpeedText(m_run.Speed()) + (m_run.Paused() ? ", paused" : "");
     if (text != shown) ::SendMessageA(m_statusBar, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(text.c_str()));

@@ -26,6 +26,7 @@ class ReplayMenu {
 public:
     static constexpr UINT_PTR kPositionTimer = 3;
     static constexpr UINT kPositionRefreshMs = 100;
+    static constexpr DWORD kOtherWordMs = 5000;
 
     ReplayMenu(ReplayRun::SessionOf session, MainFramePanes& panes, const ReplayServices& services);
 
@@ -50,4 +51,6 @@ private:
     HWND m_frame = nullptr;
     HMENU m_menu = nullptr;
     HWND m_statusBar = nullptr;
+    std::string m_otherWord;  // on the status bar in the replay's place, since
+    DWORD m_otherWordSince = 0;
 };

@@ -3,7 +3,8 @@
 #include <commdlg.h>
 #include <shlobj.h>
 
-#include "common/debug_output.h"
+#include <cstdlib>
+
 #include "win32app/gdi_draw_context.h"
 #include "win32app/template_dialogs.h"
 #include "win32app/window_class.h"
@@ -47,10 +48,12 @@ LRESULT ViewChild::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-// Each paint is told when debugging, so that paints can be set against cycles.
+// Each paint is told to a debugger when debugging (KESTRANE_DEBUG), so that
+// paints can be set against cycles.
 void ViewChild::OnPaint()
 {
-    OutputDebugText("view painted\n");
+    static const bool told = std::getenv("KESTRANE_DEBUG") != nullptr;
+    if (told) ::OutputDebugStringA("view painted\n");
     PAINTSTRUCT paint{};
     const HDC dc = ::BeginPaint(m_hwnd, &paint);
     {

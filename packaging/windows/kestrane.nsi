@@ -3,8 +3,8 @@
 ; Apps & features lists. The user's archive (%LOCALAPPDATA%\Kestrane) is
 ; the user's: uninstalling leaves it. /S installs and uninstalls silently.
 ;   makensis -DVERSION=3.6 -DSTAGE=folder -DOUTFILE=kestrane-setup-3.6.exe kestrane.nsi
-Unicode true
-!include "x64.nsh"
+; A 64-bit installer, as the programs are: it runs where they run.
+Target amd64-unicode
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Kestrane"
 
@@ -22,14 +22,6 @@ Page directory
 Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
-
-Function .onInit
-    SetRegView 64
-FunctionEnd
-
-Function un.onInit
-    SetRegView 64
-FunctionEnd
 
 Section "Kestrane"
     SetOutPath "$INSTDIR"
