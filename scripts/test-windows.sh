@@ -207,6 +207,23 @@ to_window() {
     done
     fail "the window '$title' took no $how"
 }
+# A key that closes a dialog, typed as the keyboard types it (to the window
+# in front), then sent to the dialog's window if it is still there. The
+# dialog may be gone before xdotool lets go of the key, which it reports as
+# a failure: the dialog's going is what counts.
+close_with() {
+    local title=$1 key=$2 target
+    for how in typed sent; do
+        target=$(window_named "$title") || fail "no window '$title' to close"
+        xdotool windowactivate --sync "$target" > /dev/null 2>&1 || true
+        if [ $how = typed ]; then xdotool key "$key" 2> /dev/null || true; else xdotool key --window "$target" "$key" 2> /dev/null || true; fi
+        for _ in $(seq 50); do
+            xdotool search --onlyvisible --name "$title" > /dev/null 2>&1 || return 0
+            sleep 0.1
+        done
+    done
+    fail "$key did not close the window '$title'"
+}
 frame='^Kestrane - '
 # Wine's menu bar takes the Alt that follows an accelerator: Escape leaves it.
 command_key() { to_window "$frame" key "$1"; sleep 0.5; to_window "$frame" key Escape; }
@@ -215,7 +232,7 @@ datalog_item() { to_window "$frame" key alt+a; sleep 0.5; to_window "$frame" key
 window_named "$frame" > /dev/null || fail "kestrane.exe showed no window"
 to_window "$frame" key alt+l
 to_window '^Save As$' type --delay 20 "Z:${work//\//\\}\\desktop-c.txt"
-to_window '^Save As$' key Return
+close_with '^Save As$' Return
 command_key alt+c
 for _ in $(seq 300); do grep -q 'rcvd result6' desktop-c.txt 2> /dev/null && break; sleep 0.1; done
 grep -q 'rcvd result6' desktop-c.txt || fail "the desktop wrote no cycle to its comm log"
@@ -228,7 +245,7 @@ private_kb=$(sed -n 's/^RssAnon:\s*\([0-9]*\) kB/\1/p' "/proc/$desktop/status")
 to_window "$frame" key alt+s
 window_named '^TTY Settings...$' > /dev/null || fail "Alt+S showed no settings dialog"
 import -window root "$shots/windows-settings.png"
-to_window '^TTY Settings...$' key Escape
+close_with '^TTY Settings...$' Escape
 command_key alt+d
 for _ in $(seq 100); do
     "$linux_log" --sessions desktop.sqlite 2> /dev/null | grep -q '(recording)' || break
@@ -251,7 +268,7 @@ echo "the desktop: cycles per second $desktop_rate (the Linux kestrane-log's $li
 datalog_item o
 window_named '^Open Recording$' > /dev/null || fail "Open Recording showed no session chooser"
 import -window root "$shots/windows-open-recording.png"
-to_window '^Open Recording$' key Return
+close_with '^Open Recording$' Return
 datalog_item b
 for _ in $(seq 100); do [ -s browser-url.txt ] && break; sleep 0.1; done
 url=$(head -n 1 browser-url.txt 2> /dev/null)
