@@ -6,7 +6,8 @@
 // recorded two-hour session opened whole from its archive until its charts
 // are painted (aim 300 ms), and what a ten-hour one holds in memory. Then
 // the tuning views over the same two hours: the cell table counted and shown
-// from the archive (aim 200 ms) and a scatter plot of every cycle repainted
+// from the archive (aim 200 ms), the correction per cell and a tune's table
+// with it applied (aim 200 ms), and a scatter plot of every cycle repainted
 // (aim 16 ms).
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,14 +24,15 @@
 #include <unistd.h>
 #include <vector>
 
-#include "record/drive_reader.h"
-#include "record/session_archive.h"
+#include "analysis/tune_table.h"
 #include "app/cell_dock.h"
 #include "app/chart_dock.h"
 #include "app/scatter_plot.h"
 #include "app/strip_chart.h"
 #include "data/readings.h"
 #include "platform/clock.h"
+#include "record/drive_reader.h"
+#include "record/session_archive.h"
 #include "view/chart_history.h"
 
 namespace {
@@ -215,13 +217,40 @@ long DriveKiB(const std::string& archive)
 double CellTableMs(const std::string& archive)
 {
     ChartHistory history;
-    CellDock cells(CellDock::Kind::kTable, history, nullptr);
-    cells.SetInputs({{}, "Left O2 BLM", "Engine speed:400:4800:400", "Airflow:0:120:10", ""}, "Right O2 BLM");
+    CellDock cells(CellDock::Kind::kTable, history, {}, nullptr);
+    cells.SetInputs({{}, "Left O2 BLM", "Engine speed:400:4800:400", "Airflow:0:120:10", "", ""}, "Right O2 BLM");
     QElapsedTimer timer;
     timer.start();
     ShowRecordedDrive(archive, history);
     cells.Refresh();
     return timer.nsecsElapsed() / 1e6;
+}
+
+// From the archive to the correction per cell and a tune's table with it
+// applied, written as a grid to paste.
+double CorrectionAndAppliedMs(const std::string& archive)
+{
+    QElapsedTimer timer;
+    timer.start();
+    DriveReadings drive;
+    std::string error;
+    if (!ReadDrive(archive, 1, &drive, &error)) std::fprintf(stderr, "chart_bench: %s\n", error.c_str());
+    CellSetupError fault;
+    std::optional<CellParts> parts =
+        BuildCells({{}, "Left O2 BLM", "Engine speed:400:4800:400", "Airflow:0:120:10", "", kDefaultCorrection},
+                   UnitSystem::kUs, &fault);
+    std::vector<double> readings(drive.values.size());
+    for (size_t cycle = 0; cycle < drive.seconds.size(); ++cycle) {
+        for (size_t reading = 0; reading < readings.size(); ++reading) readings[reading] = drive.values[reading][cycle];
+        parts->values.TakeReadings(drive.seconds[cycle], readings);
+        CountCycle(*parts);
+    }
+    const TuneTable tune{11, 12, std::vector<double>(11 * 12, 60), 0};
+    const std::string grid =
+        FiguresGrid(ApplyCorrections(tune, *parts->corrections, 5), "corner", AppliedDecimals(tune), GridForm::kCsv);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    if (grid.empty()) std::fprintf(stderr, "chart_bench: no applied table\n");
+    return ms;
 }
 
 // Every cycle of two hours as a point, coloured, repainted 640 by 480.
@@ -268,6 +297,8 @@ int main(int argc, char** argv)
                 "open a 2-hour session until painted", opened, static_cast<int>(2 * 3600 * 2.2));
     std::printf("%-44s %10.0f ms   200 ms aim (from the archive, two tables of 11 by 12 cells)\n",
                 "cell table of a 2-hour session", CellTableMs(twoHours));
+    std::printf("%-44s %10.0f ms   200 ms aim (from the archive, the correction and a tune's table applied)\n",
+                "correction and applied table, 2-hour session", CorrectionAndAppliedMs(twoHours));
     std::printf("%-44s %10.2f ms   16 ms aim (%d points, 640 by 480)\n", "scatter repaint, 2-hour session",
                 MedianScatterRepaintMs(2 * 3600), static_cast<int>(2 * 3600 * 2.2));
     std::filesystem::remove(twoHours);

@@ -23,6 +23,7 @@ QString FaultText(const CellSetupError& error)
         case CellFault::kValue: return "Value: " + message;
         case CellFault::kAxis: return "Axes: " + message;
         case CellFault::kFilter: return "Filter " + message;
+        case CellFault::kCorrection: return "Correction " + message;
     }
     return message;
 }

@@ -1,5 +1,6 @@
 #include "app/cell_dock.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
@@ -32,14 +33,18 @@ struct Defaults {
 
 Defaults DefaultsOf(CellDock::Kind kind)
 {
-    if (kind == CellDock::Kind::kTable) return {"cells", "Cell Table", DefaultCellSpec(), "Right O2 BLM"};
-    return {"histogram", "Histogram", {{}, "", DefaultCellSpec().x, "", ""}, kNoValue};
+    if (kind == CellDock::Kind::kTable) {
+        CellSpec spec = DefaultCellSpec();
+        spec.correction = kDefaultCorrection;
+        return {"cells", "Cell Table", spec, kCorrectionName};
+    }
+    return {"histogram", "Histogram", {{}, "", DefaultCellSpec().x, "", "", ""}, kNoValue};
 }
 
 }  // namespace
 
-CellDock::CellDock(Kind kind, const ChartHistory& history, QWidget* parent)
-    : QDockWidget(DefaultsOf(kind).title, parent), m_kind(kind), m_drive(history)
+CellDock::CellDock(Kind kind, const ChartHistory& history, Range selection, QWidget* parent)
+    : QDockWidget(DefaultsOf(kind).title, parent), m_kind(kind), m_drive(history), m_selection(std::move(selection))
 {
     setObjectName(kind == Kind::kTable ? "cellTableDock" : "histogramDock");
     BuildInputs();
@@ -91,14 +96,23 @@ void CellDock::BuildInputs()
     m_x = line("x", defaults.spec.x, "cellsX");
     m_y = line("y", defaults.spec.y, "cellsY");
     m_y->setPlaceholderText(m_kind == Kind::kHistogram ? "none: one reading, as bars" : "");
-    m_filter = line("filter", "", "cellsFilter");
-    m_filter->setPlaceholderText("[Closed loop] && [Learn enabled] && [Coolant temperature] >= 160");
+    m_filter = line("filter", DefaultFilter(m_units), "cellsFilter");
+    m_filter->setPlaceholderText("none: every cycle counts, cold and open loop too");
     m_derive = line("derive", "", "cellsDerive");
     m_derive->setPlaceholderText("Airflow per rev=[Airflow] / [Engine speed] * 60; ...");
     form->addRow("Across (READING:FROM:TO:STEP)", m_x);
     form->addRow("Down", m_y);
     form->addRow("Filter", m_filter);
     form->addRow("Derived readings", m_derive);
+    if (m_kind == Kind::kTable) {
+        m_correction = line("correction", kDefaultCorrection, "cellsCorrection");
+        m_correction->setToolTip("The percent of fuel the controller adds (above 0) or takes away in each cycle");
+        form->addRow("Correction (%)", m_correction);
+    }
+    m_rangeOnly = new QCheckBox("Only the charts' selected range", body);
+    m_rangeOnly->setObjectName("cellsRangeOnly");
+    connect(m_rangeOnly, &QCheckBox::toggled, this, &CellDock::Apply);
+    form->addRow("", m_rangeOnly);
     m_minCycles = new QSpinBox(body);
     m_minCycles->setObjectName("cellsMinCycles");
     m_minCycles->setRange(1, 100000);
@@ -152,9 +166,12 @@ void CellDock::BuildInputs()
 
 CellSpec CellDock::SpecTyped() const
 {
-    return {DerivedReadings(m_derive->text()), m_value ? m_value->currentText().toStdString() : "",
-            m_x->text().trimmed().toStdString(), m_y->text().trimmed().toStdString(),
-            m_filter->text().trimmed().toStdString()};
+    return {DerivedReadings(m_derive->text()),
+            m_value ? m_value->currentText().toStdString() : "",
+            m_x->text().trimmed().toStdString(),
+            m_y->text().trimmed().toStdString(),
+            m_filter->text().trimmed().toStdString(),
+            m_correction ? m_correction->text().trimmed().toStdString() : ""};
 }
 
 void CellDock::SetInputs(const CellSpec& spec, const QString& beside)
@@ -165,6 +182,7 @@ void CellDock::SetInputs(const CellSpec& spec, const QString& beside)
     m_x->setText(QString::fromStdString(spec.x));
     m_y->setText(QString::fromStdString(spec.y));
     m_filter->setText(QString::fromStdString(spec.filter));
+    if (m_correction && !spec.correction.empty()) m_correction->setText(QString::fromStdString(spec.correction));
     Apply();  // the derived names first, for the value to be chosen among them
     if (m_value) {
         m_value->setCurrentText(QString::fromStdString(spec.value));
@@ -173,11 +191,20 @@ void CellDock::SetInputs(const CellSpec& spec, const QString& beside)
     Apply();
 }
 
+void CellDock::SetUnits(UnitSystem units)
+{
+    // The tuner's filter goes with the units; one the user wrote stays as written.
+    if (m_filter->text().trimmed() == QString::fromStdString(DefaultFilter(m_units)))
+        m_filter->setText(QString::fromStdString(DefaultFilter(units)));
+    m_units = units;
+    Apply();
+}
+
 void CellDock::Apply()
 {
     const CellSpec spec = SpecTyped();
     CellSetupError error;
-    m_parts = BuildCells(spec, &error, m_kind == Kind::kHistogram ? CellMeasure::kCycleSeconds : CellMeasure::kValue);
+    m_parts = BuildCells(spec, m_units, &error, m_kind == Kind::kHistogram ? CellMeasure::kCycleSeconds : CellMeasure::kValue);
     m_besideTable.reset();
     m_problem->setText(m_parts ? QString() : FaultText(error));
     if (!m_parts) {
@@ -191,6 +218,7 @@ void CellDock::Apply()
         if (beside) m_besideTable.emplace(*beside, m_parts->table.X(), m_parts->table.Y());
     }
     SaveInputs();
+    m_countedRange = m_rangeOnly->isChecked() ? m_selection() : std::nullopt;
     m_drive.Restart();
     m_lastSeconds = -1;
     m_kept = m_leftOut = 0;
@@ -207,6 +235,7 @@ void CellDock::SaveInputs() const
     saved.setValue("y", m_y->text());
     saved.setValue("filter", m_filter->text());
     saved.setValue("derive", m_derive->text());
+    if (m_correction) saved.setValue("correction", m_correction->text());
     saved.setValue("min", m_minCycles->value());
     if (m_value) {
         saved.setValue("value", m_value->currentText());
@@ -218,7 +247,8 @@ void CellDock::SaveInputs() const
 void CellDock::Refresh()
 {
     if (!m_parts) return;
-    if (!m_drive.SameDrive()) {  // another drive: count it from its start
+    // Another drive, or another range: count it from its start.
+    if (!m_drive.SameDrive() || (m_rangeOnly->isChecked() && m_selection() != m_countedRange)) {
         Apply();
         return;
     }
@@ -229,9 +259,10 @@ void CellDock::Refresh()
 void CellDock::Take(double seconds, const std::vector<double>& readings)
 {
     CycleValues& values = m_parts->values;
-    values.TakeReadings(readings);
+    values.TakeReadings(seconds, readings);
     const double cycleSeconds = m_lastSeconds < 0 ? 0 : std::clamp(seconds - m_lastSeconds, 0.0, kLongestCycle);
     m_lastSeconds = seconds;
+    if (m_countedRange && (seconds < m_countedRange->first || seconds >= m_countedRange->second)) return;
     if (!KeepsCycle(m_parts->filter, values)) {
         ++m_leftOut;
         return;
@@ -261,7 +292,7 @@ void CellDock::Reset()
 void CellDock::ShowTables()
 {
     if (!m_parts) return;
-    m_counted->setText(QString("%1 cycles counted, %2 left out by the filter").arg(m_kept).arg(m_leftOut));
+    m_counted->setText(CountedText());
     const std::vector<std::string>& names = m_parts->values.Names();
     const CellTable& table = m_parts->table;
     auto axisName = [&](const CellAxis& axis) {
@@ -288,10 +319,12 @@ void CellDock::ShowTables()
     const size_t minCycles = static_cast<size_t>(m_minCycles->value());
     m_titles[0]->setText(QString::fromStdString(names[table.Value()]) + " by " + axes);
     m_grids[0]->Show(table, CellGridView::Figure::kMean, minCycles, NeutralOf(names[table.Value()]));
+    const QString corner = QString::fromStdString(GridCorner(table, m_parts->values));
+    for (CellGridView* grid : m_grids) grid->SetCorner(corner);
     m_grids[1]->setVisible(m_besideTable.has_value());
     m_titles[1]->setVisible(m_besideTable.has_value());
     if (!m_besideTable) return;
-    m_titles[1]->setText(QString::fromStdString(names[m_besideTable->Value()]));
+    m_titles[1]->setText(QString::fromStdString(m_parts->values.NameWithUnit(m_besideTable->Value())));
     m_grids[1]->Show(*m_besideTable, CellGridView::Figure::kMean, minCycles, NeutralOf(names[m_besideTable->Value()]));
 }
 
@@ -305,6 +338,17 @@ bool CellDock::ExportCsv(const QString& file) const
     const bool written = out.write(csv.data(), static_cast<qint64>(csv.size())) == static_cast<qint64>(csv.size());
     out.close();  // a full disk may say so only here
     return written && out.error() == QFileDevice::NoError;
+}
+
+QString CellDock::CountedText() const
+{
+    const QString range = m_countedRange ? " in the selected range" : "";
+    if (!m_parts->filter) return QString("No filter: %1 cycles counted%2").arg(m_kept).arg(range);
+    return QString("Filter %1: %2 cycles counted%3, %4 left out")
+        .arg(QString::fromStdString(m_parts->filter->Text()))
+        .arg(m_kept)
+        .arg(range)
+        .arg(m_leftOut);
 }
 
 QString CellDock::Problem() const { return m_problem->text(); }

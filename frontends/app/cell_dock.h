@@ -3,16 +3,22 @@
 // recording's all at once, in a dock: a reading (Left O2 BLM and Right O2
 // BLM beside it at first) averaged over cells of two axis readings, or, as
 // a histogram, the time spent in each cell of one or two readings. The
-// axes, a filter and derived readings are typed as kestrane-log takes them.
+// axes, a filter and derived readings are typed as kestrane-log takes them;
+// the filter starts as a tuner's (warm, closed loop, learning) and says what
+// it left out, and the correction per cell stands beside the mean at first.
 #include <QDockWidget>
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include "analysis/cell_setup.h"
 #include "analysis/drive_follower.h"
+#include "data/units.h"
 
 class ChartHistory;
 class CellGridView;
 class HistogramBars;
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -23,7 +29,10 @@ public:
     enum class Kind { kTable, kHistogram };
     static constexpr int kRefreshMs = 1000;
 
-    CellDock(Kind kind, const ChartHistory& history, QWidget* parent);
+    // The charts' selected range, in seconds; none when nothing is selected.
+    using Range = std::function<std::optional<std::pair<double, double>>()>;
+
+    CellDock(Kind kind, const ChartHistory& history, Range selection, QWidget* parent);
 
     // Takes the cycles completed since the last look (all of them for another drive) and shows them.
     void Refresh();
@@ -37,6 +46,8 @@ public:
     QString Problem() const;
     CellGridView& Grid(int which) const;
     HistogramBars& Bars() const { return *m_bars; }
+    // The units the readings, the axes and the filter are in; counted again in them.
+    void SetUnits(UnitSystem units);
 
 private:
     void BuildInputs();
@@ -45,6 +56,7 @@ private:
     void ShowTables();
     void SaveInputs() const;
     CellSpec SpecTyped() const;
+    QString CountedText() const;
 
     Kind m_kind;
     DriveFollower m_drive;
@@ -55,6 +67,8 @@ private:
     QLineEdit* m_y = nullptr;
     QLineEdit* m_filter = nullptr;
     QLineEdit* m_derive = nullptr;
+    QLineEdit* m_correction = nullptr;
+    QCheckBox* m_rangeOnly = nullptr;
     QSpinBox* m_minCycles = nullptr;
     QLabel* m_problem = nullptr;
     QLabel* m_counted = nullptr;
@@ -62,8 +76,11 @@ private:
     CellGridView* m_grids[2] = {};
     HistogramBars* m_bars = nullptr;
 
+    Range m_selection;
+    std::optional<std::pair<double, double>> m_countedRange;  // the range counted; none: the whole drive
     std::optional<CellParts> m_parts;
     std::optional<CellTable> m_besideTable;
     double m_lastSeconds = -1;  // the cycle before's, for a histogram's seconds
     size_t m_kept = 0, m_leftOut = 0;
+    UnitSystem m_units = UnitSystem::kUs;
 };

@@ -1,6 +1,9 @@
 #include "app/cell_grid_view.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -52,7 +55,7 @@ QString TipOf(const Cell& cell, CellGridView::Figure figure)
 CellGridView::CellGridView(QWidget* parent) : QTableWidget(parent)
 {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setSelectionMode(QAbstractItemView::NoSelection);
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
     // Room for "128.0" in every cell, all twelve rows of a usual table at once.
     horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     horizontalHeader()->setMinimumSectionSize(kCellWidth);
@@ -85,6 +88,8 @@ void CellGridView::Show(const CellTable& table, Figure figure, size_t minCycles,
     }
     const bool flashes = m_cycles.size() == columns * rows;
     std::vector<size_t> cycles(columns * rows);
+    m_shown = {table.X(), table.Y(), std::vector<std::optional<double>>(columns * rows), {}};
+    m_decimals = figure == Figure::kCycles ? 0 : 1;
     for (size_t y = 0; y < rows; ++y) {
         for (size_t x = 0; x < columns; ++x) {
             const Cell& cell = table.At(x, y);
@@ -103,6 +108,7 @@ void CellGridView::Show(const CellTable& table, Figure figure, size_t minCycles,
                 }
                 const bool thin = cell.cycles < minCycles;
                 if (thin) colour = Blend(colour, Qt::white, kFaded);
+                if (!thin) m_shown.figures[place] = value;
                 const bool flash = flashes && cell.cycles > m_cycles[place];
                 item->setBackground(flash ? kFlash : colour);
                 item->setData(kFlashRole, flash);
@@ -114,4 +120,33 @@ void CellGridView::Show(const CellTable& table, Figure figure, size_t minCycles,
         }
     }
     m_cycles = std::move(cycles);
+}
+
+QString CellGridView::CopyText() const
+{
+    const QList<QTableWidgetSelectionRange> ranges = selectedRanges();
+    const size_t columns = m_shown.x.Cells(), rows = m_shown.y.Cells();
+    if (columns == 0 || rows == 0) return {};
+    size_t left = 0, top = 0, right = columns - 1, bottom = rows - 1;
+    if (!ranges.isEmpty()) {
+        left = static_cast<size_t>(ranges.front().leftColumn());
+        right = static_cast<size_t>(ranges.front().rightColumn());
+        top = static_cast<size_t>(ranges.front().topRow());
+        bottom = static_cast<size_t>(ranges.front().bottomRow());
+    }
+    CellFigures part;
+    part.x.breakpoints.assign(m_shown.x.breakpoints.begin() + left, m_shown.x.breakpoints.begin() + right + 2);
+    part.y.breakpoints.assign(m_shown.y.breakpoints.begin() + top, m_shown.y.breakpoints.begin() + bottom + 2);
+    for (size_t row = top; row <= bottom; ++row)
+        for (size_t column = left; column <= right; ++column) part.figures.push_back(m_shown.At(column, row));
+    return QString::fromStdString(FiguresGrid(part, m_corner.toStdString(), m_decimals, GridForm::kTabs));
+}
+
+void CellGridView::keyPressEvent(QKeyEvent* event)
+{
+    if (!event->matches(QKeySequence::Copy)) {
+        QTableWidget::keyPressEvent(event);
+        return;
+    }
+    QApplication::clipboard()->setText(CopyText());
 }

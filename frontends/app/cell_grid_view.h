@@ -2,11 +2,14 @@
 // A cell table drawn as a grid: X cells across, Y cells down, each holding
 // its mean (or its cycles, or its seconds), coloured so that lean and rich
 // corrections read at a glance. A cell with fewer cycles than asked is
-// faded; one that took cycles since the last look flashes.
+// faded; one that took cycles since the last look flashes. Ctrl+C copies
+// the selected cells (all of them when none is) as a grid with each cell's
+// range, for a spreadsheet or a tune editor.
 #include <QTableWidget>
 #include <optional>
 #include <vector>
 
+#include "analysis/cell_figures.h"
 #include "analysis/cell_table.h"
 
 class CellGridView : public QTableWidget {
@@ -23,7 +26,17 @@ public:
     void Show(const CellTable& table, Figure figure, size_t minCycles, std::optional<double> neutral);
     // The next Show flashes nothing: the cells were filled all at once.
     void Forget() { m_cycles.clear(); }
+    // What a copy's corner says: the axes' names.
+    void SetCorner(const QString& corner) { m_corner = corner; }
+    // The selected cells (or all) as Ctrl+C puts them on the clipboard.
+    QString CopyText() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::vector<size_t> m_cycles;  // by cell, as last shown
+    CellFigures m_shown;           // the figures of the cells shown in full, for a copy
+    int m_decimals = 1;
+    QString m_corner;
 };

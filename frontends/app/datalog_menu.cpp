@@ -69,10 +69,10 @@ DatalogMenu::DatalogMenu(QMainWindow& frame, MainFramePanes& panes, ViewWidget& 
     frame.addDockWidget(Qt::RightDockWidgetArea, m_charts);
     m_charts->setFloating(true);
     m_charts->hide();
-    m_cellTable = new CellDock(CellDock::Kind::kTable, services.charts, &frame);
-    m_histogram = new CellDock(CellDock::Kind::kHistogram, services.charts, &frame);
-    m_scatter = new ScatterDock(
-        services.charts, [this] { return m_charts->Chart().Selection(); }, &frame);
+    const auto selection = [this] { return m_charts->Chart().Selection(); };
+    m_cellTable = new CellDock(CellDock::Kind::kTable, services.charts, selection, &frame);
+    m_histogram = new CellDock(CellDock::Kind::kHistogram, services.charts, selection, &frame);
+    m_scatter = new ScatterDock(services.charts, selection, &frame);
     for (QDockWidget* analysis : std::initializer_list<QDockWidget*>{m_cellTable, m_histogram, m_scatter}) {
         frame.addDockWidget(Qt::RightDockWidgetArea, analysis);
         analysis->setFloating(true);
@@ -254,12 +254,15 @@ void DatalogMenu::AddUnitsMenu()
         choices->addAction(choice);
         connect(choice, &QAction::triggered, this, [this, units = units] { SetUnits(units); });
     }
-    m_charts->SetUnits(saved.value_or(UnitSystem::kUs));
+    SetUnits(saved.value_or(UnitSystem::kUs));
 }
 
 void DatalogMenu::SetUnits(UnitSystem units)
 {
     m_charts->SetUnits(units);
+    m_cellTable->SetUnits(units);
+    m_histogram->SetUnits(units);
+    m_scatter->SetUnits(units);
     QSettings().setValue(kUnitsSetting, QString(UnitSystemName(units)));
     if (QAction* choice = m_menu->findChild<QAction*>(QString("units_") + UnitSystemName(units)))
         choice->setChecked(true);

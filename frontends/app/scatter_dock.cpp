@@ -49,9 +49,9 @@ void ScatterDock::BuildInputs()
         connect(m_axes[i], &QComboBox::currentIndexChanged, this, &ScatterDock::Apply);
         form->addRow(labels[i], m_axes[i]);
     }
-    m_filter = new QLineEdit(saved.value("filter").toString(), body);
+    m_filter = new QLineEdit(saved.value("filter", QString::fromStdString(DefaultFilter(m_units))).toString(), body);
     m_filter->setObjectName("scatterFilter");
-    m_filter->setPlaceholderText("[Closed loop] && [Learn enabled]");
+    m_filter->setPlaceholderText("none: every cycle counts, cold and open loop too");
     m_derive = new QLineEdit(saved.value("derive").toString(), body);
     m_derive->setObjectName("scatterDerive");
     m_derive->setPlaceholderText("Airflow per rev=[Airflow] / [Engine speed] * 60; ...");
@@ -83,13 +83,24 @@ void ScatterDock::SetInputs(const QString& x, const QString& y, const QString& c
     Apply();
 }
 
+void ScatterDock::SetUnits(UnitSystem units)
+{
+    // The tuner's filter goes with the units; one the user wrote stays as written.
+    if (m_filter->text().trimmed() == QString::fromStdString(DefaultFilter(m_units)))
+        m_filter->setText(QString::fromStdString(DefaultFilter(units)));
+    m_units = units;
+    Apply();
+}
+
 void ScatterDock::Apply()
 {
     m_values.reset();
     m_taken.clear();
     CellSetupError error;
-    std::optional<FilteredValues> built =
-        BuildValues(DerivedReadings(m_derive->text()), m_filter->text().trimmed().toStdString(), &error);
+    CellSpec spec;
+    spec.derive = DerivedReadings(m_derive->text());
+    spec.filter = m_filter->text().trimmed().toStdString();
+    std::optional<FilteredValues> built = BuildValues(spec, m_units, &error);
     if (!built) {
         m_problem->setText(FaultText(error));
         return;
@@ -129,7 +140,7 @@ void ScatterDock::Refresh()
 void ScatterDock::Take(double seconds, const std::vector<double>& readings)
 {
     CycleValues& values = m_values->values;
-    values.TakeReadings(readings);
+    values.TakeReadings(seconds, readings);
     if (!KeepsCycle(m_values->filter, values)) return;
     const std::vector<double>& now = values.Now();
     m_taken.push_back({seconds, {now[*m_places[0]], now[*m_places[1]], m_places[2] ? now[*m_places[2]] : 0}});

@@ -8,6 +8,7 @@
 
 #include "analysis/cell_setup.h"
 #include "analysis/drive_follower.h"
+#include "data/units.h"
 #include "app/scatter_plot.h"
 
 class ChartHistory;
@@ -29,6 +30,8 @@ public:
     void SetInputs(const QString& x, const QString& y, const QString& colour, const QString& filter);
     ScatterPlot& Plot() const { return *m_plot; }
     QString Problem() const;
+    // The units the readings, the axes and the filter are in; counted again in them.
+    void SetUnits(UnitSystem units);
 
 private:
     void BuildInputs();
@@ -53,4 +56,5 @@ private:
     std::optional<size_t> m_places[3];
     std::vector<Taken> m_taken;
     std::optional<std::pair<double, double>> m_shownRange;
+    UnitSystem m_units = UnitSystem::kUs;
 };

@@ -140,10 +140,10 @@ void DefineOptions(CLI::App& app, Options& o)
                    "the units of the exports and the live page: us (F, mph; the default) or metric (C, km/h)")
         ->check(CLI::IsMember({"us", "metric"}))
         ->type_name("SYSTEM");
-    app.add_option("--from", o.from, "with --replay, export only the cycles from S seconds into the session on")
+    app.add_option("--from", o.from, "with --replay, export (and count in --cells) only the cycles from S seconds into the session on")
         ->check(CLI::NonNegativeNumber)
         ->type_name("S");
-    app.add_option("--to", o.to, "with --replay, export only the cycles before S seconds into the session")
+    app.add_option("--to", o.to, "with --replay, export (and count in --cells) only the cycles before S seconds into the session")
         ->check(CLI::NonNegativeNumber)
         ->type_name("S");
     app.add_option("--stats", o.statsEvery,
@@ -169,6 +169,9 @@ void DefineOptions(CLI::App& app, Options& o)
     app.add_option("--serve-token-file", o.serveTokenFile, "read the token from the first line of FILE")
         ->type_name("FILE");
     app.footer(
+        "From a drive to a change of the tune: --replay the drive with --cells and a filter, read the correction "
+        "(--cells-correction), apply it to the tune's table (--cells-apply TUNE --cells-grid-csv NEW), drive "
+        "again and compare (--cells-compare ARCHIVE:ID). "
         "Exit status: 0 done, 1 the connect failed, 2 bad options, 3 the device was lost and not back at the end, "
         "4 a log, an export or the live page could not be opened, or an export was cut short, 5 the recording missed cycles (its archive failed "
         "for longer than it could hold them). " +
@@ -179,6 +182,13 @@ void DefineOptions(CLI::App& app, Options& o)
 int Usage(const CLI::App& app, const std::string& problem)
 {
     std::fprintf(stderr, "kestrane-log: %s\n%s", problem.c_str(), app.help().c_str());
+    return kExitBadOptions;
+}
+
+// A formula's or a table's fault is found among its own words: the whole help would bury its place.
+int OneLineUsage(const std::string& problem)
+{
+    std::fprintf(stderr, "kestrane-log: %s\n", problem.c_str());
     return kExitBadOptions;
 }
 
@@ -238,7 +248,9 @@ std::string FilesNamedTwice(const Options& o)
 {
     std::vector<std::pair<std::string, std::string>> files = {{"--replay", o.replay},  {"--comm-log", o.commLog},
                                                               {"--run-log", o.runLog}, {"--csv", o.csv},
-                                                              {"--msl", o.msl},        {"--cells-csv", o.cells.csv}};
+                                                              {"--msl", o.msl},        {"--cells-csv", o.cells.csv},
+                                                              {"--cells-grid-csv", o.cells.gridCsv},
+                                                              {"--cells-apply", o.cells.tune}};
     if (!o.noRecord && o.replay.empty()) files.emplace_back("--record", ArchivePath(o));
     const auto archive = std::find_if(files.begin(), files.end(), [](const auto& file) {
         return (file.first == "--replay" || file.first == "--record") && !file.second.empty();
@@ -293,7 +305,8 @@ std::string ProblemWithOptions(const CLI::App& app, const Options& o)
     if (o.serveToken.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~") !=
         std::string::npos)
         return "--serve-token takes letters, digits and - . _ ~ only: it goes into the page's address as it stands";
-    if ((o.from || o.to) && (o.csv.empty() && o.msl.empty())) return "--from and --to go with --csv or --msl";
+    if ((o.from || o.to) && (o.csv.empty() && o.msl.empty() && o.cells.reading.empty()))
+        return "--from and --to go with --csv, --msl or --cells";
     if (o.from && o.to && *o.to <= *o.from) return "--to must come after --from";
     if (o.replay.empty()) {
         for (const char* option : {"--session", "--speed", "--fast", "--from", "--to"}) {
@@ -506,8 +519,11 @@ int main(int argc, char** argv)
     if (const std::string problem = TakeServeToken(app, o); !problem.empty()) return Usage(app, problem);
     if (const std::string problem = ProblemWithOptions(app, o); !problem.empty()) return Usage(app, problem);
     std::string cellsProblem;
-    const std::unique_ptr<CellRecorder> cells = MakeCellRecorder(app, o.cells, &cellsProblem);
-    if (!cellsProblem.empty()) return Usage(app, cellsProblem);
+    const std::optional<CellRun> cells =
+        MakeCellRun(app, o.cells, ParseUnitSystem(o.units).value_or(UnitSystem::kUs), &cellsProblem);
+    if (!cellsProblem.empty()) return OneLineUsage(cellsProblem);
+    if (cells && (o.from || o.to))
+        cells->recorder->KeepOnly(o.from.value_or(0), o.to.value_or(std::numeric_limits<double>::infinity()));
     if (o.listPorts) {
         std::fputs(SerialDevicesText().c_str(), stdout);
         return kExitDone;
@@ -559,7 +575,7 @@ int main(int argc, char** argv)
     recorders.Add(statistics);  // first: the live page shows its figures of the same cycle
     if (serving) recorders.Add(serving->Feed());
     setup.AddRecorders(recorders);
-    if (cells) recorders.Add(*cells);
+    if (cells) recorders.Add(*cells->recorder);
 
     int status = kExitDone;
     {

@@ -1,28 +1,43 @@
 #include "analysis/cell_recorder.h"
 
-#include "analysis/cell_setup.h"
+CellRecorder::CellRecorder(CellParts parts) : m_parts(std::move(parts)) {}
 
-CellRecorder::CellRecorder(CycleValues values, CellTable table, std::optional<Expression> filter)
-    : m_values(std::move(values)), m_table(std::move(table)), m_filter(std::move(filter))
+void CellRecorder::KeepOnly(double from, double to)
 {
+    m_from = from;
+    m_to = to;
 }
 
-void CellRecorder::CycleCompleted(int64_t, const LiveData& data, bool filtered)
+// Time starts at the first connection, as the exports' and the charts' does.
+void CellRecorder::Connected(const Start& start, const std::string&, const std::string&)
 {
     MutexLock lock(m_lock);
-    m_values.Take(data.blocks, filtered);
-    if (!KeepsCycle(m_filter, m_values)) {
+    if (!m_startUs) m_startUs = start.atUs;
+}
+
+void CellRecorder::CycleCompleted(int64_t atUs, const LiveData& data, bool filtered)
+{
+    MutexLock lock(m_lock);
+    if (!m_startUs) m_startUs = atUs;
+    const double seconds = static_cast<double>(atUs - *m_startUs) / 1e6;
+    m_parts.values.Take(seconds, data.blocks, filtered);
+    if (seconds < m_from || seconds >= m_to) return;
+    if (CountCycle(m_parts))
+        ++m_kept;
+    else
         ++m_leftOut;
-        return;
-    }
-    ++m_kept;
-    m_table.Add(m_values.Now());
 }
 
 CellTable CellRecorder::Table() const
 {
     MutexLock lock(m_lock);
-    return m_table;
+    return m_parts.table;
+}
+
+std::optional<CellTable> CellRecorder::Corrections() const
+{
+    MutexLock lock(m_lock);
+    return m_parts.corrections;
 }
 
 size_t CellRecorder::CyclesKept() const

@@ -19,21 +19,34 @@ CellAxis OneCell(size_t reading)
 
 }  // namespace
 
-CellSpec DefaultCellSpec() { return {{}, "Left O2 BLM", "Engine speed:400:4800:400", "Airflow:0:120:10", ""}; }
+const char* const kCorrectionName = "Correction";
+const char* const kDefaultCorrection = "([Left O2 BLM] - 128) / 128 * 100 + ([Left O2 Del] - 128) / 128 * 100";
 
-std::optional<FilteredValues> BuildValues(const std::vector<std::string>& derive, const std::string& filter,
-                                          CellSetupError* error)
+CellSpec DefaultCellSpec() { return {{}, "Left O2 BLM", "Engine speed:400:4800:400", "Airflow:0:120:10", "", ""}; }
+
+std::string DefaultFilter(UnitSystem units)
 {
-    FilteredValues built;
-    for (const std::string& definition : derive) {
+    return std::string("[Closed loop] && [Learn enabled] && [Coolant temperature] >= ") +
+           (units == UnitSystem::kMetric ? "70" : "160");
+}
+
+std::optional<FilteredValues> BuildValues(const CellSpec& spec, UnitSystem units, CellSetupError* error)
+{
+    FilteredValues built{CycleValues(units), std::nullopt};
+    for (const std::string& definition : spec.derive) {
         if (!built.values.Derive(definition, &error->message)) {
             error->fault = CellFault::kDerive;
             return std::nullopt;
         }
     }
-    if (!filter.empty()) {
+    if (!spec.correction.empty() &&
+        !built.values.Derive(std::string(kCorrectionName) + "=" + spec.correction, &error->message, "%")) {
+        error->fault = CellFault::kCorrection;
+        return std::nullopt;
+    }
+    if (!spec.filter.empty()) {
         ExpressionError fault;
-        built.filter = Expression::Parse(filter, built.values.Names(), &fault);
+        built.filter = Expression::Parse(spec.filter, built.values.Names(), &fault);
         if (!built.filter) {
             *error = {CellFault::kFilter, fault.message};
             return std::nullopt;
@@ -42,9 +55,10 @@ std::optional<FilteredValues> BuildValues(const std::vector<std::string>& derive
     return built;
 }
 
-std::optional<CellParts> BuildCells(const CellSpec& spec, CellSetupError* error, CellMeasure measure)
+std::optional<CellParts> BuildCells(const CellSpec& spec, UnitSystem units, CellSetupError* error,
+                                    CellMeasure measure)
 {
-    std::optional<FilteredValues> built = BuildValues(spec.derive, spec.filter, error);
+    std::optional<FilteredValues> built = BuildValues(spec, units, error);
     if (!built) return std::nullopt;
     const CycleValues& values = built->values;
     const std::optional<size_t> value =
@@ -66,13 +80,17 @@ std::optional<CellParts> BuildCells(const CellSpec& spec, CellSetupError* error,
                                         std::to_string(x.Cells()) + " by " + std::to_string(y.Cells())};
         return std::nullopt;
     }
+    std::optional<CellTable> corrections;
+    if (const std::optional<size_t> correction = values.Find(kCorrectionName); correction && !spec.correction.empty())
+        corrections.emplace(*correction, x, y);
     CellTable table(*value, std::move(x), std::move(y));
-    return CellParts{std::move(built->values), std::move(table), std::move(built->filter)};
+    return CellParts{std::move(built->values), std::move(table), std::move(built->filter), std::move(corrections)};
 }
 
 std::optional<double> NeutralOf(const std::string& name)
 {
     if (name.find("BLM") != std::string::npos || name.find("O2 Del") != std::string::npos) return kBlockLearnNeutral;
+    if (SameReadingName(name, kCorrectionName)) return 0;
     return std::nullopt;
 }
 
@@ -81,4 +99,12 @@ bool KeepsCycle(const std::optional<Expression>& filter, const CycleValues& valu
     if (!filter) return true;
     const double keep = filter->Evaluate(values.Now(), values.Previous());
     return keep != 0 && !std::isnan(keep);
+}
+
+bool CountCycle(CellParts& parts)
+{
+    if (!KeepsCycle(parts.filter, parts.values)) return false;
+    parts.table.Add(parts.values.Now());
+    if (parts.corrections) parts.corrections->Add(parts.values.Now());
+    return true;
 }

@@ -16,7 +16,17 @@ struct CellSpec {
     std::string value;                // a reading's name
     std::string x, y;                 // "READING:FROM:TO:STEP"; y empty: one row
     std::string filter;               // empty: every cycle
+    std::string correction;           // a formula of the correction in percent; empty: none
 };
+
+// The derived reading that holds each cycle's correction, in percent.
+extern const char* const kCorrectionName;
+// The percent of fuel the controller adds (above 0) or takes away, from
+// block learn and the integrator, 128 neutral each, a count about 0.8 %.
+extern const char* const kDefaultCorrection;
+// What a metric user means by the default filter: the coolant warm, in
+// the units's own degrees.
+std::string DefaultFilter(UnitSystem units);
 
 // The tuner's first table: Left O2 BLM over 400 to 4800 rpm by 400 across
 // and 0 to 120 g/s by 10 down, every cycle counted.
@@ -26,35 +36,39 @@ struct CellParts {
     CycleValues values;
     CellTable table;
     std::optional<Expression> filter;
+    std::optional<CellTable> corrections;  // the correction over the same cells, when asked for
 };
 
 // Which text was refused.
-enum class CellFault { kDerive, kValue, kAxis, kFilter };
+enum class CellFault { kDerive, kValue, kAxis, kFilter, kCorrection };
 
 struct CellSetupError {
     CellFault fault;
     std::string message;  // "at 17: ..." for a formula
 };
 
-// The values a view counts: the readings with the derived ones, and the
-// filter over them; refused as kDerive or kFilter.
+// The values a view counts: the readings (in the units) with the derived
+// ones and the correction, and the filter over them; refused as kDerive,
+// kCorrection or kFilter.
 struct FilteredValues {
     CycleValues values;
     std::optional<Expression> filter;
 };
-std::optional<FilteredValues> BuildValues(const std::vector<std::string>& derive, const std::string& filter,
-                                          CellSetupError* error);
+std::optional<FilteredValues> BuildValues(const CellSpec& spec, UnitSystem units, CellSetupError* error);
 
 // What a table's cells average: the value named, or (a histogram) each
 // cycle's seconds, a column the caller appends after the values.
 enum class CellMeasure { kValue, kCycleSeconds };
-std::optional<CellParts> BuildCells(const CellSpec& spec, CellSetupError* error,
+std::optional<CellParts> BuildCells(const CellSpec& spec, UnitSystem units, CellSetupError* error,
                                     CellMeasure measure = CellMeasure::kValue);
 
 // The mean that is no correction, by the value's name: 128 for block learn
-// and the integrator (red above it where fuel is added, blue below); none
-// for the rest.
+// and the integrator, 0 for the correction (red above it where fuel is
+// added, blue below); none for the rest.
 std::optional<double> NeutralOf(const std::string& name);
 
 // Whether a cycle counts: a filter that comes out as no number (0/0) keeps nothing.
 bool KeepsCycle(const std::optional<Expression>& filter, const CycleValues& values);
+// Counts the cycle the values took last in the table (and the corrections)
+// when the filter keeps it; false when it leaves it out.
+bool CountCycle(CellParts& parts);

@@ -31,34 +31,88 @@ std::optional<size_t> CellAxis::CellOf(double value) const
     return static_cast<size_t>(after - breakpoints.begin() - 1);
 }
 
-// The name may hold colons of its own ("Airflow per rev:0:1:0.1"): the bounds are the last three fields.
+namespace {
+
+constexpr size_t kMostAxisCells = 10'000;
+
+// "400,800,1200": the edges as given, ascending; false with *error.
+bool ParseEdges(const std::string& list, const std::string& text, std::vector<double>* edges, std::string* error)
+{
+    edges->clear();
+    std::stringstream stream(list);
+    for (std::string field; std::getline(stream, field, ',');) {
+        double edge = 0;
+        if (!ParseNumber(field, &edge)) {
+            *error = "an axis's edges are numbers apart by commas: " + text;
+            return false;
+        }
+        if (!edges->empty() && !(edge > edges->back())) {
+            *error = "an axis's edges must rise: " + text;
+            return false;
+        }
+        edges->push_back(edge);
+    }
+    if (edges->size() < 2 || edges->size() > kMostAxisCells + 1) {
+        *error = "an axis needs from 2 to " + std::to_string(kMostAxisCells + 1) + " edges: " + text;
+        return false;
+    }
+    return true;
+}
+
+// FROM:TO:STEP as edges, the last one at TO.
+bool StepEdges(const std::vector<std::string>& bounds, const std::string& text, std::vector<double>* edges,
+               std::string* error)
+{
+    double from = 0, to = 0, step = 0;
+    if (!ParseNumber(bounds[0], &from) || !ParseNumber(bounds[1], &to) || !ParseNumber(bounds[2], &step)) {
+        *error = "an axis is READING:FROM:TO:STEP or READING:EDGE,EDGE,...: " + text;
+        return false;
+    }
+    if (!(step > 0) || !(to > from) || (to - from) / step > kMostAxisCells) {
+        *error = "an axis needs FROM below TO and a STEP above 0 that makes at most 10000 cells: " + text;
+        return false;
+    }
+    edges->clear();
+    const auto cells = static_cast<size_t>(std::ceil((to - from) / step - kStepSlack));
+    for (size_t i = 0; i <= cells; ++i) edges->push_back(std::min(from + step * static_cast<double>(i), to));
+    return true;
+}
+
+}  // namespace
+
+// The name may hold colons of its own ("Airflow per rev:0:1:0.1"): the
+// bounds are the last three fields, or the edges the last one.
 bool ParseCellAxis(const std::string& text, const CycleValues& values, CellAxis* axis, std::string* error)
 {
     std::vector<std::string> fields;
     std::stringstream stream(text);
     for (std::string field; std::getline(stream, field, ':');) fields.push_back(field);
-    double from = 0, to = 0, step = 0;
-    if (fields.size() < 4 || !ParseNumber(fields[fields.size() - 3], &from) ||
-        !ParseNumber(fields[fields.size() - 2], &to) || !ParseNumber(fields.back(), &step)) {
-        *error = "an axis is READING:FROM:TO:STEP: " + text;
+    const bool listed = fields.size() >= 2 && fields.back().find(',') != std::string::npos;
+    const size_t bounds = listed ? 1 : 3;
+    if (fields.size() < bounds + 1) {
+        *error = "an axis is READING:FROM:TO:STEP or READING:EDGE,EDGE,...: " + text;
         return false;
     }
     std::string name = fields[0];
-    for (size_t i = 1; i + 3 < fields.size(); ++i) name += ":" + fields[i];
+    for (size_t i = 1; i + bounds < fields.size(); ++i) name += ":" + fields[i];
+    std::vector<double> edges;
+    const bool parsed = listed ? ParseEdges(fields.back(), text, &edges, error)
+                               : StepEdges({fields.end() - 3, fields.end()}, text, &edges, error);
+    if (!parsed) return false;
     const std::optional<size_t> reading = values.Find(name);
     if (!reading) {
         *error = "no reading named \"" + name + "\" (readings are named as in the CSV header, without the unit)";
         return false;
     }
-    if (!(step > 0) || !(to > from) || (to - from) / step > 10'000) {
-        *error = "an axis needs FROM below TO and a STEP above 0 that makes at most 10000 cells: " + text;
-        return false;
-    }
     axis->reading = *reading;
-    axis->breakpoints.clear();
-    const auto cells = static_cast<size_t>(std::ceil((to - from) / step - kStepSlack));
-    for (size_t i = 0; i <= cells; ++i) axis->breakpoints.push_back(std::min(from + step * static_cast<double>(i), to));
+    axis->breakpoints = std::move(edges);
     return true;
+}
+
+std::string CellRangeLabel(const CellAxis& axis, size_t cell)
+{
+    if (!std::isfinite(axis.breakpoints[cell]) && !std::isfinite(axis.breakpoints[cell + 1])) return "all";
+    return Trimmed(axis.breakpoints[cell]) + " to " + Trimmed(axis.breakpoints[cell + 1]);
 }
 
 CellTable::CellTable(size_t value, CellAxis x, CellAxis y)
@@ -77,36 +131,6 @@ void CellTable::Add(const std::vector<double>& row)
     cell.sum += value;
     cell.low = std::min(cell.low, value);
     cell.high = std::max(cell.high, value);
-}
-
-std::string CellGrid(const CellTable& table, const CycleValues& values, size_t minCycles)
-{
-    constexpr int kWidth = 8;
-    std::string text = values.NameWithUnit(table.Value()) + " by " + values.NameWithUnit(table.X().reading) +
-                       " (across) and " + values.NameWithUnit(table.Y().reading) + " (down), cells of at least " +
-                       std::to_string(minCycles) + " cycles\n";
-    char field[64];
-    std::snprintf(field, sizeof field, "%*s", kWidth, "");
-    text += field;
-    for (size_t x = 0; x < table.X().Cells(); ++x) {
-        std::snprintf(field, sizeof field, "%*s", kWidth, Trimmed(table.X().breakpoints[x]).c_str());
-        text += field;
-    }
-    text += "\n";
-    for (size_t y = 0; y < table.Y().Cells(); ++y) {
-        std::snprintf(field, sizeof field, "%*s", kWidth, Trimmed(table.Y().breakpoints[y]).c_str());
-        text += field;
-        for (size_t x = 0; x < table.X().Cells(); ++x) {
-            const Cell& cell = table.At(x, y);
-            const std::string mean = cell.cycles >= std::max<size_t>(minCycles, 1) ? FormatNumber(cell.Mean(), 1) : "";
-            std::snprintf(field, sizeof field, "%*s", kWidth, mean.c_str());
-            text += field;
-        }
-        // No blanks at the line's end.
-        text.erase(text.find_last_not_of(' ') + 1);
-        text += "\n";
-    }
-    return text;
 }
 
 std::string CellCsv(const CellTable& table, const CycleValues& values)

@@ -20,9 +20,12 @@ struct CellAxis {
     std::optional<size_t> CellOf(double value) const;
 };
 
-// "Engine speed:400:4800:400"; false with *error for a name the values lack
-// or bounds that make no cell.
+// "Engine speed:400:4800:400", or the edges as a list, uneven as a tune's
+// axis may be: "Engine speed:400,800,1200,1600,2000,2800,3600,4800".
+// False with *error for a name the values lack or bounds that make no cell.
 bool ParseCellAxis(const std::string& text, const CycleValues& values, CellAxis* axis, std::string* error);
+// "400 to 800"; "all" for the one cell of a whole line.
+std::string CellRangeLabel(const CellAxis& axis, size_t cell);
 
 struct Cell {
     size_t cycles = 0;
@@ -50,9 +53,6 @@ private:
     std::vector<Cell> m_cells;  // by row (Y), then column (X)
 };
 
-// The means as a text grid: the X cells' lower bounds across, the Y cells'
-// down, blank where a cell has fewer than minCycles.
-std::string CellGrid(const CellTable& table, const CycleValues& values, size_t minCycles);
 // The header, then X from, X to, Y from, Y to, cycles, mean, min, max for
 // each cell that took a cycle; CR LF, a dot for decimals.
 std::string CellCsv(const CellTable& table, const CycleValues& values);

@@ -4,12 +4,15 @@
 
 #include "data/readings.h"
 
-CycleValues::CycleValues() : m_readings(Readings().size())
+const char* const kTimeName = "Time";
+
+CycleValues::CycleValues(UnitSystem units) : m_units(units), m_readings(Readings().size())
 {
     for (const Reading& reading : Readings()) m_names.emplace_back(reading.name);
+    m_names.emplace_back(kTimeName);
 }
 
-bool CycleValues::Derive(const std::string& definition, std::string* error)
+bool CycleValues::Derive(const std::string& definition, std::string* error, const std::string& unit)
 {
     const size_t equals = definition.find('=');
     const std::string name = definition.substr(0, equals);
@@ -28,6 +31,7 @@ bool CycleValues::Derive(const std::string& definition, std::string* error)
         return false;
     }
     m_derived.push_back(std::move(*expression));
+    m_derivedUnits.push_back(unit);
     m_names.push_back(name);
     return true;
 }
@@ -35,34 +39,39 @@ bool CycleValues::Derive(const std::string& definition, std::string* error)
 std::optional<size_t> CycleValues::Find(const std::string& name) const
 {
     for (size_t place = 0; place < m_names.size(); ++place) {
-        if (m_names[place] == name) return place;
+        if (SameReadingName(m_names[place], name)) return place;
     }
     return std::nullopt;
 }
 
 std::string CycleValues::NameWithUnit(size_t place) const
 {
-    if (place >= m_readings || !*Readings()[place].unit) return m_names[place];
-    return m_names[place] + " (" + Readings()[place].unit + ")";
+    const std::string unit = place < m_readings    ? UnitIn(Readings()[place], m_units)
+                             : place == m_readings ? "s"
+                                                   : m_derivedUnits[place - m_readings - 1];
+    return unit.empty() ? m_names[place] : m_names[place] + " (" + unit + ")";
 }
 
-void CycleValues::Take(const DataBlocks& blocks, bool filtered)
+void CycleValues::Take(double seconds, const DataBlocks& blocks, bool filtered)
 {
     std::vector<double> readings(m_readings);
     for (size_t place = 0; place < m_readings; ++place) readings[place] = Readings()[place].value(blocks, filtered);
-    TakeReadings(readings);
+    TakeReadings(seconds, readings);
 }
 
-void CycleValues::TakeReadings(const std::vector<double>& readings)
+void CycleValues::TakeReadings(double seconds, const std::vector<double>& readings)
 {
     m_previous.swap(m_now);
     m_now.resize(m_names.size());
-    std::copy_n(readings.begin(), std::min(readings.size(), m_readings), m_now.begin());
+    const size_t given = std::min(readings.size(), m_readings);
+    for (size_t place = 0; place < given; ++place) m_now[place] = ValueIn(Readings()[place], readings[place], m_units);
+    m_now[m_readings] = seconds;
     // A derived reading names only what comes before it, so each is ready in turn.
     if (m_first) m_previous = m_now;
     for (size_t d = 0; d < m_derived.size(); ++d) {
-        m_now[m_readings + d] = m_derived[d].Evaluate(m_now, m_previous);
-        if (m_first) m_previous[m_readings + d] = m_now[m_readings + d];
+        const size_t place = m_readings + 1 + d;
+        m_now[place] = m_derived[d].Evaluate(m_now, m_previous);
+        if (m_first) m_previous[place] = m_now[place];
     }
     m_first = false;
 }

@@ -2,6 +2,7 @@
 
 #include <muParser.h>
 
+#include <algorithm>
 #include <cctype>
 #include <regex>
 #include <string_view>
@@ -89,6 +90,13 @@ std::string InUsersWords(const std::string& message, const std::vector<std::stri
 
 }  // namespace
 
+bool SameReadingName(const std::string& a, const std::string& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
 // The parser with a variable for each bracket, fed before each evaluation.
 struct Expression::Parsed {
     mu::Parser parser;
@@ -144,7 +152,7 @@ std::optional<Expression> Expression::Parse(const std::string& text, const std::
             name.resize(at);
         }
         size_t slot = 0;
-        while (slot < names.size() && names[slot] != name) ++slot;
+        while (slot < names.size() && !SameReadingName(names[slot], name)) ++slot;
         if (slot == names.size()) {
             *error = Fault(i, "no reading [" + name + "]");
             return std::nullopt;

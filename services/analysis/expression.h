@@ -3,6 +3,7 @@
 // alike: readings by name in square brackets ("[Engine speed]"), the
 // previous cycle's value as "[Engine speed@-1]", numbers, + - * / ( ),
 // < <= > >= == !=, && || !. True is 1, false 0. Parsed by muParser.
+// A name matches whatever its case: "[engine speed]" is "[Engine speed]".
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,9 @@ struct ExpressionError {
     size_t position = 0;  // of the fault in the text, from 0
     std::string message;  // "at 12: unknown reading [Engine sped]"
 };
+
+// Whether two names of readings are one, letters compared without their case.
+bool SameReadingName(const std::string& a, const std::string& b);
 
 class Expression {
 public:

@@ -64,10 +64,10 @@ nlohmann::json LiveJson(int64_t atUs, const LiveData& data, bool filtered, const
 }
 
 // The default table's parts; its texts are the program's own, so they build.
-CellParts DefaultCells()
+CellParts DefaultCells(UnitSystem units)
 {
     CellSetupError unused;
-    return *BuildCells(DefaultCellSpec(), &unused);
+    return *BuildCells(DefaultCellSpec(), units, &unused);
 }
 
 }  // namespace
@@ -92,7 +92,7 @@ std::string HistoryPoint(int64_t atUs, const LiveData& data, bool filtered, Unit
 }
 
 LiveFeed::LiveFeed(FeedHub& hub, const LinkStatistics& statistics, UnitSystem units)
-    : m_hub(hub), m_statistics(statistics), m_units(units), m_cells(DefaultCells())
+    : m_hub(hub), m_statistics(statistics), m_units(units), m_cells(DefaultCells(units))
 {
     m_hub.SetHistoryHeader(HistoryHeader());
 }
@@ -103,11 +103,11 @@ void LiveFeed::CycleCompleted(int64_t atUs, const LiveData& data, bool filtered)
     // the same program): its page starts again, charts and table.
     if (atUs < m_lastSentUs) {
         m_lastSentUs = -1;
-        m_cells = DefaultCells();
+        m_cells = DefaultCells(m_units);
         m_hub.StartAgain();
     }
-    m_cells.values.Take(data.blocks, filtered);
-    m_cells.table.Add(m_cells.values.Now());
+    m_cells.values.Take(static_cast<double>(atUs) / kSecondUs, data.blocks, filtered);
+    CountCycle(m_cells);
     if (m_lastSentUs >= 0 && atUs - m_lastSentUs < kSecondUs / kPerSecond) return;
     m_lastSentUs = atUs;
     nlohmann::json message = LiveJson(atUs, data, filtered, m_statistics.Figures(atUs), m_units);

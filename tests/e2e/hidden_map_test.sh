@@ -26,7 +26,7 @@ sim=$!
 device=$(device_of "$work/sim.out") || exit 1
 
 # One pass of the drive: idle, the holds, the coast.
-"$log_tool" --port "COM1=$device" --duration 64 --no-record --cells "Left O2 BLM" --cells-min 20 \
+"$log_tool" --port "COM1=$device" --duration 64 --record "$work/drive.sqlite" --cells "Left O2 BLM" --cells-min 20 \
     --cells-filter "[Learn enabled] && [Left O2 Del] >= 125 && [Left O2 Del] <= 131" --cells-csv "$work/cells.csv" \
     > "$work/out.txt" 2> "$work/err.txt" || fail "the run failed: $(cat "$work/err.txt")"
 
@@ -41,3 +41,49 @@ checked=$(tr -d '\r' < "$work/cells.csv" | tail -n +2 | awk -F, -v map="$work/ma
     END { print checked; exit bad }') || fail "the table missed the hidden map"
 [ "$checked" -ge 15 ] || fail "only $checked cells took 20 cycles: $(cat "$work/cells.csv")"
 echo "$checked cells within 2 counts of the hidden map"
+
+# The loop closed: the same drive replayed from its recording, the
+# correction applied to a tune table made for the test (known values, with
+# its axes), must come back as the tune times the hidden map's correction
+# (map / 128) within 2 % where a cell took 20 cycles, and as it was elsewhere.
+for row in $(seq 0 11); do
+    line="$((row * 10)) to $((row * 10 + 10))"
+    for column in $(seq 0 10); do line+=$'\t'"$((50 + row * 3 + column * 2))"; done
+    echo "$line"
+done > "$work/tune-body.txt"
+{ printf 'g/s \\ rpm'; for column in $(seq 0 10); do printf '\t%d to %d' $((400 + column * 400)) $((800 + column * 400)); done; echo; cat "$work/tune-body.txt"; } > "$work/tune.txt"
+"$log_tool" --replay "$work/drive.sqlite" --fast --cells "left o2 blm" --cells-min 20 \
+    --cells-filter "[Learn enabled] && [Left O2 Del] >= 125 && [Left O2 Del] <= 131" --cells-apply "$work/tune.txt" \
+    --cells-grid-csv "$work/applied.csv" --cells-compare "$work/drive.sqlite" > "$work/applied.txt" 2> "$work/applied-err.txt" ||
+    fail "the applied table: $(cat "$work/applied-err.txt")"
+grep -q '^The tune table with the correction applied, \* unchanged (fewer than 20 cycles)$' "$work/applied.txt" ||
+    fail "no applied table printed: $(cat "$work/applied.txt")"
+# Compared with itself, a session differs by nothing.
+awk '/\(difference\)/ { on = 1; next } on == 1 { on = 2; next } on && /^[A-Z]/ { on = 0 } on == 2 { for (i = 2; i <= NF; ++i) if ($i + 0 != 0) bad = 1 } END { exit bad }' \
+    "$work/applied.txt" || fail "a session compared with itself differs: $(cat "$work/applied.txt")"
+applied=$(tr -d '\r' < "$work/applied.csv" | awk -F, -v map="$work/map.txt" -v cells="$work/cells.csv" '
+    BEGIN {
+        row = 0; while ((getline line < map) > 0) { n = split(line, v, " "); for (c = 1; c <= n; ++c) hidden[row, c - 1] = v[c]; ++row }
+        while ((getline line < cells) > 0) { gsub("\r", "", line); split(line, f, ","); if (f[5] >= 20) counted[f[3] / 10, f[1] / 400 - 1] = 1 }
+    }
+    NR > 1 {
+        row = NR - 2
+        for (column = 0; column < NF - 1; ++column) {
+            tune = 50 + row * 3 + column * 2; got = $(column + 2)
+            if ((row, column) in counted) {
+                truth = tune * hidden[row, column] / 128
+                if (got < truth * 0.98 || got > truth * 1.02) { print "cell " row "," column ": " got ", the truth " truth > "/dev/stderr"; bad = 1 }
+                ++changed
+            } else if (got != tune) { print "cell " row "," column " changed to " got " on too few cycles" > "/dev/stderr"; bad = 1 }
+        }
+    }
+    END { print changed; exit bad }') || fail "the applied table is off the hidden map"
+[ "$applied" -ge 15 ] || fail "only $applied cells were applied: $(cat "$work/applied.csv")"
+echo "$applied cells of the applied tune table within 2 % of the hidden map's truth, the rest unchanged"
+
+# A formula's fault is one line, with its place.
+"$log_tool" --replay "$work/drive.sqlite" --fast --cells "Left O2 BLM" --cells-correction "[Left O2 BLM] -" \
+    > /dev/null 2> "$work/bad-correction.txt"
+[ $? -eq 2 ] && [ "$(wc -l < "$work/bad-correction.txt")" -eq 1 ] &&
+    grep -q '^kestrane-log: --cells-correction Correction: at 16: ' "$work/bad-correction.txt" ||
+    fail "a bad correction: $(head -3 "$work/bad-correction.txt")"

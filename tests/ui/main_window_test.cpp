@@ -901,8 +901,11 @@ private slots:
         cells.hide();  // whatever a layout saved before left
         Frame()->findChild<QAction*>("showCellTable")->trigger();
         QVERIFY(cells.isVisible());
-        cells.SetInputs({{}, "Left O2 BLM", "Engine speed:400:4800:400", "Airflow:0:120:10", ""}, "Right O2 BLM");
-        histogram.SetInputs({{}, "", "Engine speed:400:4800:400", "", ""}, {});
+        // A tuner's filter at first, applied and said.
+        QCOMPARE(cells.findChild<QLineEdit*>("cellsFilter")->text(), QString::fromStdString(DefaultFilter(UnitSystem::kUs)));
+        QVERIFY(cells.findChild<QLabel*>("cellsCounted")->text().startsWith("Filter [Closed loop] && "));
+        cells.SetInputs({{}, "Left O2 BLM", "Engine speed:400:4800:400", "Airflow:0:120:10", "", ""}, "Right O2 BLM");
+        histogram.SetInputs({{}, "", "Engine speed:400:4800:400", "", "", ""}, {});
         scatter.SetInputs("Engine speed", "Airflow", "Left O2 BLM", "");
         Frame()->RunCommand(kCmdConnect);
 
@@ -926,10 +929,11 @@ private slots:
         QVERIFY(
             grid.item(0, 0)->toolTip().contains(QRegularExpression("^[0-9]+ cycles, mean 128.00, min 128, max 128$")));
 
-        cells.SetInputs({{}, "Left O2 BLM", "Engine speed:400:4800:400", "Airflow:0:120:10", "[Closed loop] &&"}, {});
+        cells.SetInputs({{}, "Left O2 BLM", "Engine speed:400:4800:400", "Airflow:0:120:10", "[Closed loop] &&", ""},
+                        {});
         QVERIFY2(cells.Problem().startsWith("Filter at "), cells.Problem().toUtf8());
         cells.SetInputs(
-            {{"Idle=[Engine speed] < 1000"}, "Left O2 BLM", "Engine speed:400:4800:400", "Airflow:0:120:10", "[Idle]"},
+            {{"Idle=[Engine speed] < 1000"}, "Left O2 BLM", "Engine speed:400:4800:400", "Airflow:0:120:10", "[Idle]", ""},
             {});
         QVERIFY(cells.Problem().isEmpty());
 
@@ -948,16 +952,58 @@ private slots:
         QCOMPARE(scatter.Plot().Points(), size_t{0});
 
         // The recording opened: the whole drive counted before any of it plays.
-        cells.SetInputs({{}, "Left O2 BLM", "Engine speed:400:4800:400", "Airflow:0:120:10", ""}, {});
+        cells.SetInputs({{}, "Left O2 BLM", "Engine speed:400:4800:400", "Airflow:0:120:10", "", ""}, kCorrectionName);
         OnNextDialog([](QWidget* picker) { static_cast<QDialog*>(picker)->accept(); });
         Frame()->findChild<QAction*>("openRecording")->trigger();
         QVERIFY(Frame()->Datalog().Replay().Replaying());
         cells.Refresh();
-        const QString drive = QString("%1 cycles counted, 0 left out by the filter")
-                                  .arg(Frame()->Datalog().History().ForEachCycle(0, [](double, const auto&) {}));
-        QCOMPARE(cells.findChild<QLabel*>("cellsCounted")->text(), drive);
+        QLabel& countedLine = *cells.findChild<QLabel*>("cellsCounted");
+        const size_t driveCycles = Frame()->Datalog().History().ForEachCycle(0, [](double, const auto&) {});
+        QCOMPARE(countedLine.text(), QString("No filter: %1 cycles counted").arg(driveCycles));
         QCOMPARE(counted(grid).second, 0);  // filled at once: nothing flashes
-        // As the other tests expect them: hidden, saved so at the close.
+
+        // Ctrl+C: the cells selected, with their ranges, as a spreadsheet pastes them.
+        QApplication::clipboard()->clear();
+        CellGridView& table = cells.Grid(0);
+        table.setRangeSelected(QTableWidgetSelectionRange(0, 0, 1, 1), true);
+        table.setFocus();
+        QTest::keySequence(&table, QKeySequence::Copy);
+        const QStringList copied = QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(copied.size(), 3);
+        QCOMPARE(copied[0], QString("Airflow (g/s) down, Engine speed (rpm) across\t400 to 800\t800 to 1200"));
+        QVERIFY(copied[1].startsWith("0 to 10\t"));
+        QCOMPARE(cells.Grid(1).CopyText().split('\n')[0].count('\t'), 11);  // the correction, all of it
+        table.clearSelection();
+
+        // Only the charts' selection: the cycles in it, counted again when it moves.
+        ChartDock& charts = Frame()->Datalog().Charts();
+        const double half = Frame()->Datalog().History().LastCycleSeconds() / 2;
+        charts.Chart().Select(0, half);
+        cells.findChild<QCheckBox*>("cellsRangeOnly")->setChecked(true);
+        const size_t inRange = charts.Chart().Selection() ? Frame()->Datalog().History().CyclesIn(0, half) : 0;
+        QCOMPARE(countedLine.text(), QString("No filter: %1 cycles counted in the selected range").arg(inRange));
+        QVERIFY(inRange < driveCycles);
+        charts.Chart().Select(0, 1e9);
+        cells.Refresh();
+        QCOMPARE(countedLine.text(), QString("No filter: %1 cycles counted in the selected range").arg(driveCycles));
+        cells.findChild<QCheckBox*>("cellsRangeOnly")->setChecked(false);
+
+        // Metric: the tuner's filter in C, the axes and their labels too.
+        cells.SetInputs({{}, "Left O2 BLM", "Coolant temperature:-40:120:10", "", DefaultFilter(UnitSystem::kUs), ""},
+                        {});
+        Frame()->Datalog().SetUnits(UnitSystem::kMetric);
+        QCOMPARE(cells.findChild<QLineEdit*>("cellsFilter")->text(),
+                 QString::fromStdString(DefaultFilter(UnitSystem::kMetric)));
+        QVERIFY(cells.Problem().isEmpty());
+        QVERIFY(grid.CopyText().startsWith("Coolant temperature (C) across\t-40 to -30\t"));
+        Frame()->Datalog().SetUnits(UnitSystem::kUs);
+        cells.SetInputs({{}, "Left O2 BLM", "Engine speed:400:4800:400", "Airflow:0:120:10", "", ""}, kCorrectionName);
+        // As the other tests (and the next run) expect them: hidden, saved so at the close, the filters a tuner's.
+        cells.SetInputs({{}, "Left O2 BLM", "Engine speed:400:4800:400", "Airflow:0:120:10",
+                         DefaultFilter(UnitSystem::kUs), kDefaultCorrection},
+                        kCorrectionName);
+        histogram.SetInputs({{}, "", "Engine speed:400:4800:400", "", DefaultFilter(UnitSystem::kUs), ""}, {});
+        scatter.SetInputs("Engine speed", "Airflow", "Left O2 BLM", QString::fromStdString(DefaultFilter(UnitSystem::kUs)));
         for (QDockWidget* dock : std::initializer_list<QDockWidget*>{&cells, &histogram, &scatter}) dock->hide();
     }
 

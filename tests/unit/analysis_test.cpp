@@ -5,12 +5,14 @@
 
 #include <cmath>
 
+#include "analysis/cell_figures.h"
 #include "analysis/cell_recorder.h"
 #include "analysis/cell_setup.h"
 #include "analysis/cell_table.h"
 #include "analysis/cycle_values.h"
 #include "analysis/expression.h"
 #include "data/decode.h"
+#include "data/readings.h"
 
 namespace {
 
@@ -41,6 +43,7 @@ TEST(Expression, ReadingsThePreviousCycleArithmeticComparisonsAndLogic)
         {"[Engine speed] == 2400", 1},
         {"-[Airflow] + 2 * 3", -24},
         {"[Engine speed] > 2.4e3 - 1E+1 + .5e-1", 1},
+        {"[engine SPEED] - [AIRFLOW@-1]", 2375},  // names whatever their case
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(Evaluate(c.text, now, previous), c.value) << c.text;
 }
@@ -90,17 +93,38 @@ TEST(CycleValues, DerivedReadingsFollowTheReadingsAndNameOnlyThoseBefore)
     EXPECT_NE(error.find("no reading [Loop]"), std::string::npos) << error;
     EXPECT_FALSE(values.Derive("no equals sign", &error));
 
+    ASSERT_TRUE(values.Derive("RPM a second=([Engine speed] - [Engine speed@-1]) / ([Time] - [Time@-1])", &error))
+        << error;
+    EXPECT_FALSE(values.Derive("airflow PER rev=1", &error));  // taken, whatever the case
+
     DataBlocks blocks = StartBlocks();
     blocks.Msg0Data[21] = 40;  // 1000 rpm unfiltered
-    values.Take(blocks, false);
+    values.Take(10, blocks, false);
     const size_t perRev = *values.Find("Airflow per rev"), change = *values.Find("RPM change");
     EXPECT_DOUBLE_EQ(values.Now()[change], 0);  // the first cycle is its own one before
     blocks.Msg0Data[21] = 48;                   // 1200 rpm
-    values.Take(blocks, false);
+    values.Take(10.5, blocks, false);
     EXPECT_DOUBLE_EQ(values.Now()[change], 200);
+    EXPECT_DOUBLE_EQ(values.Now()[*values.Find("rpm a second")], 400);
+    EXPECT_EQ(values.NameWithUnit(*values.Find("time")), "Time (s)");
     EXPECT_DOUBLE_EQ(values.Now()[perRev], values.Now()[*values.Find("Airflow")] / 1200 * 60);
     EXPECT_EQ(values.NameWithUnit(*values.Find("Engine speed")), "Engine speed (rpm)");
     EXPECT_EQ(values.NameWithUnit(perRev), "Airflow per rev");
+}
+
+// A metric user's filter means degrees C: the readings are kept converted, and say so.
+TEST(CycleValues, KeepTheReadingsInTheUnitsChosen)
+{
+    const std::vector<double> us(Readings().size(), 212);
+    for (const UnitSystem units : {UnitSystem::kUs, UnitSystem::kMetric}) {
+        CycleValues values(units);
+        values.TakeReadings(0, us);
+        const size_t coolant = *values.Find("Coolant temperature");
+        EXPECT_DOUBLE_EQ(values.Now()[coolant], units == UnitSystem::kMetric ? 100 : 212);
+        EXPECT_EQ(values.NameWithUnit(coolant), units == UnitSystem::kMetric ? "Coolant temperature (C)"
+                                                                             : "Coolant temperature (F)");
+        EXPECT_DOUBLE_EQ(values.Now()[*values.Find("Engine speed")], 212);  // no unit of its own to change
+    }
 }
 
 TEST(CellAxis, EachCellHoldsItsFromAndNotItsTo)
@@ -121,8 +145,13 @@ TEST(CellAxis, EachCellHoldsItsFromAndNotItsTo)
     EXPECT_EQ(axis.breakpoints, (std::vector<double>{0, 10, 20, 25}));
     ASSERT_TRUE(ParseCellAxis("Airflow:0:1:0.1", values, &axis, &error));
     EXPECT_EQ(axis.Cells(), 10u);
-    for (const char* bad :
-         {"Airflow:0:120", "Airflow:120:0:10", "Airflow:0:120:0", "Air flow:0:120:10", "Airflow:0:x:10"}) {
+    // A tune's own axis: its edges, uneven.
+    ASSERT_TRUE(ParseCellAxis("engine speed:400,800,1200,2000,3600", values, &axis, &error)) << error;
+    EXPECT_EQ(axis.breakpoints, (std::vector<double>{400, 800, 1200, 2000, 3600}));
+    EXPECT_EQ(axis.CellOf(1999), 2u);
+    EXPECT_EQ(CellRangeLabel(axis, 3), "2000 to 3600");
+    for (const char* bad : {"Airflow:0:120", "Airflow:120:0:10", "Airflow:0:120:0", "Air flow:0:120:10",
+                            "Airflow:0:x:10", "Airflow:10,5", "Airflow:0,10,10", "Airflow:0,x", "Airflow:5,"}) {
         EXPECT_FALSE(ParseCellAxis(bad, values, &axis, &error)) << bad;
     }
 }
@@ -139,7 +168,7 @@ TEST(CellTable, FilledThroughItsFilterPrintedAsAGridAndLong)
     auto filter = Expression::Parse("[Knock count] == 0", values.Names(), &fault);
     ASSERT_TRUE(filter) << fault.message;
     const size_t blm = *values.Find("Left O2 BLM");
-    CellRecorder cells(std::move(values), CellTable(blm, x, y), std::move(filter));
+    CellRecorder cells({std::move(values), CellTable(blm, x, y), std::move(filter), std::nullopt});
     const auto cycle = [&cells](int rpmCounts, int throttle, int blm, int knocks) {
         LiveData data{StartBlocks(), {}, {}};
         data.blocks.Msg0Data[21] = static_cast<uint8_t>(rpmCounts);  // 25 rpm a count, unfiltered
@@ -185,22 +214,24 @@ TEST(BuildCells, SaysWhichTextIsRefusedAndRefusesAHugeTable)
         CellSpec spec;
         CellFault fault;
     } cases[] = {
-        {{{"Bad=[Nope]"}, "Left O2 BLM", x, y, ""}, CellFault::kDerive},
-        {{{}, "Nope", x, y, ""}, CellFault::kValue},
-        {{{}, "Left O2 BLM", "Engine speed:400:4800", y, ""}, CellFault::kAxis},
-        {{{}, "Left O2 BLM", x, y, "[Closed loop] &&"}, CellFault::kFilter},
-        {{{}, "Left O2 BLM", "Engine speed:0:10000:1", "Airflow:0:10000:1", ""}, CellFault::kAxis},
+        {{{"Bad=[Nope]"}, "Left O2 BLM", x, y, "", ""}, CellFault::kDerive},
+        {{{}, "Nope", x, y, "", ""}, CellFault::kValue},
+        {{{}, "Left O2 BLM", "Engine speed:400:4800", y, "", ""}, CellFault::kAxis},
+        {{{}, "Left O2 BLM", x, y, "[Closed loop] &&", ""}, CellFault::kFilter},
+        {{{}, "Left O2 BLM", "Engine speed:0:10000:1", "Airflow:0:10000:1", "", ""}, CellFault::kAxis},
+        {{{}, "Left O2 BLM", x, y, "", "[Left O2 BLM] -"}, CellFault::kCorrection},
     };
     for (const auto& c : cases) {
         CellSetupError error;
-        EXPECT_FALSE(BuildCells(c.spec, &error)) << c.spec.x;
+        EXPECT_FALSE(BuildCells(c.spec, UnitSystem::kUs, &error)) << c.spec.x;
         EXPECT_EQ(error.fault, c.fault) << error.message;
     }
     CellSetupError error;
-    EXPECT_FALSE(BuildCells({{}, "Left O2 BLM", "Engine speed:0:10000:1", "Airflow:0:10000:1", ""}, &error));
+    EXPECT_FALSE(BuildCells({{}, "Left O2 BLM", "Engine speed:0:10000:1", "Airflow:0:10000:1", "", ""},
+                            UnitSystem::kUs, &error));
     EXPECT_EQ(error.message, "a table of at most 10000 cells, not 10000 by 10000");
     // A histogram of one reading: one row, its seconds a column after the values.
-    const auto histogram = BuildCells({{}, "", x, "", ""}, &error, CellMeasure::kCycleSeconds);
+    const auto histogram = BuildCells({{}, "", x, "", "", ""}, UnitSystem::kUs, &error, CellMeasure::kCycleSeconds);
     ASSERT_TRUE(histogram) << error.message;
     EXPECT_EQ(histogram->table.Y().Cells(), 1u);
     EXPECT_EQ(histogram->table.Value(), histogram->values.Names().size());

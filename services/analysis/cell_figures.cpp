@@ -1,0 +1,117 @@
+#include "analysis/cell_figures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "export/table_formats.h"
+
+namespace {
+
+constexpr int kTextWidth = 8;
+
+std::string Trimmed(double value) { return FormatNumber(value, value == std::floor(value) ? 0 : 2); }
+
+// A cell's lower edge; "all" for the one cell of a whole line.
+std::string LowerEdge(const CellAxis& axis, size_t cell)
+{
+    return std::isfinite(axis.breakpoints[cell]) ? Trimmed(axis.breakpoints[cell]) : "all";
+}
+
+std::string Field(const std::string& text)
+{
+    char field[64];
+    std::snprintf(field, sizeof field, "%*s", kTextWidth, text.c_str());
+    return field;
+}
+
+CellFigures Blank(const CellTable& table)
+{
+    return {table.X(), table.Y(), std::vector<std::optional<double>>(table.X().Cells() * table.Y().Cells()), {}};
+}
+
+bool Shows(const Cell& cell, size_t minCycles) { return cell.cycles >= std::max<size_t>(minCycles, 1); }
+
+}  // namespace
+
+CellFigures MeansOf(const CellTable& table, size_t minCycles)
+{
+    CellFigures means = Blank(table);
+    for (size_t row = 0; row < table.Y().Cells(); ++row) {
+        for (size_t column = 0; column < table.X().Cells(); ++column) {
+            const Cell& cell = table.At(column, row);
+            if (Shows(cell, minCycles)) means.figures[row * table.X().Cells() + column] = cell.Mean();
+        }
+    }
+    return means;
+}
+
+CellFigures DifferenceOf(const CellTable& after, const CellTable& before, size_t minCycles)
+{
+    CellFigures difference = Blank(after);
+    for (size_t row = 0; row < after.Y().Cells(); ++row) {
+        for (size_t column = 0; column < after.X().Cells(); ++column) {
+            const Cell &now = after.At(column, row), &then = before.At(column, row);
+            if (Shows(now, minCycles) && Shows(then, minCycles))
+                difference.figures[row * after.X().Cells() + column] = now.Mean() - then.Mean();
+        }
+    }
+    return difference;
+}
+
+std::string FiguresText(const CellFigures& figures, const std::string& title, int decimals)
+{
+    std::string text = title + "\n" + Field("");
+    for (size_t column = 0; column < figures.x.Cells(); ++column) text += Field(LowerEdge(figures.x, column));
+    text += "\n";
+    for (size_t row = 0; row < figures.y.Cells(); ++row) {
+        text += Field(LowerEdge(figures.y, row));
+        for (size_t column = 0; column < figures.x.Cells(); ++column) {
+            const std::optional<double>& figure = figures.At(column, row);
+            std::string shown = figure ? FormatNumber(*figure, decimals) : "";
+            if (figures.Marked(column, row)) shown += "*";
+            text += Field(shown);
+        }
+        text.erase(text.find_last_not_of(' ') + 1);
+        text += "\n";
+    }
+    return text;
+}
+
+std::string CellGrid(const CellTable& table, const CycleValues& values, size_t minCycles)
+{
+    const std::string title = values.NameWithUnit(table.Value()) + " by " + values.NameWithUnit(table.X().reading) +
+                              " (across) and " + values.NameWithUnit(table.Y().reading) +
+                              " (down), cells of at least " + std::to_string(minCycles) + " cycles";
+    return FiguresText(MeansOf(table, minCycles), title, 1);
+}
+
+std::string FiguresGrid(const CellFigures& figures, const std::string& corner, int decimals, GridForm form)
+{
+    auto line = [form](const std::vector<std::string>& fields) {
+        if (form == GridForm::kCsv) return CsvRecord(fields);
+        std::string joined;
+        for (size_t i = 0; i < fields.size(); ++i) joined += (i > 0 ? "\t" : "") + fields[i];
+        return joined + "\n";
+    };
+    std::vector<std::string> fields = {corner};
+    for (size_t column = 0; column < figures.x.Cells(); ++column)
+        fields.push_back(CellRangeLabel(figures.x, column));
+    std::string grid = line(fields);
+    for (size_t row = 0; row < figures.y.Cells(); ++row) {
+        fields = {CellRangeLabel(figures.y, row)};
+        for (size_t column = 0; column < figures.x.Cells(); ++column) {
+            const std::optional<double>& figure = figures.At(column, row);
+            fields.push_back(figure ? FormatNumber(*figure, decimals) : "");
+        }
+        grid += line(fields);
+    }
+    return grid;
+}
+
+std::string GridCorner(const CellTable& table, const CycleValues& values)
+{
+    const std::string across = values.NameWithUnit(table.X().reading) + " across";
+    if (!std::isfinite(table.Y().breakpoints.front())) return across;  // one row
+    return values.NameWithUnit(table.Y().reading) + " down, " + across;
+}
