@@ -462,7 +462,14 @@ void StripChart::mousePressEvent(QMouseEvent* event)
     m_dragX = static_cast<int>(event->position().x());
     m_dragEnd = ViewEnd();
     m_selecting = (event->modifiers() & Qt::ShiftModifier) != 0;
-    if (m_selecting) m_selectFrom = TimeAt(m_dragX);
+    if (m_selecting) m_selectFrom = OnTheDrive(TimeAt(m_dragX));
+}
+
+// A selection holds cycles: it stops at the drive's first and last.
+double StripChart::OnTheDrive(double seconds) const
+{
+    const double last = m_history.LastCycleSeconds();
+    return last < 0 ? seconds : std::clamp(seconds, 0.0, last);
 }
 
 void StripChart::mouseMoveEvent(QMouseEvent* event)
@@ -470,7 +477,7 @@ void StripChart::mouseMoveEvent(QMouseEvent* event)
     m_cursorX = static_cast<int>(event->position().x());
     if (event->buttons() & Qt::LeftButton && m_dragX >= 0) {
         if (m_selecting) {
-            Select(m_selectFrom, TimeAt(m_cursorX));
+            Select(m_selectFrom, OnTheDrive(TimeAt(m_cursorX)));
         } else {
             if (!m_paused) SetPaused(true);
             m_pausedEnd = m_dragEnd - (m_cursorX - m_dragX) * m_span / std::max(width(), 1);

@@ -76,6 +76,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    double OnTheDrive(double seconds) const;
     double TimeAt(int x) const;
     QRect Band(size_t chart) const;
     void PaintChart(QPainter& painter, const ChartGroup& readings, const QRect& band, double from, double to) const;

@@ -975,10 +975,24 @@ private slots:
         QCOMPARE(cells.Grid(1).CopyText().split('\n')[0].count('\t'), 11);  // the correction, all of it
         table.clearSelection();
 
-        // Only the charts' selection: the cycles in it, counted again when it moves.
+        // A Shift+drag past the drive's end stops at its last cycle.
         ChartDock& charts = Frame()->Datalog().Charts();
+        StripChart& chart = charts.Chart();
+        chart.Fit();
+        const auto mouse = [&chart](QEvent::Type type, double x, Qt::MouseButton button, Qt::MouseButtons held) {
+            const QPointF at(x, chart.height() / 2.0);
+            QMouseEvent event(type, at, chart.mapToGlobal(at), button, held, Qt::ShiftModifier);
+            QApplication::sendEvent(&chart, &event);
+        };
+        mouse(QEvent::MouseButtonPress, chart.width() / 2.0, Qt::LeftButton, Qt::LeftButton);
+        mouse(QEvent::MouseMove, chart.width() * 3.0, Qt::NoButton, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, chart.width() * 3.0, Qt::LeftButton, Qt::NoButton);
+        QVERIFY(chart.Selection());
+        QCOMPARE(chart.Selection()->second, Frame()->Datalog().History().LastCycleSeconds());
+
+        // Only the charts' selection: the cycles in it, counted again when it moves.
         const double half = Frame()->Datalog().History().LastCycleSeconds() / 2;
-        charts.Chart().Select(0, half);
+        chart.Select(0, half);
         cells.findChild<QCheckBox*>("cellsRangeOnly")->setChecked(true);
         const size_t inRange = charts.Chart().Selection() ? Frame()->Datalog().History().CyclesIn(0, half) : 0;
         QCOMPARE(countedLine.text(), QString("No filter: %1 cycles counted in the selected range").arg(inRange));
