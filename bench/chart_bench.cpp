@@ -239,12 +239,7 @@ double CorrectionAndAppliedMs(const std::string& archive)
     std::optional<CellParts> parts =
         BuildCells({{}, "Left O2 BLM", "Engine speed:400:4800:400", "Airflow:0:120:10", "", kDefaultCorrection},
                    UnitSystem::kUs, &fault);
-    std::vector<double> readings(drive.values.size());
-    for (size_t cycle = 0; cycle < drive.seconds.size(); ++cycle) {
-        for (size_t reading = 0; reading < readings.size(); ++reading) readings[reading] = drive.values[reading][cycle];
-        parts->values.TakeReadings(drive.seconds[cycle], readings);
-        CountCycle(*parts);
-    }
+    CountDrive(drive, *parts);
     const TuneTable tune{11, 12, std::vector<double>(11 * 12, 60), 0};
     const std::string grid =
         FiguresGrid(ApplyCorrections(tune, *parts->corrections, 5), "corner", AppliedDecimals(tune), GridForm::kCsv);

@@ -1,7 +1,11 @@
 #include "app/cell_dock.h"
 
 #include <QCheckBox>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -14,14 +18,25 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 
 #include "app/analysis_inputs.h"
 #include "app/cell_grid_view.h"
 #include "app/histogram_bars.h"
+#include "record/drive_reader.h"
 
 namespace {
 
 constexpr const char* kNoValue = "(none)";
+
+bool WriteText(const QString& file, const std::string& text)
+{
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    const bool written = out.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
+    out.close();  // a full disk may say so only here
+    return written && out.error() == QFileDevice::NoError;
+}
 constexpr double kLongestCycle = 2;  // seconds: a longer gap (a lost link) is not time at a value
 
 struct Defaults {
@@ -130,6 +145,7 @@ void CellDock::BuildInputs()
     connect(reset, &QPushButton::clicked, this, &CellDock::Reset);
     auto* exportCsv = new QPushButton("Export CSV...", body);
     exportCsv->setObjectName("cellsExport");
+    exportCsv->setToolTip("Writes the table long, a row a cell, and beside it NAME-grid.csv: the last grid shown");
     connect(exportCsv, &QPushButton::clicked, this, [this] {
         const QString file = QFileDialog::getSaveFileName(this, "Export the Table", windowTitle() + ".csv",
                                                           "CSV files (*.csv);;All files (*)");
@@ -139,6 +155,7 @@ void CellDock::BuildInputs()
     m_counted->setObjectName("cellsCounted");
     buttons->addWidget(reset);
     buttons->addWidget(exportCsv);
+    if (m_kind == Kind::kTable) AddTuningButtons(*buttons, *body);
     buttons->addWidget(m_counted, 1);
     layout->addLayout(buttons);
     m_problem = new QLabel(body);
@@ -148,11 +165,11 @@ void CellDock::BuildInputs()
     layout->addWidget(m_problem);
 
     auto* tables = new QHBoxLayout;
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 3; ++i) {
         auto* column = new QVBoxLayout;
         m_titles[i] = new QLabel(body);
         m_grids[i] = new CellGridView(body);
-        m_grids[i]->setObjectName(i == 0 ? "cellsGrid" : "cellsBesideGrid");
+        m_grids[i]->setObjectName(std::array{"cellsGrid", "cellsBesideGrid", "cellsResultGrid"}[i]);
         column->addWidget(m_titles[i]);
         column->addWidget(m_grids[i], 1);
         tables->addLayout(column, 1);
@@ -162,6 +179,48 @@ void CellDock::BuildInputs()
     m_bars->setObjectName("histogramBars");
     layout->addWidget(m_bars, 1);
     setWidget(body);
+}
+
+// Paste Tune Table, Compare With... and Clear, for the last grid.
+void CellDock::AddTuningButtons(QHBoxLayout& buttons, QWidget& body)
+{
+    auto* paste = new QPushButton("Paste Tune Table", &body);
+    paste->setObjectName("cellsPasteTune");
+    paste->setToolTip("The tune's table from the clipboard (a value a cell, with or without a row and column of axis "
+                      "values), given back as old x (1 + correction / 100) where a cell took enough cycles");
+    connect(paste, &QPushButton::clicked, this, [this] { ApplyToTune(QApplication::clipboard()->text()); });
+    auto* compare = new QPushButton("Compare With...", &body);
+    compare->setObjectName("cellsCompare");
+    compare->setToolTip("Another session's table, and this drive's minus it, cell by cell");
+    connect(compare, &QPushButton::clicked, this, [this] {
+        if (!m_pickCompared) return;
+        if (const std::optional<ArchiveSession> other = m_pickCompared()) CompareWith(*other);
+    });
+    auto* clear = new QPushButton("Clear", &body);
+    clear->setObjectName("cellsClearResult");
+    clear->setToolTip("Puts the applied tune table or the comparison away");
+    connect(clear, &QPushButton::clicked, this, [this] {
+        m_tuneText.clear();
+        m_compared.reset();
+        Apply();
+    });
+    for (QPushButton* button : {paste, compare, clear}) buttons.addWidget(button);
+}
+
+bool CellDock::ApplyToTune(const QString& text)
+{
+    m_compared.reset();
+    m_tuneText = text;
+    Apply();
+    return m_tune.has_value();
+}
+
+bool CellDock::CompareWith(const ArchiveSession& other)
+{
+    m_tuneText.clear();
+    m_compared = other;
+    Apply();
+    return m_comparedTable.has_value();
 }
 
 CellSpec CellDock::SpecTyped() const
@@ -217,6 +276,7 @@ void CellDock::Apply()
         const std::optional<size_t> beside = m_parts->values.Find(m_beside->currentText().toStdString());
         if (beside) m_besideTable.emplace(*beside, m_parts->table.X(), m_parts->table.Y());
     }
+    ReadResultInputs(spec);
     SaveInputs();
     m_countedRange = m_rangeOnly->isChecked() ? m_selection() : std::nullopt;
     m_drive.Restart();
@@ -225,6 +285,30 @@ void CellDock::Apply()
     for (CellGridView* grid : m_grids) grid->Forget();
     Refresh();
     ShowTables();
+}
+
+// The tune's table for the cells of now, and the compared session counted as this drive is.
+void CellDock::ReadResultInputs(const CellSpec& spec)
+{
+    m_tune.reset();
+    m_comparedTable.reset();
+    std::string problem;
+    if (!m_tuneText.isEmpty()) {
+        if (!m_parts->corrections) problem = "a tune table is applied by the correction: its formula is empty";
+        else
+            m_tune = ParseTuneTable(m_tuneText.toStdString(), m_parts->table.X().Cells(),
+                                    m_parts->table.Y().Cells(), &problem);
+    }
+    if (m_compared) {
+        DriveReadings drive;
+        CellSetupError unused;
+        std::optional<CellParts> parts = BuildCells(spec, m_units, &unused);
+        if (ReadDrive(m_compared->archive, m_compared->id, &drive, &problem)) {
+            CountDrive(drive, *parts);
+            m_comparedTable = std::move(parts->table);
+        }
+    }
+    if (!problem.empty()) m_problem->setText((m_compared ? "Compare With: " : "Tune table: ") + QString::fromStdString(problem));
 }
 
 void CellDock::SaveInputs() const
@@ -263,18 +347,22 @@ void CellDock::Take(double seconds, const std::vector<double>& readings)
     const double cycleSeconds = m_lastSeconds < 0 ? 0 : std::clamp(seconds - m_lastSeconds, 0.0, kLongestCycle);
     m_lastSeconds = seconds;
     if (m_countedRange && (seconds < m_countedRange->first || seconds >= m_countedRange->second)) return;
-    if (!KeepsCycle(m_parts->filter, values)) {
-        ++m_leftOut;
-        return;
-    }
-    ++m_kept;
     if (m_kind == Kind::kHistogram) {
+        if (!KeepsCycle(m_parts->filter, values)) {
+            ++m_leftOut;
+            return;
+        }
+        ++m_kept;
         std::vector<double> row = values.Now();
         row.push_back(cycleSeconds);
         m_parts->table.Add(row);
         return;
     }
-    m_parts->table.Add(values.Now());
+    if (!CountCycle(*m_parts)) {
+        ++m_leftOut;
+        return;
+    }
+    ++m_kept;
     if (m_besideTable) m_besideTable->Add(values.Now());
 }
 
@@ -283,6 +371,7 @@ void CellDock::Reset()
     if (!m_parts) return;
     const CellTable& table = m_parts->table;
     m_parts->table = CellTable(table.Value(), table.X(), table.Y());
+    if (m_parts->corrections) m_parts->corrections.emplace(m_parts->corrections->Value(), table.X(), table.Y());
     if (m_besideTable) m_besideTable.emplace(m_besideTable->Value(), table.X(), table.Y());
     m_kept = m_leftOut = 0;
     for (CellGridView* grid : m_grids) grid->Forget();
@@ -305,8 +394,10 @@ void CellDock::ShowTables()
         const bool bars = m_y->text().trimmed().isEmpty();
         m_bars->setVisible(bars);
         m_grids[0]->setVisible(!bars);
-        m_grids[1]->hide();
-        m_titles[1]->hide();
+        for (int i : {1, 2}) {
+            m_grids[i]->hide();
+            m_titles[i]->hide();
+        }
         m_titles[0]->setText((seconds ? "Seconds by " : "Cycles by ") + axes);
         if (bars)
             m_bars->Show(table, seconds, axisName(table.X()));
@@ -321,6 +412,7 @@ void CellDock::ShowTables()
     m_grids[0]->Show(table, CellGridView::Figure::kMean, minCycles, NeutralOf(names[table.Value()]));
     const QString corner = QString::fromStdString(GridCorner(table, m_parts->values));
     for (CellGridView* grid : m_grids) grid->SetCorner(corner);
+    ShowResult(axes);
     m_grids[1]->setVisible(m_besideTable.has_value());
     m_titles[1]->setVisible(m_besideTable.has_value());
     if (!m_besideTable) return;
@@ -331,13 +423,31 @@ void CellDock::ShowTables()
 bool CellDock::ExportCsv(const QString& file) const
 {
     if (!m_parts) return false;
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    const std::string csv = m_kind == Kind::kTable ? CellCsv(m_parts->table, m_parts->values)
-                                                   : HistogramCsv(m_parts->table, m_parts->values);
-    const bool written = out.write(csv.data(), static_cast<qint64>(csv.size())) == static_cast<qint64>(csv.size());
-    out.close();  // a full disk may say so only here
-    return written && out.error() == QFileDevice::NoError;
+    if (m_kind == Kind::kHistogram) return WriteText(file, HistogramCsv(m_parts->table, m_parts->values));
+    // The grid a tuner is after: the applied tune or the difference, else the one beside, else the value's.
+    const auto shown = std::find_if(std::rbegin(m_grids), std::rend(m_grids),
+                                    [](const CellGridView* grid) { return !grid->isHidden(); });
+    const QFileInfo where(file);
+    const QString grid = where.dir().filePath(where.completeBaseName() + "-grid.csv");
+    return WriteText(file, CellCsv(m_parts->table, m_parts->values)) &&
+           WriteText(grid, (shown == std::rend(m_grids) ? m_grids[0] : *shown)->GridCsv());
+}
+
+// The last grid: the tune's table with the correction applied, or the difference from another session.
+void CellDock::ShowResult(const QString& axes)
+{
+    const size_t minCycles = static_cast<size_t>(m_minCycles->value());
+    const bool applied = m_tune && m_parts->corrections, compared = m_comparedTable.has_value();
+    m_grids[2]->setVisible(applied || compared);
+    m_titles[2]->setVisible(applied || compared);
+    if (applied) {
+        m_titles[2]->setText("The tune table with the correction applied (* unchanged: fewer cycles)");
+        m_grids[2]->ShowFigures(ApplyCorrections(*m_tune, *m_parts->corrections, minCycles), AppliedDecimals(*m_tune),
+                                std::nullopt);
+    } else if (compared) {
+        m_titles[2]->setText(QString("This drive minus session %1, by %2").arg(m_compared->id).arg(axes));
+        m_grids[2]->ShowFigures(DifferenceOf(m_parts->table, *m_comparedTable, minCycles), 1, 0.0);
+    }
 }
 
 QString CellDock::CountedText() const

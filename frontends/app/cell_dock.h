@@ -13,6 +13,8 @@
 
 #include "analysis/cell_setup.h"
 #include "analysis/drive_follower.h"
+#include "analysis/tune_table.h"
+#include "desktop/datalog_actions.h"
 #include "data/units.h"
 
 class ChartHistory;
@@ -20,6 +22,7 @@ class CellGridView;
 class HistogramBars;
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QSpinBox;
@@ -38,8 +41,18 @@ public:
     void Refresh();
     // Forgets the cycles counted so far; the table counts on from here.
     void Reset();
-    // The table of the first value (or the histogram) in the long CSV form.
+    // The table of the first value (or the histogram) in the long CSV form,
+    // and beside it (NAME-grid.csv) the last grid shown, as a grid.
     bool ExportCsv(const QString& file) const;
+    // The tune's table (copied from a tune editor or a spreadsheet) given
+    // back with the correction applied, in the last grid; false, said, when
+    // it does not fit the cells.
+    bool ApplyToTune(const QString& text);
+    // Another session's table, this drive's minus it, in the last grid;
+    // false, said, when it cannot be read.
+    bool CompareWith(const ArchiveSession& other);
+    // How Compare With... asks for the session.
+    void OnCompareAsked(std::function<std::optional<ArchiveSession>()> pick) { m_pickCompared = std::move(pick); }
 
     // For tests and the screenshots: the texts as typed, then applied.
     void SetInputs(const CellSpec& spec, const QString& beside);
@@ -55,6 +68,9 @@ private:
     void Take(double seconds, const std::vector<double>& readings);
     void ShowTables();
     void SaveInputs() const;
+    void ReadResultInputs(const CellSpec& spec);
+    void ShowResult(const QString& axes);
+    void AddTuningButtons(QHBoxLayout& buttons, QWidget& body);
     CellSpec SpecTyped() const;
     QString CountedText() const;
 
@@ -72,14 +88,19 @@ private:
     QSpinBox* m_minCycles = nullptr;
     QLabel* m_problem = nullptr;
     QLabel* m_counted = nullptr;
-    QLabel* m_titles[2] = {};
-    CellGridView* m_grids[2] = {};
+    QLabel* m_titles[3] = {};
+    CellGridView* m_grids[3] = {};  // the value, the one beside it, the applied tune or the difference
     HistogramBars* m_bars = nullptr;
 
     Range m_selection;
     std::optional<std::pair<double, double>> m_countedRange;  // the range counted; none: the whole drive
     std::optional<CellParts> m_parts;
     std::optional<CellTable> m_besideTable;
+    QString m_tuneText;                        // as pasted; empty: none applied
+    std::optional<TuneTable> m_tune;           // read for the cells of now
+    std::optional<ArchiveSession> m_compared;  // the session compared with
+    std::optional<CellTable> m_comparedTable;  // its table, counted as this one
+    std::function<std::optional<ArchiveSession>()> m_pickCompared;
     double m_lastSeconds = -1;  // the cycle before's, for a histogram's seconds
     size_t m_kept = 0, m_leftOut = 0;
     UnitSystem m_units = UnitSystem::kUs;

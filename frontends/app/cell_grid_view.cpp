@@ -63,16 +63,47 @@ CellGridView::CellGridView(QWidget* parent) : QTableWidget(parent)
     verticalHeader()->setDefaultSectionSize(kCellHeight);
 }
 
+// Each cell's lower edge in the headers.
+void CellGridView::ShowAxes(const CellAxis& x, const CellAxis& y)
+{
+    setColumnCount(static_cast<int>(x.Cells()));
+    setRowCount(static_cast<int>(y.Cells()));
+    QStringList across, down;
+    for (size_t column = 0; column < x.Cells(); ++column) across << Bound(x.breakpoints[column]);
+    for (size_t row = 0; row < y.Cells(); ++row) down << Bound(y.breakpoints[row]);
+    setHorizontalHeaderLabels(across);
+    setVerticalHeaderLabels(down);
+}
+
+void CellGridView::ShowFigures(const CellFigures& figures, int decimals, std::optional<double> neutral)
+{
+    const size_t columns = figures.x.Cells(), rows = figures.y.Cells();
+    ShowAxes(figures.x, figures.y);
+    for (size_t y = 0; y < rows; ++y) {
+        for (size_t x = 0; x < columns; ++x) {
+            auto* item = new QTableWidgetItem;
+            item->setTextAlignment(Qt::AlignCenter);
+            if (const std::optional<double>& figure = figures.At(x, y)) {
+                const bool marked = figures.Marked(x, y);
+                const double toward = neutral ? (*figure - *neutral) / kFullColourCounts : 0;
+                item->setBackground(marked ? QColor(Qt::white)
+                                           : Blend(Qt::white, toward >= 0 ? kLean : kRich, std::fabs(toward)));
+                item->setForeground(marked ? QColor(150, 150, 150) : QColor(Qt::black));
+                item->setText(QString::number(*figure, 'f', decimals) + (marked ? "*" : ""));
+            }
+            setItem(static_cast<int>(y), static_cast<int>(x), item);
+        }
+    }
+    m_shown = figures;
+    m_shown.marked.clear();
+    m_decimals = decimals;
+    m_cycles.clear();
+}
+
 void CellGridView::Show(const CellTable& table, Figure figure, size_t minCycles, std::optional<double> neutral)
 {
     const size_t columns = table.X().Cells(), rows = table.Y().Cells();
-    setColumnCount(static_cast<int>(columns));
-    setRowCount(static_cast<int>(rows));
-    QStringList across, down;
-    for (size_t x = 0; x < columns; ++x) across << Bound(table.X().breakpoints[x]);
-    for (size_t y = 0; y < rows; ++y) down << Bound(table.Y().breakpoints[y]);
-    setHorizontalHeaderLabels(across);
-    setVerticalHeaderLabels(down);
+    ShowAxes(table.X(), table.Y());
 
     double low = 0, high = 0;
     bool any = false;
@@ -140,6 +171,11 @@ QString CellGridView::CopyText() const
     for (size_t row = top; row <= bottom; ++row)
         for (size_t column = left; column <= right; ++column) part.figures.push_back(m_shown.At(column, row));
     return QString::fromStdString(FiguresGrid(part, m_corner.toStdString(), m_decimals, GridForm::kTabs));
+}
+
+std::string CellGridView::GridCsv() const
+{
+    return FiguresGrid(m_shown, m_corner.toStdString(), m_decimals, GridForm::kCsv);
 }
 
 void CellGridView::keyPressEvent(QKeyEvent* event)

@@ -24,17 +24,24 @@ public:
     // white, above it red, below it blue; none: colours from the lowest to
     // the highest figure.
     void Show(const CellTable& table, Figure figure, size_t minCycles, std::optional<double> neutral);
+    // Figures made of tables (an applied tune table, a difference), a marked
+    // one grey with a *; coloured around neutral, or white without one.
+    void ShowFigures(const CellFigures& figures, int decimals, std::optional<double> neutral);
     // The next Show flashes nothing: the cells were filled all at once.
     void Forget() { m_cycles.clear(); }
     // What a copy's corner says: the axes' names.
     void SetCorner(const QString& corner) { m_corner = corner; }
     // The selected cells (or all) as Ctrl+C puts them on the clipboard.
     QString CopyText() const;
+    // Every cell shown in full as a CSV grid, each cell's range in the first row and column.
+    std::string GridCsv() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void ShowAxes(const CellAxis& x, const CellAxis& y);
+
     std::vector<size_t> m_cycles;  // by cell, as last shown
     CellFigures m_shown;           // the figures of the cells shown in full, for a copy
     int m_decimals = 1;

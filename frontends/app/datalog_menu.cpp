@@ -52,7 +52,8 @@ const char* const kRecordingStyle =
 
 DatalogMenu::DatalogMenu(QMainWindow& frame, MainFramePanes& panes, ViewWidget& view, Clock& clock,
                          const DatalogServices& services)
-    : QObject(&frame), m_actions(services.charts), m_frame(frame), m_view(view), m_clock(clock), m_services(services)
+    : QObject(&frame), m_actions(services.charts), m_frame(frame), m_view(view), m_clock(clock), m_services(services),
+      m_openArchive(QString::fromStdString(services.archivePath))
 {
     // Hidden and floating at first, so the window stays as it was until the
     // user asks for charts; then where the user left it.
@@ -73,6 +74,7 @@ DatalogMenu::DatalogMenu(QMainWindow& frame, MainFramePanes& panes, ViewWidget& 
     m_cellTable = new CellDock(CellDock::Kind::kTable, services.charts, selection, &frame);
     m_histogram = new CellDock(CellDock::Kind::kHistogram, services.charts, selection, &frame);
     m_scatter = new ScatterDock(services.charts, selection, &frame);
+    m_cellTable->OnCompareAsked([this] { return SessionPicker("Compare With", std::nullopt, &m_frame).Choose(m_openArchive); });
     for (QDockWidget* analysis : std::initializer_list<QDockWidget*>{m_cellTable, m_histogram, m_scatter}) {
         frame.addDockWidget(Qt::RightDockWidgetArea, analysis);
         analysis->setFloating(true);
@@ -211,8 +213,8 @@ void DatalogMenu::BuildMenu()
     });
 }
 
-// The program's own archive first; another one from the picker's button.
-void DatalogMenu::OpenRecording() { PickSessionOf(QString::fromStdString(m_services.archivePath)); }
+// The archive a session was last opened from (the program's own at first); another one from the picker's button.
+void DatalogMenu::OpenRecording() { PickSessionOf(m_openArchive); }
 
 void DatalogMenu::PickSessionOf(const QString& archive)
 {
@@ -229,6 +231,7 @@ bool DatalogMenu::OpenSession(const QString& archive, int64_t session)
         QMessageBox::warning(&m_frame, "Open Recording", QString::fromStdString(problem));
         return false;
     }
+    m_openArchive = archive;
     m_charts->StopComparing();
     m_replay->Start(opened->recording, QString::fromStdString(opened->title), archive, std::move(opened->drive));
     m_actions.Showing(opened->where);

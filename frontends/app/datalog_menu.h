@@ -115,6 +115,7 @@ private:
     ViewWidget& m_view;
     Clock& m_clock;
     DatalogServices m_services;
+    QString m_openArchive;  // where Open Recording looks first
     QMenu* m_menu = nullptr;
     QAction* m_marker = nullptr;
     QLabel* m_status = nullptr;

@@ -80,12 +80,7 @@ std::optional<CellTable> CountRecorded(const std::string& text, const CellSpec& 
     }
     CellSetupError unused;
     std::optional<CellParts> parts = BuildCells(spec, units, &unused);
-    std::vector<double> readings(drive.values.size());
-    for (size_t cycle = 0; cycle < drive.seconds.size(); ++cycle) {
-        for (size_t reading = 0; reading < readings.size(); ++reading) readings[reading] = drive.values[reading][cycle];
-        parts->values.TakeReadings(drive.seconds[cycle], readings);
-        CountCycle(*parts);
-    }
+    CountDrive(drive, *parts);
     *name = "session " + std::to_string(*id) + " of " + path;
     return std::move(parts->table);
 }

@@ -108,3 +108,13 @@ bool CountCycle(CellParts& parts)
     if (parts.corrections) parts.corrections->Add(parts.values.Now());
     return true;
 }
+
+void CountDrive(const DriveReadings& drive, CellParts& parts)
+{
+    std::vector<double> readings(drive.values.size());
+    for (size_t cycle = 0; cycle < drive.seconds.size(); ++cycle) {
+        for (size_t reading = 0; reading < readings.size(); ++reading) readings[reading] = drive.values[reading][cycle];
+        parts.values.TakeReadings(drive.seconds[cycle], readings);
+        CountCycle(parts);
+    }
+}

@@ -10,6 +10,7 @@
 #include "analysis/cell_table.h"
 #include "analysis/cycle_values.h"
 #include "analysis/expression.h"
+#include "view/chart_history.h"
 
 struct CellSpec {
     std::vector<std::string> derive;  // "NAME=EXPR", in order
@@ -72,3 +73,5 @@ bool KeepsCycle(const std::optional<Expression>& filter, const CycleValues& valu
 // Counts the cycle the values took last in the table (and the corrections)
 // when the filter keeps it; false when it leaves it out.
 bool CountCycle(CellParts& parts);
+// Takes and counts every cycle of a recorded drive, in order.
+void CountDrive(const DriveReadings& drive, CellParts& parts);

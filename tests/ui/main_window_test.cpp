@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -860,6 +861,18 @@ private slots:
         Frame()->findChild<QAction*>("replayClose")->trigger();
         QVERIFY(!charts.Comparing());
         QVERIFY(!charts.findChild<QLabel*>("chartsComparedLegend")->isVisible());
+
+        // Open Recording lists the archive last opened, not the one the program records into.
+        RecordASession(QString(KESTRANE_UI_ARTEFACTS) + "/own.sqlite", 1000);
+        QVERIFY(Frame()->Datalog().OpenSession(archive, 1));
+        Frame()->findChild<QAction*>("replayClose")->trigger();
+        QString listed;
+        OnNextDialog([&listed](QWidget* picker) {
+            listed = picker->windowTitle();
+            static_cast<QDialog*>(picker)->reject();
+        });
+        Frame()->findChild<QAction*>("openRecording")->trigger();
+        QCOMPARE(listed, QString("Open Recording - compared.sqlite"));
     }
 
     // A run that left the charts docked wide beside the panel: the next start
@@ -894,6 +907,7 @@ private slots:
     {
         const QString archive = QString(KESTRANE_UI_ARTEFACTS) + "/tuning.sqlite";
         QFile::remove(archive);
+        for (const char* group : {"cells", "histogram", "scatter"}) QSettings().remove(group);  // a first start's
         StartRecordingInto(archive);
         CellDock& cells = Frame()->Datalog().CellTable();
         CellDock& histogram = Frame()->Datalog().Histogram();
@@ -1011,6 +1025,43 @@ private slots:
         QVERIFY(cells.Problem().isEmpty());
         QVERIFY(grid.CopyText().startsWith("Coolant temperature (C) across\t-40 to -30\t"));
         Frame()->Datalog().SetUnits(UnitSystem::kUs);
+        cells.SetInputs({{}, "Left O2 BLM", "Engine speed:400:4800:400", "Airflow:0:120:10", "", kDefaultCorrection},
+                        kCorrectionName);
+
+        // A tune's table pasted: given back where the drive was, unchanged (and marked) elsewhere.
+        const CellGridView& result = cells.Grid(2);
+        QVERIFY(result.isHidden());
+        QVERIFY(!cells.ApplyToTune("60 60 60\n"));
+        QVERIFY2(cells.Problem().startsWith("Tune table: the tune table has 1 rows of 3 values"), cells.Problem().toUtf8());
+        QString tune;
+        for (int row = 0; row < 12; ++row) tune += QString("60\t").repeated(11) + "\n";
+        QSpinBox& minCycles = *cells.findChild<QSpinBox*>("cellsMinCycles");
+        minCycles.setValue(1);  // a drive of seconds
+        QVERIFY(cells.ApplyToTune(tune));
+        QVERIFY(!result.isHidden());
+        const auto texts = [&result] {
+            QStringList all;
+            for (int row = 0; row < result.rowCount(); ++row)
+                for (int column = 0; column < result.columnCount(); ++column) all << result.item(row, column)->text();
+            return all;
+        };
+        const QStringList applied = texts();
+        QCOMPARE(applied.size(), 12 * 11);
+        QVERIFY(applied.count("60.0*") > 0);  // too few cycles: as it was, marked
+        QVERIFY2(std::any_of(applied.begin(), applied.end(), [](const QString& t) { return !t.endsWith('*'); }),
+                 applied.join(' ').toUtf8());
+        const QString appliedCsv = QString(KESTRANE_UI_ARTEFACTS) + "/applied.csv";
+        QVERIFY(cells.ExportCsv(appliedCsv));
+        QVERIFY(Contents(QString(KESTRANE_UI_ARTEFACTS) + "/applied-grid.csv")
+                    .startsWith("\"Airflow (g/s) down, Engine speed (rpm) across\",400 to 800,800 to 1200,"));
+        // The same session compared with the drive: no difference anywhere.
+        QVERIFY(cells.CompareWith({archive.toStdString(), 1}));
+        const QStringList differences = texts();
+        QVERIFY(differences.count("0.0") > 0);
+        QCOMPARE(differences.count("0.0") + differences.count(""), differences.size());
+        cells.findChild<QPushButton*>("cellsClearResult")->click();
+        QVERIFY(result.isHidden());
+        minCycles.setValue(5);
         cells.SetInputs({{}, "Left O2 BLM", "Engine speed:400:4800:400", "Airflow:0:120:10", "", ""}, kCorrectionName);
         // As the other tests (and the next run) expect them: hidden, saved so at the close, the filters a tuner's.
         cells.SetInputs({{}, "Left O2 BLM", "Engine speed:400:4800:400", "Airflow:0:120:10",
