@@ -174,7 +174,8 @@ void DefineCellOptions(CLI::App& app, CellOptions& o)
         ->type_name("FILE");
     app.add_option("--derive", o.derive,
                    "a derived reading for this run (repeatable), e.g. \"Airflow per rev=[Airflow] / [Engine speed] "
-                   "* 60\"; [NAME@-1] is the cycle before, [Time] the seconds from the session's start")
+                   "* 60\"; [NAME@-1] is the cycle before, [Time] the seconds from the session's start; for the "
+                   "cells, and a column of its own after the last in --csv and --msl")
         ->type_name("NAME=EXPR");
 }
 
@@ -185,7 +186,6 @@ std::optional<CellRun> MakeCellRun(const CLI::App& app, const CellOptions& o, Un
                                    "--cells-correction", "--cells-apply", "--cells-compare", "--cells-grid-csv"}) {
             if (app.count(option) > 0) *problem = std::string(option) + " goes with --cells";
         }
-        if (app.count("--derive") > 0) *problem = "--derive goes with --cells";
         return std::nullopt;
     }
     CellSpec spec{o.derive, o.reading, o.x, o.y, o.filter, o.correction};

@@ -224,6 +224,7 @@ void CompleteSetup(Options& o)
     if (!o.csv.empty()) o.setup.exports.push_back({o.csv, false});
     if (!o.msl.empty()) o.setup.exports.push_back({o.msl, true});
     o.setup.units = ParseUnitSystem(o.units).value_or(UnitSystem::kUs);
+    o.setup.derive = o.cells.derive;
     o.setup.replay = !o.replay.empty();
     if (o.from || o.to)
         o.setup.exportRange = std::pair{o.from.value_or(0), o.to.value_or(std::numeric_limits<double>::infinity())};
@@ -307,6 +308,8 @@ std::string ProblemWithOptions(const CLI::App& app, const Options& o)
         return "--serve-token takes letters, digits and - . _ ~ only: it goes into the page's address as it stands";
     if ((o.from || o.to) && (o.csv.empty() && o.msl.empty() && o.cells.reading.empty()))
         return "--from and --to go with --csv, --msl or --cells";
+    if (!o.cells.derive.empty() && o.csv.empty() && o.msl.empty() && o.cells.reading.empty())
+        return "--derive goes with --cells, --csv or --msl";
     if (o.from && o.to && *o.to <= *o.from) return "--to must come after --from";
     if (o.replay.empty()) {
         for (const char* option : {"--session", "--speed", "--fast", "--from", "--to"}) {
@@ -518,9 +521,11 @@ int main(int argc, char** argv)
     }
     if (const std::string problem = TakeServeToken(app, o); !problem.empty()) return Usage(app, problem);
     if (const std::string problem = ProblemWithOptions(app, o); !problem.empty()) return Usage(app, problem);
+    const UnitSystem units = ParseUnitSystem(o.units).value_or(UnitSystem::kUs);
+    if (CellSetupError error; !BuildValues(CellSpec{o.cells.derive, "", "", "", "", ""}, units, &error))
+        return OneLineUsage("--derive " + error.message);
     std::string cellsProblem;
-    const std::optional<CellRun> cells =
-        MakeCellRun(app, o.cells, ParseUnitSystem(o.units).value_or(UnitSystem::kUs), &cellsProblem);
+    const std::optional<CellRun> cells = MakeCellRun(app, o.cells, units, &cellsProblem);
     if (!cellsProblem.empty()) return OneLineUsage(cellsProblem);
     if (cells && (o.from || o.to))
         cells->recorder->KeepOnly(o.from.value_or(0), o.to.value_or(std::numeric_limits<double>::infinity()));

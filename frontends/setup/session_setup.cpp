@@ -1,11 +1,27 @@
 #include "setup/session_setup.h"
 
+#include "analysis/cycle_values.h"
 #include "export/table_formats.h"
 #include "res/resources.h"
 #include "sim/in_process_controller.h"
 
 namespace {
 std::string BadBinding(const std::string& binding) { return "--port wants COMn=DEVICE with n from 1 to 4: " + binding; }
+
+// Each cycle's derived readings for an export, computed on its own values
+// so that a cycle before is the export's.
+CycleExport::Derive DerivedColumns(const SetupOptions& options, std::vector<std::string>* names)
+{
+    auto values = std::make_shared<CycleValues>(options.units);
+    std::string unused;  // the formulas are checked with the other options
+    for (const std::string& definition : options.derive) values->Derive(definition, &unused);
+    names->assign(values->Names().begin() + static_cast<std::ptrdiff_t>(values->FirstDerived()), values->Names().end());
+    return [values](double seconds, const LiveData& data, bool filtered) {
+        values->Take(seconds, data.blocks, filtered);
+        return std::vector<double>(values->Now().begin() + static_cast<std::ptrdiff_t>(values->FirstDerived()),
+                                   values->Now().end());
+    };
+}
 }  // namespace
 
 std::string ProblemWithSetup(const SetupOptions& options)
@@ -62,9 +78,11 @@ bool SessionSetup::OpenExports(const SetupOptions& options, std::string* problem
             m_exports.clear();
             return false;
         }
+        std::vector<std::string> derived;
+        CycleExport::Derive derive = options.derive.empty() ? CycleExport::Derive{} : DerivedColumns(options, &derived);
         m_exports.push_back(std::make_unique<CycleExport>(
-            std::move(file), request.msl ? MslFormat(options.units) : CsvFormat(options.units),
-            VersionInfo().productVersion));
+            std::move(file), request.msl ? MslFormat(options.units, derived) : CsvFormat(options.units, derived),
+            VersionInfo().productVersion, std::move(derive)));
     }
     return true;
 }

@@ -31,6 +31,7 @@ struct SetupOptions {
     // to the exports; none: every cycle.
     std::optional<std::pair<double, double>> exportRange;
     UnitSystem units = UnitSystem::kUs;  // of the exports
+    std::vector<std::string> derive;     // "NAME=EXPR", checked before: readings derived in the exports' columns
     // The session replays a recording: the exports hold it back for the
     // disk, where a live one stops when the disk falls behind.
     bool replay = false;

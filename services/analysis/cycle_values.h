@@ -24,6 +24,8 @@ public:
     // The place of a reading or a derived reading; none for another name.
     std::optional<size_t> Find(const std::string& name) const;
     const std::vector<std::string>& Names() const { return m_names; }
+    // The place of the first derived reading: they run from it to the end.
+    size_t FirstDerived() const { return m_readings + 1; }
     // "Engine speed (rpm)", "Coolant temperature (C)" in metric; a derived
     // reading has the unit it was given, if any.
     std::string NameWithUnit(size_t place) const;

@@ -5,8 +5,11 @@
 #include "data/dtc_monitor.h"
 
 CycleExport::CycleExport(std::unique_ptr<ExportFile> file, std::unique_ptr<TableFormat> format,
-                         std::string programVersion)
-    : m_file(std::move(file)), m_format(std::move(format)), m_programVersion(std::move(programVersion))
+                         std::string programVersion, Derive derive)
+    : m_file(std::move(file)),
+      m_format(std::move(format)),
+      m_programVersion(std::move(programVersion)),
+      m_derive(std::move(derive))
 {
 }
 
@@ -47,6 +50,8 @@ void CycleExport::CycleCompleted(int64_t atUs, const LiveData& data, bool filter
         MutexLock lock(m_markersLock);
         row.markers.swap(m_markers);
     }
+    // Every cycle, kept or not, for a formula's cycle before.
+    if (m_derive) row.derived = m_derive(static_cast<double>(atUs - m_startUs) / 1e6, data, filtered);
     if (row.sinceStartMs < m_keptFromMs || row.sinceStartMs >= m_keptToMs) return;
     m_file->Append(m_format->Row(m_start, row));
     ++m_rows;

@@ -5,6 +5,7 @@
 // formed on the caller's thread and written by the file's own.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,7 +16,11 @@
 
 class CycleExport : public Recorder {
 public:
-    CycleExport(std::unique_ptr<ExportFile> file, std::unique_ptr<TableFormat> format, std::string programVersion);
+    // Each cycle's derived readings (seconds since the first connection), for the format's columns of them.
+    using Derive = std::function<std::vector<double>(double seconds, const LiveData& data, bool filtered)>;
+
+    CycleExport(std::unique_ptr<ExportFile> file, std::unique_ptr<TableFormat> format, std::string programVersion,
+                Derive derive = {});
 
     void Connected(const Start& start, const std::string& port, const std::string& settings) override;
     // Counts the frames that failed, and keeps a marker's note, for the next row.
@@ -37,6 +42,7 @@ private:
     std::unique_ptr<ExportFile> m_file;
     std::unique_ptr<TableFormat> m_format;
     std::string m_programVersion;
+    Derive m_derive;
     // Set at the first connection, before the receive thread starts: the
     // time column runs on from it across reconnections.
     TableStart m_start;

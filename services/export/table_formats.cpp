@@ -1,6 +1,7 @@
 #include "export/table_formats.h"
 
 #include <algorithm>
+#include <cmath>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -63,9 +64,15 @@ void AppendReadings(const TableRow& row, UnitSystem units, std::vector<std::stri
     }
 }
 
+// A derived reading's values: three decimals, enough for a ratio; none for 0/0.
+void AppendDerived(const TableRow& row, std::vector<std::string>* fields)
+{
+    for (const double value : row.derived) fields->push_back(std::isfinite(value) ? FormatNumber(value, 3) : "");
+}
+
 class Csv : public TableFormat {
 public:
-    explicit Csv(UnitSystem units) : m_units(units) {}
+    Csv(UnitSystem units, std::vector<std::string> derived) : m_units(units), m_derived(std::move(derived)) {}
 
     std::string Head(const TableStart&) const override
     {
@@ -75,6 +82,7 @@ public:
             names.push_back(*unit ? std::string(reading.name) + " (" + unit + ")" : reading.name);
         }
         names.insert(names.end(), {"Trouble codes", "Failed frames", "Marker"});
+        names.insert(names.end(), m_derived.begin(), m_derived.end());
         return CsvRecord(names);
     }
 
@@ -86,16 +94,18 @@ public:
         fields.push_back(NumberList(row.troubleCodes));
         fields.push_back(std::to_string(row.failedFrames));
         fields.push_back(row.markers);
+        AppendDerived(row, &fields);
         return CsvRecord(fields);
     }
 
 private:
     UnitSystem m_units;
+    std::vector<std::string> m_derived;
 };
 
 class Msl : public TableFormat {
 public:
-    explicit Msl(UnitSystem units) : m_units(units) {}
+    Msl(UnitSystem units, std::vector<std::string> derived) : m_units(units), m_derived(std::move(derived)) {}
 
     std::string Head(const TableStart& start) const override
     {
@@ -111,6 +121,8 @@ public:
         }
         names.insert(names.end(), {"Trouble codes set", "Failed frames", "Marker"});
         units.insert(units.end(), {"", "", ""});
+        names.insert(names.end(), m_derived.begin(), m_derived.end());
+        units.insert(units.end(), m_derived.size(), "");
         return head + TabRecord(names) + TabRecord(units);
     }
 
@@ -124,11 +136,13 @@ public:
         std::replace_if(
             markers.begin(), markers.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
         fields.push_back(markers);
+        AppendDerived(row, &fields);
         return TabRecord(fields);
     }
 
 private:
     UnitSystem m_units;
+    std::vector<std::string> m_derived;
 };
 
 }  // namespace
@@ -143,8 +157,15 @@ std::string CsvRecord(const std::vector<std::string>& fields)
     return line + kLineEnd;
 }
 
-std::unique_ptr<TableFormat> CsvFormat(UnitSystem units) { return std::make_unique<Csv>(units); }
-std::unique_ptr<TableFormat> MslFormat(UnitSystem units) { return std::make_unique<Msl>(units); }
+std::unique_ptr<TableFormat> CsvFormat(UnitSystem units, std::vector<std::string> derived)
+{
+    return std::make_unique<Csv>(units, std::move(derived));
+}
+
+std::unique_ptr<TableFormat> MslFormat(UnitSystem units, std::vector<std::string> derived)
+{
+    return std::make_unique<Msl>(units, std::move(derived));
+}
 
 std::string FormatNumber(double value, int decimals)
 {

@@ -26,6 +26,7 @@ struct TableRow {
     std::vector<int> troubleCodes;
     int64_t failedFrames = 0;  // since the row before
     std::string markers;       // the notes of the markers put since the row before
+    std::vector<double> derived;  // the derived readings' values, in the format's order
 };
 
 class TableFormat {
@@ -39,11 +40,13 @@ public:
 // Time (s), Clock (local ISO 8601), the readings as "Name (unit)", Trouble
 // codes (their numbers, blank-separated), Failed frames, Marker; RFC 4180.
 // Readings and their units in the units given.
-std::unique_ptr<TableFormat> CsvFormat(UnitSystem units);
+// derived: the names of readings derived for the run, columns after the
+// last, each row's values in TableRow::derived (blank where no number).
+std::unique_ptr<TableFormat> CsvFormat(UnitSystem units, std::vector<std::string> derived = {});
 // A quoted title line with the start, then Time and the readings by name, a
 // units row, the data; Trouble codes as how many are set; a marker's note
 // with its tabs as blanks.
-std::unique_ptr<TableFormat> MslFormat(UnitSystem units);
+std::unique_ptr<TableFormat> MslFormat(UnitSystem units, std::vector<std::string> derived = {});
 
 // One record of a CSV file: the fields joined by commas, each quoted where
 // it needs it, and CR LF.

@@ -59,6 +59,17 @@ to=$(sed -n 7p "$work/replay.csv" | cut -d, -f1)
     fail "the export of a range"
 diff <(sed -n 1p "$work/replay.csv"; sed -n 4,6p "$work/replay.csv") "$work/range.csv" > /dev/null ||
     fail "the range $from s to $to s: $(cat "$work/range.csv")"
+# A derived reading exported: a column of its own after the last, named as given, a rate over [Time].
+"$log_tool" --replay "$work/replayed.sqlite" --fast --csv "$work/derived.csv" \
+    --derive "RPM a second=([Engine speed] - [Engine speed@-1]) / ([Time] - [Time@-1])" > /dev/null 2>&1 ||
+    fail "the derived export failed"
+head -n 1 "$work/derived.csv" | grep -q ',Marker,RPM a second'$'\r''$' || fail "the derived column: $(head -n 1 "$work/derived.csv")"
+[ "$(tr -d '\r' < "$work/derived.csv" | awk -F, 'NR > 2 && $NF != "" { n++ } END { print n + 0 }')" -ge 1 ] ||
+    fail "no derived value: $(head -n 3 "$work/derived.csv")"
+"$log_tool" --replay "$work/replayed.sqlite" --fast --derive "Bad=[Nope]" > /dev/null 2> "$work/bad-derive.txt"
+[ $? -eq 2 ] && grep -q '^kestrane-log: --derive goes with --cells, --csv or --msl' "$work/bad-derive.txt" ||
+    fail "a lone --derive: $(head -2 "$work/bad-derive.txt")"
+
 # A cell table of the replayed drive: its grid on standard output, its cells long in a CSV, a derived axis.
 "$log_tool" --replay "$work/replayed.sqlite" --fast --cells "Left O2 BLM" --cells-min 1 \
     --derive "Airflow per rev=[Airflow] / [Engine speed] * 60" --cells-y "Airflow per rev:0:2:0.25" \

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -253,3 +254,32 @@ TEST_F(ExportTest, AFileThatCannotBeMadeSaysWhy)
 }
 
 }  // namespace
+
+// A reading derived for the run: a column of its own after the last, its
+// cycle's seconds given; no number (0/0) is a blank, not "nan".
+TEST_F(ExportTest, DerivedReadingsAreColumnsAfterTheLast)
+{
+    const CycleExport::Derive derive = [](double seconds, const LiveData&, bool) {
+        return std::vector<double>{seconds, std::nan("")};
+    };
+    for (const bool msl : {false, true}) {
+        const fs::path path = folder / (msl ? "d.msl" : "d.csv");
+        std::string error;
+        auto file = ExportFile::Create(path.string(), ExportFile::Pace::kLive, [](const std::string&) {}, &error);
+        ASSERT_TRUE(file) << error;
+        CycleExport derived(std::move(file), msl ? MslFormat(UnitSystem::kUs, {"Since", "Ratio"})
+                                                  : CsvFormat(UnitSystem::kUs, {"Since", "Ratio"}),
+                            "9.9", derive);
+        TwoCycles(derived);
+        derived.Finish();
+        const std::vector<std::string> lines = Lines(path);
+        const char separator = msl ? '\t' : ',';
+        const std::vector<std::string> names = Split(lines[msl ? 1 : 0], separator);
+        ASSERT_GE(names.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
+                  (std::vector<std::string>{"Marker", "Since", "Ratio"}));
+        const std::vector<std::string> last = Split(lines.back(), separator);
+        EXPECT_EQ(last.size(), names.size()) << lines.back();
+        EXPECT_EQ(std::vector<std::string>(last.end() - 2, last.end()), (std::vector<std::string>{"12.346", ""}));
+    }
+}
