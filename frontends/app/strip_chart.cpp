@@ -75,7 +75,8 @@ StripChart::StripChart(const ChartHistory& history, Clock& clock, QWidget* paren
     setMinimumSize(320, 200);
     auto* refresh = new QTimer(this);
     connect(refresh, &QTimer::timeout, this, [this] {
-        if (!m_paused) update();
+        // A view held still over a drive still shows the replay going through it and the markers put on it.
+        if (!m_paused || m_history.ShowsDrive()) update();
     });
     refresh->start(kRefreshMs);
 }
@@ -223,6 +224,7 @@ void StripChart::PaintReplayPosition(QPainter& painter, double from, double to) 
     if (!m_history.ShowsDrive()) return;
     const double now = m_history.SecondsAt(m_clock.MonotonicUs());
     if (now < from || now > to) return;
+    m_positionShown = now;
     painter.setPen(QPen(QColor(220, 0, 0), 1));
     const int x = XOf(now, from);
     painter.drawLine(x, 0, x, height() - kAxisHeight);

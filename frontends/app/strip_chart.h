@@ -42,6 +42,8 @@ public:
     UnitSystem Units() const { return m_units; }
     void SetPaused(bool paused);
     bool Paused() const { return m_paused; }
+    // Where the replay's line was last drawn, in seconds; -1 before.
+    double ReplayPositionShown() const { return m_positionShown; }
     // The time at the right edge and the seconds shown.
     double ViewEnd() const;
     double Span() const { return m_span; }
@@ -109,4 +111,5 @@ private:
     std::function<void(double)> m_seek;
     const ChartHistory* m_compared = nullptr;
     double m_comparedShift = 0;
+    mutable double m_positionShown = -1;
 };

@@ -822,6 +822,13 @@ private slots:
         RecordASession(archive, 4000, 1200, "WOT pull 3rd");
         QVERIFY(Frame()->Datalog().OpenSession(archive, 1));
         ChartDock& charts = Frame()->Datalog().Charts();
+        // Fitted, the view holds still; the replay's line goes on through it.
+        charts.show();
+        charts.Chart().Fit();
+        QVERIFY(charts.Chart().Paused());
+        QTRY_VERIFY_WITH_TIMEOUT(charts.Chart().ReplayPositionShown() > 0.5, 4000);
+        const double lineAt = charts.Chart().ReplayPositionShown();
+        QTRY_VERIFY_WITH_TIMEOUT(charts.Chart().ReplayPositionShown() > lineAt + 0.4, 4000);
         const auto markerOf = [](const std::vector<ChartEvent>& events) {
             for (const ChartEvent& e : events)
                 if (e.kind == ChartEvent::Kind::kMarker) return e.seconds;
@@ -1050,12 +1057,14 @@ private slots:
         QVERIFY(applied.count("60.0*") > 0);  // too few cycles: as it was, marked
         QVERIFY2(std::any_of(applied.begin(), applied.end(), [](const QString& t) { return !t.endsWith('*'); }),
                  applied.join(' ').toUtf8());
+        QVERIFY(cells.grab().save(QString(KESTRANE_UI_ARTEFACTS) + "/kestrane-cell-applied.png"));
         const QString appliedCsv = QString(KESTRANE_UI_ARTEFACTS) + "/applied.csv";
         QVERIFY(cells.ExportCsv(appliedCsv));
         QVERIFY(Contents(QString(KESTRANE_UI_ARTEFACTS) + "/applied-grid.csv")
                     .startsWith("\"Airflow (g/s) down, Engine speed (rpm) across\",400 to 800,800 to 1200,"));
         // The same session compared with the drive: no difference anywhere.
         QVERIFY(cells.CompareWith({archive.toStdString(), 1}));
+        QVERIFY(cells.grab().save(QString(KESTRANE_UI_ARTEFACTS) + "/kestrane-cell-difference.png"));
         const QStringList differences = texts();
         QVERIFY(differences.count("0.0") > 0);
         QCOMPARE(differences.count("0.0") + differences.count(""), differences.size());
