@@ -1,7 +1,9 @@
 #include "app/event_list_dock.h"
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QTableWidget>
+#include <QVBoxLayout>
 #include <cmath>
 #include <limits>
 
@@ -24,14 +26,26 @@ EventListDock::EventListDock(const ChartHistory& history, QWidget* parent)
     : QDockWidget("Events", parent), m_history(history)
 {
     setObjectName("eventsDock");
-    m_table = new QTableWidget(0, 3, this);
+    auto* body = new QWidget(this);
+    auto* layout = new QVBoxLayout(body);
+    m_kind = new QComboBox(body);
+    m_kind->setObjectName("eventsKind");
+    m_kind->addItem("All kinds", -1);
+    for (const ChartEvent::Kind kind : {ChartEvent::Kind::kDtc, ChartEvent::Kind::kMarker, ChartEvent::Kind::kFailedFrame,
+                                        ChartEvent::Kind::kTimeout, ChartEvent::Kind::kDeviceLost,
+                                        ChartEvent::Kind::kDeviceBack})
+        m_kind->addItem(EventKindText(kind), static_cast<int>(kind));
+    connect(m_kind, &QComboBox::currentIndexChanged, this, &EventListDock::Refresh);
+    layout->addWidget(m_kind);
+    m_table = new QTableWidget(0, 3, body);
     m_table->setObjectName("eventsTable");
     m_table->setHorizontalHeaderLabels({"Time", "Kind", "Text"});
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->verticalHeader()->hide();
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    setWidget(m_table);
+    layout->addWidget(m_table, 1);
+    setWidget(body);
     connect(m_table, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
         if (m_chosen) m_chosen(m_table->item(row, 0)->data(Qt::UserRole).toDouble());
     });
@@ -41,12 +55,15 @@ EventListDock::EventListDock(const ChartHistory& history, QWidget* parent)
 
 void EventListDock::Refresh()
 {
-    const std::vector<ChartEvent> events =
+    const int kind = m_kind->currentData().toInt();
+    std::vector<ChartEvent> events =
         m_history.Events(-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity());
     // Events only ever come, or all go for another drive.
-    const Shown shown{events.size(), events.empty() ? 0 : events.back().seconds, m_history.ShowsDrive()};
+    const Shown shown{events.size(), events.empty() ? 0 : events.back().seconds, m_history.ShowsDrive(), kind};
     if (shown == m_shown) return;
     m_shown = shown;
+    if (kind >= 0)
+        std::erase_if(events, [kind](const ChartEvent& event) { return static_cast<int>(event.kind) != kind; });
     m_table->setRowCount(static_cast<int>(events.size()));
     for (size_t i = 0; i < events.size(); ++i) {
         const int row = static_cast<int>(i);

@@ -609,6 +609,20 @@ private slots:
         }
         QVERIFY(markerRow >= 0);
         QCOMPARE(table.item(markerRow, 2)->text(), QString("WOT pull 3rd"));
+        // One kind at a time: each event under its own kind once, then all again.
+        const int everything = table.rowCount();
+        int byKind = 0;
+        for (int choice = 1; choice < list.KindChoice().count(); ++choice) {
+            list.KindChoice().setCurrentIndex(choice);
+            for (int row = 0; row < table.rowCount(); ++row)
+                QVERIFY(table.item(row, 1)->text().startsWith(list.KindChoice().currentText()));
+            byKind += table.rowCount();
+        }
+        QCOMPARE(byKind, everything);
+        list.KindChoice().setCurrentText("marker");
+        QVERIFY(table.rowCount() >= 1);
+        list.KindChoice().setCurrentIndex(0);
+        QCOMPARE(table.rowCount(), everything);
         replay.SetPaused(true);
         emit table.cellDoubleClicked(markerRow, 0);
         QVERIFY(WaitFor([&] { return !replay.Seeking(); }, 4000));
