@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QSettings>
@@ -42,11 +44,7 @@ ChartDock::ChartDock(const ChartHistory& history, Clock& clock, QWidget* parent)
     readings->setMenu(m_readingsMenu);
     tools->addWidget(readings);
     layout->addWidget(tools);
-    m_comparedLegend = new QLabel(body);
-    m_comparedLegend->setObjectName("chartsComparedLegend");
-    m_comparedLegend->setStyleSheet("QLabel { color: #4a8fd0; padding: 0 4px; }");
-    m_comparedLegend->hide();
-    layout->addWidget(m_comparedLegend);
+    layout->addWidget(MakeComparedRow(body));
     m_chart = new StripChart(history, clock, body);
     layout->addWidget(m_chart, 1);
     auto* legend = new QLabel(EventLegendHtml(), body);
@@ -138,14 +136,54 @@ void ChartDock::SetUnits(UnitSystem units)
     RefreshStatistics();
 }
 
+// The compared drive's legend, and its offset to nudge it into line by hand.
+QWidget* ChartDock::MakeComparedRow(QWidget* body)
+{
+    m_comparedRow = new QWidget(body);
+    auto* row = new QHBoxLayout(m_comparedRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_comparedLegend = new QLabel(m_comparedRow);
+    m_comparedLegend->setObjectName("chartsComparedLegend");
+    m_comparedLegend->setStyleSheet("QLabel { color: #4a8fd0; padding: 0 4px; }");
+    m_comparedOffset = new QDoubleSpinBox(m_comparedRow);
+    m_comparedOffset->setObjectName("chartsComparedOffset");
+    m_comparedOffset->setRange(-kLongestOffset, kLongestOffset);
+    m_comparedOffset->setDecimals(1);
+    m_comparedOffset->setSingleStep(0.1);
+    m_comparedOffset->setSuffix(" s");
+    m_comparedOffset->setToolTip("Moves the lighter drive later (or earlier); the arrow keys nudge it by 0.1 s");
+    connect(m_comparedOffset, &QDoubleSpinBox::valueChanged, this, [this](double shift) {
+        if (!Comparing()) return;
+        m_chart->Compare(&m_compared, shift);
+        ShowComparedLegend();
+        RefreshStatistics();
+    });
+    row->addWidget(m_comparedLegend, 1);
+    row->addWidget(new QLabel("Offset", m_comparedRow));
+    row->addWidget(m_comparedOffset);
+    m_comparedRow->hide();
+    return m_comparedRow;
+}
+
+void ChartDock::ShowComparedLegend()
+{
+    const double shift = m_chart->ComparedShift();
+    m_comparedLegend->setText(
+        QString("Lighter: %1, %2")
+            .arg(m_comparedName, shift == 0 ? QString("from its start") : QString::asprintf("moved %+.1f s", shift)));
+}
+
 void ChartDock::Compare(DriveReadings drive, double shift, const QString& name)
 {
     m_compared.ShowDrive(std::move(drive));
     m_chart->Compare(&m_compared, shift);
-    m_comparedLegend->setText(
-        QString("Lighter: %1, %2")
-            .arg(name, shift == 0 ? QString("from its start") : QString::asprintf("moved %+.1f s", shift)));
-    m_comparedLegend->show();
+    m_comparedName = name;
+    {
+        const QSignalBlocker quiet(m_comparedOffset);
+        m_comparedOffset->setValue(shift);
+    }
+    ShowComparedLegend();
+    m_comparedRow->show();
     RefreshStatistics();
 }
 
@@ -153,7 +191,7 @@ void ChartDock::StopComparing()
 {
     m_chart->Compare(nullptr, 0);
     m_compared.Clear();
-    m_comparedLegend->hide();
+    m_comparedRow->hide();
     RefreshStatistics();
 }
 

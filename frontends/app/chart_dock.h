@@ -13,6 +13,7 @@
 
 class Clock;
 class QAction;
+class QDoubleSpinBox;
 class QLabel;
 class QTableWidget;
 class QToolBar;
@@ -22,6 +23,7 @@ class StripChart;
 class ChartDock : public QDockWidget {
 public:
     static constexpr const char* kReadingsSetting = "charts/readings";
+    static constexpr double kLongestOffset = 3600;  // seconds a compared drive may be moved either way
 
     ChartDock(const ChartHistory& history, Clock& clock, QWidget* parent);
 
@@ -53,6 +55,8 @@ public:
     static QStringList DefaultColumns();
 
 private:
+    QWidget* MakeComparedRow(QWidget* body);
+    void ShowComparedLegend();
     void ApplyLayout(const QStringList& layout);
     void RefreshStatistics();
     QWidget* MakeFiguresBox(QWidget* parent);
@@ -65,7 +69,10 @@ private:
     QLabel* m_rangeTitle = nullptr;
     QTableWidget* m_statistics = nullptr;
     ChartHistory m_compared;
+    QWidget* m_comparedRow = nullptr;
     QLabel* m_comparedLegend = nullptr;
+    QDoubleSpinBox* m_comparedOffset = nullptr;
+    QString m_comparedName;
     StripChart* m_chart = nullptr;
     QMenu* m_readingsMenu = nullptr;
     QAction* m_pause = nullptr;

@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
+#include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -867,6 +868,13 @@ private slots:
         const double shift = chart.ComparedShift();
         QVERIFY2(shift > 0.8 && shift < 2.6, QByteArray::number(shift));  // about 2.8 s less 1.2 s
         QVERIFY(charts.findChild<QLabel*>("chartsComparedLegend")->text().startsWith("Lighter: session 2, moved +"));
+        // Nudged by hand: the offset field moves the lighter drive and says so.
+        auto& offset = *charts.findChild<QDoubleSpinBox*>("chartsComparedOffset");
+        QCOMPARE(offset.value(), std::round(shift * 10) / 10);
+        offset.setValue(offset.value() + 1);
+        QVERIFY(std::abs(chart.ComparedShift() - (std::round(shift * 10) / 10 + 1)) < 1e-9);
+        QVERIFY(charts.findChild<QLabel*>("chartsComparedLegend")->text().contains(QString::asprintf("moved %+.1f s", chart.ComparedShift())));
+        offset.setValue(offset.value() - 1);
 
         chart.Select(shownMarker - 1, shownMarker + 1);
         const QString statistics = charts.SelectionStatistics();
