@@ -184,12 +184,12 @@ void CellDock::BuildInputs()
 // Paste Tune Table, Compare With... and Clear, for the last grid.
 void CellDock::AddTuningButtons(QHBoxLayout& buttons, QWidget& body)
 {
-    auto* paste = new QPushButton("Paste Tune Table", &body);
+    auto* paste = new QPushButton("&Paste Tune Table", &body);
     paste->setObjectName("cellsPasteTune");
     paste->setToolTip("The tune's table from the clipboard (a value a cell, with or without a row and column of axis "
                       "values), given back as old x (1 + correction / 100) where a cell took enough cycles");
     connect(paste, &QPushButton::clicked, this, [this] { ApplyToTune(QApplication::clipboard()->text()); });
-    auto* compare = new QPushButton("Compare With...", &body);
+    auto* compare = new QPushButton("Co&mpare With...", &body);
     compare->setObjectName("cellsCompare");
     compare->setToolTip("Another session's table, and this drive's minus it, cell by cell");
     connect(compare, &QPushButton::clicked, this, [this] {

@@ -1,6 +1,7 @@
 #pragma once
 // A histogram of one reading as bars: the time spent (or the cycles) in
-// each of its cells, the bars' heights fitted to the tallest.
+// each of its cells, the bars' heights fitted to the tallest, each labelled
+// with its figure over it and its cell's lower edge under it.
 #include <QWidget>
 
 #include "analysis/cell_table.h"
@@ -12,6 +13,8 @@ public:
     // A table of one row; seconds: the bars are the time, else the cycles.
     void Show(const CellTable& table, bool seconds, const QString& axisName);
     size_t Bars() const { return m_heights.size(); }
+    // What a bar says over it: its seconds to a tenth, or its cycles.
+    QString FigureText(size_t bar) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,9 +1,12 @@
 #pragma once
 // Points of one reading against another, each coloured by a third (blue
-// low to red high), fitted to the widget with the axes' bounds at their
-// ends. Thousands of points draw as small squares in one pass.
+// low to red high, its key at the right), fitted to the widget over a grid
+// of round values. Thousands of points draw as small squares in one pass.
 #include <QWidget>
+#include <functional>
 #include <vector>
+
+class QPainter;
 
 struct ScatterPoint {
     double x, y, colour;
@@ -21,6 +24,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void PaintGrid(QPainter& painter, const QRect& plot, const std::function<int(double)>& xAt,
+                   const std::function<int(double)>& yAt) const;
+    void PaintColourKey(QPainter& painter, const QRect& plot) const;
+
     std::vector<ScatterPoint> m_points;
     QString m_xName, m_yName, m_colourName;
     double m_xLow = 0, m_xHigh = 1, m_yLow = 0, m_yHigh = 1, m_cLow = 0, m_cHigh = 1;

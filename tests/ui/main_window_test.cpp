@@ -43,6 +43,7 @@
 #include "app/replay_controls.h"
 #include "app/scatter_dock.h"
 #include "app/session_picker.h"
+#include "app/axis_ticks.h"
 #include "app/strip_chart.h"
 #include "record/archive_listing.h"
 #include "app/larkspin_app.h"
@@ -904,6 +905,26 @@ private slots:
         QCOMPARE(listed, QString("Open Recording - compared.sqlite"));
     }
 
+    // The scatter's grid and colour key stand at round values inside each axis.
+    void axisTicksAreRoundValuesInsideTheAxis()
+    {
+        const struct {
+            double low, high;
+            std::vector<double> ticks;
+        } cases[] = {
+            {0, 10, {0, 2, 4, 6, 8, 10}},
+            {-0.05, 1.05, {0, 0.2, 0.4, 0.6, 0.8, 1}},
+            {395, 4805, {1000, 2000, 3000, 4000}},
+            {-41, -3, {-40, -30, -20, -10}},
+            {5, 5, {}},
+        };
+        for (const auto& c : cases) {
+            const std::vector<double> ticks = AxisTicks(c.low, c.high, 6);
+            QCOMPARE(ticks.size(), c.ticks.size());
+            for (size_t i = 0; i < ticks.size(); ++i) QVERIFY(std::abs(ticks[i] - c.ticks[i]) < 1e-9);
+        }
+    }
+
     // A run that left the charts docked wide beside the panel: the next start
     // keeps the panel's four columns in view.
     void aRestoredLayoutLeavesThePanelWhole()
@@ -983,6 +1004,7 @@ private slots:
         histogram.show();
         scatter.show();
         QTRY_VERIFY_WITH_TIMEOUT(histogram.Bars().Bars() == 11 && scatter.Plot().Points() > 3, 4000);
+        QVERIFY(histogram.Bars().FigureText(0).contains(QRegularExpression("^[0-9]+\\.[0-9]$")));  // its seconds
         Frame()->RunCommand(kCmdDisconnect);
         QTest::qWait(1500);  // the archive's writer commits once a second
         QVERIFY(cells.grab().save(QString(KESTRANE_UI_ARTEFACTS) + "/kestrane-cell-table.png"));
