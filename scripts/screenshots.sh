@@ -5,15 +5,18 @@
 # mid-way with its drive whole on the charts, a range of it selected with
 # its statistics, the event list, a second drive laid over the first, and
 # the tuning views (cell table, scatter plot, histogram) over a warm drive
-# of the simulator's dyno pass. Needs xvfb, openbox, xdotool and imagemagick; writes PNGs into
+# of the simulator's dyno pass, then the tuning loop: the correction beside
+# block learn, a tune table pasted and given back with it applied, and the
+# difference from a drive after the change. Needs xvfb, openbox, xdotool,
+# imagemagick and xclip; writes PNGs into
 # the folder given (default build/screenshots). Not part of the tests: the
 # window tests check the same things offscreen.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-build/screenshots}")
 mkdir -p "$out"
-for tool in Xvfb openbox xdotool import; do
-    command -v "$tool" >/dev/null || { echo "screenshots.sh: $tool is missing (apt-get install xvfb openbox xdotool imagemagick)" >&2; exit 1; }
+for tool in Xvfb openbox xdotool import xclip; do
+    command -v "$tool" >/dev/null || { echo "screenshots.sh: $tool is missing (apt-get install xvfb openbox xdotool imagemagick xclip)" >&2; exit 1; }
 done
 cmake --build build --target kestrane kestrane-log kestrane-sim >/dev/null
 
@@ -132,3 +135,37 @@ keys alt+a h                    # Datalog > Histogram
 place "^Histogram$" 640 460 720 0
 sleep 2
 shot histogram
+
+kill "$app"
+wait "$app" 2>/dev/null || true
+
+# The tuning loop. A second drive "after the change": the simulator's fuel
+# error taken away (every cell at 128), recorded into the same archive.
+for row in $(seq 12); do printf '128 %.0s' $(seq 11); echo; done > "$work/neutral.txt"
+build/kestrane-sim --full-speed --warm --no-dtcs --fuel-map "$work/neutral.txt" --duration 70 > "$work/sim.out" &
+sim=$!
+sleep 1
+build/kestrane-log --port "COM1=$(head -n 1 "$work/sim.out")" --duration 64 --record "$work/tuning.sqlite" > /dev/null
+kill "$sim" 2>/dev/null || true
+build/kestrane --open "$work/tuning.sqlite" --session 1 &
+app=$!
+main=$(window "Kestrane")
+xdotool windowactivate --sync "$main"
+keys alt+a t                    # Datalog > Cell Table: block learn with the correction beside it
+place "^Cell Table$" 1590 640 0 0
+sleep 2
+shot cell-correction
+# A tune's table of 60s as a tune editor copies it, with its axes; Alt+P pastes it.
+{
+    printf 'g/s \\ rpm'; for column in $(seq 0 10); do printf '\t%d' $((400 + column * 400)); done; echo
+    for row in $(seq 0 11); do printf '%d' $((row * 10)); printf '\t60%.0s' $(seq 11); echo; done
+} | xclip -selection clipboard
+xdotool windowactivate --sync "$(window "^Cell Table$")"
+keys alt+p
+sleep 1
+shot cell-applied
+keys alt+m                      # Compare With...: the newest session, the drive after the change
+sleep 1
+keys Return
+sleep 2
+shot cell-difference

@@ -54,10 +54,14 @@ void RequestHead::TakeLine(std::string line)
     const size_t colon = line.find(':');
     if (colon == std::string::npos || colon == 0 || line[0] == ' ' || line[0] == '\t') return Refuse(400);
     if (m_headers.size() >= m_limits.headerCount) return Refuse(431);
-    m_headers.emplace_back(Lower(line.substr(0, colon)), Trimmed(line.substr(colon + 1)));
+    std::string name = Lower(line.substr(0, colon));
+    if (name == "host" && std::any_of(m_headers.begin(), m_headers.end(), [](const auto& h) { return h.first == "host"; }))
+        return Refuse(400);
+    m_headers.emplace_back(std::move(name), Trimmed(line.substr(colon + 1)));
 }
 
-// "GET /feed?token=abc HTTP/1.1"
+// "GET /feed?token=abc HTTP/1.1", or the absolute form a proxy sends,
+// "GET http://127.0.0.1:8080/feed?token=abc HTTP/1.1".
 bool RequestHead::TakeRequestLine(const std::string& line)
 {
     const size_t first = line.find(' ');
@@ -65,7 +69,14 @@ bool RequestHead::TakeRequestLine(const std::string& line)
     if (second == std::string::npos || line.find(' ', second + 1) != std::string::npos) return false;
     const std::string version = line.substr(second + 1);
     if (version != "HTTP/1.1" && version != "HTTP/1.0") return false;
-    const std::string target = line.substr(first + 1, second - first - 1);
+    std::string target = line.substr(first + 1, second - first - 1);
+    const std::string scheme = "http://";
+    if (Lower(target.substr(0, scheme.size())) == scheme) {
+        const size_t path = target.find_first_of("/?", scheme.size());
+        m_targetHost = target.substr(scheme.size(), path - scheme.size());
+        if (m_targetHost.empty()) return false;
+        target = path == std::string::npos ? "/" : target[path] == '?' ? "/" + target.substr(path) : target.substr(path);
+    }
     if (target.empty() || target[0] != '/') return false;
     const size_t question = target.find('?');
     m_method = line.substr(0, first);
@@ -92,6 +103,8 @@ std::string RequestHead::Query(const std::string& name) const
     }
     return {};
 }
+
+std::string RequestHead::Host() const { return m_targetHost.empty() ? Header("host") : m_targetHost; }
 
 std::string RequestHead::Header(const std::string& name) const
 {

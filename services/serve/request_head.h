@@ -1,7 +1,8 @@
 #pragma once
 // The head of an HTTP/1.x request, taken in as its bytes come, within fixed
 // bounds: a request line, a header count and a head size past which the
-// request is refused before anything more is read or kept.
+// request is refused before anything more is read or kept. A second Host
+// line is refused: two hosts could each be read by a different check.
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -34,6 +35,10 @@ public:
     std::string Query(const std::string& name) const;
     // A header's value by its name in any case; empty when absent.
     std::string Header(const std::string& name) const;
+    // The host asked for: the authority of an absolute-form request line
+    // ("GET http://127.0.0.1:8080/ HTTP/1.1"), which stands over the Host
+    // line, else the Host line's.
+    std::string Host() const;
 
 private:
     void TakeLine(std::string line);
@@ -46,5 +51,6 @@ private:
     size_t m_headBytes = 0;
     std::string m_line;  // the line under way
     std::string m_method, m_path, m_query;
+    std::string m_targetHost;  // of an absolute-form request line
     std::vector<std::pair<std::string, std::string>> m_headers;  // names in lower case
 };

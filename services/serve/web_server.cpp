@@ -237,9 +237,26 @@ void WebServer::Answer(Connection& connection)
     const RequestHead& head = connection.head;
     if (!HostAllowed(head)) return Refuse(connection, 421);
     if (!Authorized(head)) return Refuse(connection, 401);
-    if (head.Method() != "GET") return Refuse(connection, 405);
+    const bool headOnly = head.Method() == "HEAD";
+    if (head.Method() != "GET" && !headOnly) {
+        connection.out = StatusResponse(405, "Allow: GET, HEAD\r\n");
+        connection.closeWhenSent = true;
+        StopReading(connection.socket);
+        return;
+    }
     connection.closeWhenSent = true;
     const std::string& path = head.Path();
+    if (headOnly) {
+        // The same head as a GET's, without its body; the feed's without a stream.
+        AnswerGet(connection, path, false);
+        connection.out.erase(connection.out.find("\r\n\r\n") + 4);
+        return;
+    }
+    AnswerGet(connection, path, true);
+}
+
+void WebServer::AnswerGet(Connection& connection, const std::string& path, bool stream)
+{
     if (path == "/") {
         connection.out = FileResponse(kServeIndexHtml, "text/html; charset=utf-8", true);
     } else if (path == "/app.js") {
@@ -248,6 +265,8 @@ void WebServer::Answer(Connection& connection)
         connection.out = FileResponse(kServeAppCss, "text/css; charset=utf-8", false);
     } else if (path == "/favicon.ico") {
         connection.out = Response(204, "", "");
+    } else if (path == "/feed" && !stream) {
+        connection.out = FeedHead();
     } else if (path == "/feed") {
         connection.feed = m_hub.Subscribe();
         if (!connection.feed) {
@@ -256,12 +275,17 @@ void WebServer::Answer(Connection& connection)
         }
         connection.closeWhenSent = false;
         LimitSendBuffer(connection.socket, kFeedSendBuffer);
-        connection.out = std::string("HTTP/1.1 200 OK\r\n") + kSafetyHeaders +
-                         "Content-Type: text/event-stream\r\nConnection: close\r\n\r\n";
+        connection.out = FeedHead();
         connection.lastSent = connection.lastTaken = Steady::now();
     } else {
         Refuse(connection, 404);
     }
+}
+
+std::string WebServer::FeedHead()
+{
+    return std::string("HTTP/1.1 200 OK\r\n") + kSafetyHeaders +
+           "Content-Type: text/event-stream\r\nConnection: close\r\n\r\n";
 }
 
 std::string WebServer::FileResponse(const char* content, const char* type, bool page) const
@@ -331,7 +355,7 @@ bool WebServer::TokenRefusedEarly(const RequestHead& head) const
 bool WebServer::HostAllowed(const RequestHead& head) const
 {
     if (!m_options.token.empty()) return true;
-    const std::string name = HostName(head.Header("Host"));
+    const std::string name = HostName(head.Host());
     return name == "localhost" || IsLoopback(name);
 }
 

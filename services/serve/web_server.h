@@ -56,6 +56,9 @@ private:
     void Accept();
     void Read(Connection& connection);
     void Answer(Connection& connection);
+    // A GET's answer; stream false: the feed's head alone (for a HEAD).
+    void AnswerGet(Connection& connection, const std::string& path, bool stream);
+    static std::string FeedHead();
     void Refuse(Connection& connection, int status);
     void Feed(Connection& connection, std::chrono::steady_clock::time_point now);
     void Write(Connection& connection, std::chrono::steady_clock::time_point now);

@@ -3,6 +3,8 @@
 // a Host that is not this machine's, a wrong token; and the history a page
 // gets first when it connects.
 #include <gtest/gtest.h>
+
+#include <tuple>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -46,6 +48,8 @@ TEST(RequestHead, TakesAHeadWithinItsBoundsAndRefusesPastThem)
              Case{"GET /\r\n", RequestHead::State::kRefused, 400},
              Case{"GET example.com HTTP/1.1\r\n", RequestHead::State::kRefused, 400},
              Case{"GET / HTTP/1.1\r\n no colon\r\n", RequestHead::State::kRefused, 400},
+             Case{"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nhost: attacker.example\r\n", RequestHead::State::kRefused, 400},
+             Case{"GET http:///feed HTTP/1.1\r\n", RequestHead::State::kRefused, 400},
          }) {
         RequestHead head;
         head.Take(c.head.data(), c.head.size());
@@ -58,6 +62,18 @@ TEST(RequestHead, TakesAHeadWithinItsBoundsAndRefusesPastThem)
     EXPECT_EQ(head.Path(), "/feed");
     EXPECT_EQ(head.Query("token"), "abc");
     EXPECT_EQ(head.Header("Host"), "127.0.0.1:80");
+    EXPECT_EQ(head.Host(), "127.0.0.1:80");
+    // The absolute form: its authority is the host, its path and query as ever.
+    for (const auto& [line, path, host] : {std::tuple{"GET HTTP://127.0.0.1:8080/feed?token=abc HTTP/1.1", "/feed", "127.0.0.1:8080"},
+                                           std::tuple{"GET http://localhost HTTP/1.1", "/", "localhost"},
+                                           std::tuple{"GET http://localhost?token=abc HTTP/1.1", "/", "localhost"}}) {
+        RequestHead absolute;
+        const std::string text = std::string(line) + "\r\nHost: attacker.example\r\n\r\n";
+        absolute.Take(text.data(), text.size());
+        ASSERT_EQ(absolute.Progress(), RequestHead::State::kComplete) << line;
+        EXPECT_EQ(absolute.Path(), path) << line;
+        EXPECT_EQ(absolute.Host(), host) << line;
+    }
 }
 
 class WebServerTest : public ::testing::Test {
@@ -84,8 +100,8 @@ protected:
 
     static void Send(int fd, const std::string& text) { ::send(fd, text.data(), text.size(), MSG_NOSIGNAL); }
 
-    // What the server sends until it closes, or until the wait ends.
-    static std::string Answer(int fd, std::chrono::milliseconds wait = 3000ms)
+    // What the server sends until it closes, or sends `until`, or until the wait ends.
+    static std::string Answer(int fd, std::chrono::milliseconds wait = 3000ms, const std::string& until = {})
     {
         std::string answer;
         const auto end = std::chrono::steady_clock::now() + wait;
@@ -97,6 +113,7 @@ protected:
             const ssize_t n = ::recv(fd, bytes, sizeof bytes, 0);
             if (n <= 0) break;
             answer.append(bytes, static_cast<size_t>(n));
+            if (!until.empty() && answer.find(until) != std::string::npos) break;
         }
         ::close(fd);
         return answer;
@@ -152,6 +169,35 @@ TEST_F(WebServerTest, WithoutATokenOnlyThisMachineIsServed)
     EXPECT_EQ(Status(Get("/", "attacker.example:8080")), "HTTP/1.1 421 Misdirected Request");
     EXPECT_EQ(Status(Get("/feed", "127.0.0.1.attacker.example")), "HTTP/1.1 421 Misdirected Request");
     EXPECT_EQ(Status(Get("/nothing-here")), "HTTP/1.1 404 Not Found");
+    // An absolute-form request line names the host, checked as the Host line is.
+    EXPECT_EQ(Status(Get("http://attacker.example/", "127.0.0.1")), "HTTP/1.1 421 Misdirected Request");
+    EXPECT_EQ(Status(Get("http://127.0.0.1:8080/app.js", "attacker.example")), "HTTP/1.1 200 OK");
+    const int twice = Connect();
+    Send(twice, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nHost: attacker.example\r\n\r\n");
+    EXPECT_EQ(Status(Answer(twice)), "HTTP/1.1 400 Bad Request");
+}
+
+// HEAD is a GET's head without its body, the feed's without a stream; other methods are told which are allowed.
+TEST_F(WebServerTest, HeadAnswersAsGetWithoutTheBody)
+{
+    Start({});
+    // A feed's GET never ends: its head is enough.
+    const auto ask = [this](const std::string& method, const std::string& target) {
+        const int fd = Connect();
+        Send(fd, method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        return Answer(fd, 3000ms, method == "GET" && std::string(target) == "/feed" ? "\r\n\r\n" : "");
+    };
+    for (const char* target : {"/", "/app.js", "/feed"}) {
+        const std::string got = ask("GET", target), head = ask("HEAD", target);
+        const size_t end = head.find("\r\n\r\n");
+        ASSERT_NE(end, std::string::npos) << target;
+        EXPECT_EQ(end + 4, head.size()) << target << ": a body after the head";
+        EXPECT_EQ(head, got.substr(0, end + 4)) << target;
+    }
+    EXPECT_EQ(Status(ask("HEAD", "/nothing-here")), "HTTP/1.1 404 Not Found");
+    const std::string post = ask("POST", "/");
+    EXPECT_EQ(Status(post), "HTTP/1.1 405 Method Not Allowed");
+    EXPECT_NE(post.find("\r\nAllow: GET, HEAD\r\n"), std::string::npos) << post;
 }
 
 TEST_F(WebServerTest, AWrongTokenIsRefusedOnItsRequestLine)
