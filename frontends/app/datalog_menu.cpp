@@ -85,6 +85,7 @@ DatalogMenu::DatalogMenu(QMainWindow& frame, MainFramePanes& panes, ViewWidget& 
         ReplayServices{services.sessionClock, services.liveClock, services.ports, services.recordSwitch,
                        services.statistics, services.charts});
     frame.restoreState(QSettings().value(kLayoutSetting).toByteArray());
+    KeepFloatingPlaces();
     m_replay->hide();  // whatever the last run left
     m_replay->OnClosed([this] {
         m_charts->StopComparing();
@@ -379,7 +380,33 @@ bool DatalogMenu::ExportDriveTo(const QString& file)
     return true;
 }
 
-void DatalogMenu::SaveLayout() const { QSettings().setValue(kLayoutSetting, m_frame.saveState()); }
+void DatalogMenu::SaveLayout() const
+{
+    QSettings saved;
+    saved.setValue(kLayoutSetting, m_frame.saveState());
+    for (QDockWidget* dock : m_frame.findChildren<QDockWidget*>())
+        if (dock->isFloating() && dock->isVisible()) saved.setValue(kFloatingPlaces + dock->objectName(), dock->saveGeometry());
+}
+
+// The window layout gives a floating window hidden at the close its first
+// place again: each keeps its own, kept as it hides and put back the first
+// time it shows (the layout itself is laid out only when the frame shows).
+void DatalogMenu::KeepFloatingPlaces()
+{
+    for (QDockWidget* dock : m_frame.findChildren<QDockWidget*>()) {
+        const QString key = kFloatingPlaces + dock->objectName();
+        connect(dock, &QDockWidget::visibilityChanged, this, [dock, key, placed = false](bool visible) mutable {
+            if (!dock->isFloating()) return;
+            if (!visible) {
+                QSettings().setValue(key, dock->saveGeometry());
+                return;
+            }
+            if (const QByteArray place = QSettings().value(key).toByteArray(); !placed && !place.isEmpty())
+                dock->restoreGeometry(place);
+            placed = true;
+        });
+    }
+}
 
 // Live, into the session's recordings; on a recorded session played, into
 // its archive as a marker added later, at the replay's moment.

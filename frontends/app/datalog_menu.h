@@ -50,6 +50,7 @@ public:
     static constexpr const char* kRecordSetting = "datalog/recordSessions";
     static constexpr const char* kReconnectSetting = "datalog/reconnect";
     static constexpr const char* kLayoutSetting = "datalog/windowLayout";
+    static constexpr const char* kFloatingPlaces = "datalog/floating/";  // then a window's object name
     static constexpr const char* kUnitsSetting = "datalog/units";
     static constexpr int kStatusRefreshMs = 500;
 
@@ -104,6 +105,7 @@ private:
 
     void LabelShownSession();
     void AddUnitsMenu();
+    void KeepFloatingPlaces();
 
     // The archive's session being played, for its export, markers and name.
     DatalogActions m_actions;

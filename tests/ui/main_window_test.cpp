@@ -32,6 +32,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSettings>
 
 #include "app/cell_dock.h"
@@ -948,6 +949,33 @@ private slots:
         // As the other tests expect it: hidden and floating, saved so at the close.
         Frame()->Datalog().Charts().setFloating(true);
         Frame()->Datalog().Charts().hide();
+    }
+
+    // A floating window comes back where the user left it, at its size.
+    void aFloatingWindowComesBackWhereItWasLeft()
+    {
+        EventListDock& events = Frame()->Datalog().Events();
+        events.show();
+        QTRY_VERIFY(events.isVisible());
+        QVERIFY(events.isFloating());
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect left(screen.x() + 130, screen.y() + 90, 460, 330);
+        events.setGeometry(left);
+        QTRY_COMPARE(events.geometry(), left);
+        events.hide();  // closed, then the program
+        Frame()->close();  // which saves the layout
+
+        m_app = std::make_unique<CLarkspinApp>();
+        std::string problem;
+        QVERIFY(m_app->InitInstance(Simulated(), &problem));
+        QVERIFY(QTest::qWaitForWindowExposed(Frame()));
+        EventListDock& again = Frame()->Datalog().Events();
+        QVERIFY(!again.isVisible());
+        Frame()->findChild<QAction*>("showEvents")->trigger();
+        QTRY_VERIFY(again.isVisible());
+        QVERIFY(again.isFloating());
+        QTRY_COMPARE(again.geometry(), left);
+        again.hide();  // as the other tests expect it
     }
 
     // A cell table, a histogram and a scatter plot fill live as cycles come
