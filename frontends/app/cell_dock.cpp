@@ -77,7 +77,9 @@ void CellDock::BuildInputs()
     auto* layout = new QVBoxLayout(body);
     auto* form = new QFormLayout;
     layout->addLayout(form);
-    const std::vector<std::string> names = CycleValues().Names();
+    // The correction among the names from the start, so that it can be the one chosen beside the value.
+    std::vector<std::string> names = CycleValues().Names();
+    if (m_kind == Kind::kTable) names.emplace_back(kCorrectionName);
     auto line = [&](const char* key, const std::string& fallback, const char* name) {
         auto* edit = new QLineEdit(saved.value(key, QString::fromStdString(fallback)).toString(), body);
         edit->setObjectName(name);

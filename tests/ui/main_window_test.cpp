@@ -996,6 +996,7 @@ private slots:
         // A tuner's filter at first, applied and said.
         QCOMPARE(cells.findChild<QLineEdit*>("cellsFilter")->text(), QString::fromStdString(DefaultFilter(UnitSystem::kUs)));
         QVERIFY(cells.findChild<QLabel*>("cellsCounted")->text().startsWith("Filter [Closed loop] && "));
+        QCOMPARE(cells.findChild<QComboBox*>("cellsBeside")->currentText(), QString(kCorrectionName));
         cells.SetInputs({{}, "Left O2 BLM", "Engine speed:400:4800:400", "Airflow:0:120:10", "", ""}, "Right O2 BLM");
         histogram.SetInputs({{}, "", "Engine speed:400:4800:400", "", "", ""}, {});
         scatter.SetInputs("Engine speed", "Airflow", "Left O2 BLM", "");
