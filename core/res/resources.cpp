@@ -96,7 +96,7 @@ const std::vector<DialogTemplate>& Dialogs()
          8,
          {
              {K::kIcon, -1, "", 11, 17, 20, 20, {}},
-             {K::kStaticNoPrefix, -1, "Kestrane Version 3.6", 40, 10, 119, 8, {}},
+             {K::kStaticNoPrefix, -1, "Kestrane Version " KESTRANE_VERSION, 40, 10, 119, 8, {}},
              {K::kDefPushButton, kIdOk, "OK", 178, 7, 32, 14, {}},
          }},
         {kDlgSettings,
@@ -170,17 +170,17 @@ const DialogTemplate& Dialog(int id)
 const VersionResource& VersionInfo()
 {
     static const VersionResource version = {
-        "1.0.0.1",
-        "1.0.0.1",
+        KESTRANE_VERSION,
+        KESTRANE_VERSION,
         {
             {"CompanyName", ""},
             {"FileDescription", "Kestrane"},
-            {"FileVersion", "1, 0, 0, 1"},
+            {"FileVersion", KESTRANE_VERSION},
             {"InternalName", "kestrn"},
             {"LegalTrademarks", ""},
             {"OriginalFilename", "kestrn.EXE"},
             {"ProductName", "Kestrane"},
-            {"ProductVersion", "1, 0, 0, 1"},
+            {"ProductVersion", KESTRANE_VERSION},
         },
     };
     return version;

@@ -11,6 +11,7 @@
 #include "app/larkspin_app.h"
 #include "app/main_frame.h"
 #include "record/archive_path.h"
+#include "res/resources.h"
 
 namespace {
 
@@ -58,9 +59,11 @@ int main(int argc, char** argv)
 {
     const std::optional<std::string> sessionId = TakeSessionOption(argc, argv);
     QApplication qt(argc, argv);
+    QApplication::setApplicationVersion(QString::fromLatin1(VersionInfo().productVersion));
     QCommandLineParser parser;
     parser.setApplicationDescription("Kestrane: live readings, trouble codes and logs from the controller's bus");
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption simulate("simulate", "bind COM1 to an in-process simulated controller");
     const QCommandLineOption port("port", "bind a port name to a device (repeatable); default COMn is /dev/ttyS(n-1)",
                                   "COMn=DEVICE");

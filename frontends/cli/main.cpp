@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "cli/cells.h"
+#include "res/resources.h"
 #include "cli/console_control.h"
 #include "cli/exports.h"
 #include "common/text_format.h"
@@ -511,8 +512,12 @@ int main(int argc, char** argv)
     CLI::App app{"Kestrane without a window: polls the controller, prints pane lines, writes the logs", "kestrane-log"};
     Options o;
     DefineOptions(app, o);
+    app.set_version_flag("--version", VersionInfo().productVersion, "print the version and exit");
     try {
         app.parse(argc, argv);
+    } catch (const CLI::CallForVersion& version) {
+        std::printf("kestrane-log %s\n", version.what());
+        return 0;
     } catch (const CLI::CallForHelp&) {
         std::fputs(app.help().c_str(), stdout);
         return 0;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "res/resources.h"
 #include "sim/pty_host.h"
 
 namespace {
@@ -21,6 +22,7 @@ void OnSignal(int) { g_stop = true; }
 int main(int argc, char** argv)
 {
     CLI::App app{"Simulated engine and transmission controller on a pseudo-terminal", "kestrane-sim"};
+    app.set_version_flag("--version", VersionInfo().productVersion, "print the version and exit");
     SimOptions options;
     bool fullSpeed = false;
     bool noDtcs = false;
@@ -65,6 +67,9 @@ int main(int argc, char** argv)
     // Every bad option, a missing map among them, ends with status 2.
     try {
         app.parse(argc, argv);
+    } catch (const CLI::CallForVersion& version) {
+        std::printf("kestrane-sim %s\n", version.what());
+        return 0;
     } catch (const CLI::CallForHelp&) {
         std::fputs(app.help().c_str(), stdout);
         return 0;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The desktop program refuses what it cannot do as asked, with its usage,
-# before any window opens.
+# before any window opens; --version says its version and opens none.
 set -u
 desktop=$1
 fail() { echo "FAIL: $*"; exit 1; }
@@ -15,4 +15,5 @@ for bad in "stray" "--simulate extra words" "--simulate --port COM1=/dev/null" "
     [ $status -eq 2 ] || fail "'$bad' ended with $status, not 2"
     grep -q '^Usage: ' "$err" || grep -q 'COMn=DEVICE' "$err" || fail "'$bad' gave no usage: $(cat "$err")"
 done
+timeout 10 "$desktop" --version 2> /dev/null | grep -qE '^kestrane [0-9]+\.[0-9]+' || fail "--version: $(timeout 10 "$desktop" --version 2>&1)"
 echo "kestrane arguments: all checks passed"

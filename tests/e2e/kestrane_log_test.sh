@@ -122,6 +122,13 @@ grep -qE '^[0-9]+\.[0-9]{3},20[0-9]{2}-[01][0-9]-[0-3][0-9]T[0-9]{2}:[0-9]{2}:[0
 awk -F, 'NR > 1 { failed += $(NF - 1) } END { exit failed == 0 }' "$work/live.csv" || fail "no failed frames in the CSV"
 [ "$(grep -c ',SIGUSR1'$'\r''$' "$work/live.csv")" -eq 1 ] || fail "the marker is not on one row of the CSV"
 sed -n 3p "$work/live.msl" | grep -q '^s'$'\t''s'$'\t''rpm'$'\t' || fail "the MSL units row"
+# One version everywhere: each program's --version, the MSL's title, the archive's sessions.
+version=$("$log_tool" --version | sed -n 's/^kestrane-log \([0-9][0-9.]*\)$/\1/p')
+[ -n "$version" ] || fail "kestrane-log --version: $("$log_tool" --version 2>&1)"
+[ "$("$sim_tool" --version)" = "kestrane-sim $version" ] || fail "kestrane-sim --version: $("$sim_tool" --version 2>&1)"
+head -n 1 "$work/live.msl" | grep -q "^\"Kestrane $version: " || fail "the MSL's title: $(head -n 1 "$work/live.msl")"
+[ "$(sqlite3 "$XDG_DATA_HOME/kestrane/sessions.sqlite" 'SELECT DISTINCT program_version FROM sessions')" = "$version" ] ||
+    fail "the archive's program version is not $version"
 grep -q 'rvcd mode2 data' "$work/live-c.txt" || fail "no dump in the run to replay"
 grep -q 'bad cksum\|receive timeout' "$work/live-c.txt" || fail "no fault in the run to replay"
 # Times of day are compared apart: a line's may fall a second later in either.
