@@ -112,15 +112,17 @@ public:
         char offset[16];
         std::snprintf(offset, sizeof offset, "%c%02d:%02d", start.utcOffsetMinutes < 0 ? '-' : '+',
                       std::abs(start.utcOffsetMinutes) / 60, std::abs(start.utcOffsetMinutes) % 60);
-        std::string head = "\"Kestrane " + start.programVersion + ": " + start.port + ", started " +
-                           IsoTime(start.epochMs, start.utcOffsetMinutes) + offset + "\"" + kLineEnd;
+        // Two quoted lines, as viewers and their scripts look for before the names.
+        const std::string started = IsoTime(start.epochMs, start.utcOffsetMinutes) + offset;
+        std::string head = "\"Kestrane " + start.programVersion + ": " + start.port + ", started " + started + "\"" +
+                           kLineEnd + "\"Capture Date: " + started + "\"" + kLineEnd;
         std::vector<std::string> names{"Time"}, units{"s"};
         for (const Reading& reading : Readings()) {
             names.push_back(reading.name);
             units.push_back(UnitIn(reading, m_units));
         }
-        names.insert(names.end(), {"Trouble codes set", "Failed frames", "Marker"});
-        units.insert(units.end(), {"", "", ""});
+        names.insert(names.end(), {"Trouble codes set", "Failed frames"});
+        units.insert(units.end(), {"", ""});
         names.insert(names.end(), m_derived.begin(), m_derived.end());
         units.insert(units.end(), m_derived.size(), "");
         return head + TabRecord(names) + TabRecord(units);
@@ -132,17 +134,26 @@ public:
         AppendReadings(row, m_units, &fields);
         fields.push_back(std::to_string(row.troubleCodes.size()));
         fields.push_back(std::to_string(row.failedFrames));
-        std::string markers = row.markers;
-        std::replace_if(
-            markers.begin(), markers.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
-        fields.push_back(markers);
         AppendDerived(row, &fields);
-        return TabRecord(fields);
+        return MarkLine(row.markers) + TabRecord(fields);
     }
 
 private:
+    // Every field of a row is a number: a marker is a line of its own before
+    // the row of its cycle, "MARK 001 - " and its note on one line.
+    std::string MarkLine(std::string markers) const
+    {
+        if (markers.empty()) return {};
+        std::replace_if(
+            markers.begin(), markers.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
+        char number[16];
+        std::snprintf(number, sizeof number, "%03d", ++m_marks);
+        return std::string("MARK ") + number + " - " + markers + kLineEnd;
+    }
+
     UnitSystem m_units;
     std::vector<std::string> m_derived;
+    mutable int m_marks = 0;  // counted through the file
 };
 
 }  // namespace

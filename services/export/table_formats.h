@@ -43,9 +43,10 @@ public:
 // derived: the names of readings derived for the run, columns after the
 // last, each row's values in TableRow::derived (blank where no number).
 std::unique_ptr<TableFormat> CsvFormat(UnitSystem units, std::vector<std::string> derived = {});
-// A quoted title line with the start, then Time and the readings by name, a
-// units row, the data; Trouble codes as how many are set; a marker's note
-// with its tabs as blanks.
+// A quoted title line with the start and a quoted "Capture Date: " line,
+// then Time and the readings by name, a units row, the data, every field a
+// number; Trouble codes as how many are set; a marker a line of its own
+// before its cycle's row, "MARK 001 - " and its note (tabs as blanks).
 std::unique_ptr<TableFormat> MslFormat(UnitSystem units, std::vector<std::string> derived = {});
 
 // One record of a CSV file: the fields joined by commas, each quoted where

@@ -121,7 +121,8 @@ grep -qE '^[0-9]+\.[0-9]{3},20[0-9]{2}-[01][0-9]-[0-3][0-9]T[0-9]{2}:[0-9]{2}:[0
     "$work/live.csv" || fail "no CSV row with code 86 set: $(sed -n 5p "$work/live.csv")"
 awk -F, 'NR > 1 { failed += $(NF - 1) } END { exit failed == 0 }' "$work/live.csv" || fail "no failed frames in the CSV"
 [ "$(grep -c ',SIGUSR1'$'\r''$' "$work/live.csv")" -eq 1 ] || fail "the marker is not on one row of the CSV"
-sed -n 3p "$work/live.msl" | grep -q '^s'$'\t''s'$'\t''rpm'$'\t' || fail "the MSL units row"
+sed -n 4p "$work/live.msl" | grep -q '^s'$'\t''s'$'\t''rpm'$'\t' || fail "the MSL units row"
+[ "$(grep -c '^MARK 001 - SIGUSR1'$'\r''$' "$work/live.msl")" -eq 1 ] || fail "the marker is not a MARK line of the MSL"
 # One version everywhere: each program's --version, the MSL's title, the archive's sessions.
 version=$("$log_tool" --version | sed -n 's/^kestrane-log \([0-9][0-9.]*\)$/\1/p')
 [ -n "$version" ] || fail "kestrane-log --version: $("$log_tool" --version 2>&1)"

@@ -126,25 +126,65 @@ TEST_F(ExportTest, ACsvHasAHeaderAndARowPerCycleAtItsTime)
     EXPECT_TRUE(reports.empty());
 }
 
-TEST_F(ExportTest, AnMslHasATitleNamesUnitsAndTabSeparatedRows)
+// An MSL as a log viewer reads it, from the format's description rather
+// than from our writer: quoted lines first, then the names, the units, and
+// lines of numbers apart by tabs, with "MARK" lines between them.
+struct MslRead {
+    std::vector<std::string> quoted, names, units;
+    std::vector<std::vector<double>> rows;
+    std::vector<std::pair<size_t, std::string>> marks;  // before which row, the line after "MARK"
+    std::vector<std::string> notNumbers;
+};
+
+MslRead ReadMsl(const std::vector<std::string>& lines)
+{
+    MslRead read;
+    size_t at = 0;
+    while (at < lines.size() && lines[at].size() >= 2 && lines[at].front() == '"' && lines[at].back() == '"')
+        read.quoted.push_back(lines[at++]);
+    if (at + 1 < lines.size()) {
+        read.names = Split(lines[at++], '\t');
+        read.units = Split(lines[at++], '\t');
+    }
+    for (; at < lines.size(); ++at) {
+        if (lines[at].rfind("MARK ", 0) == 0) {
+            read.marks.emplace_back(read.rows.size(), lines[at].substr(5));
+            continue;
+        }
+        std::vector<double> row;
+        for (const std::string& field : Split(lines[at], '\t')) {
+            char* end = nullptr;
+            const double value = std::strtod(field.c_str(), &end);
+            if (field.empty() || *end != '\0') read.notNumbers.push_back(field);
+            row.push_back(value);
+        }
+        read.rows.push_back(row);
+    }
+    return read;
+}
+
+TEST_F(ExportTest, AnMslIsReadByAViewerWithItsMarkers)
 {
     TwoCycles(*Open(folder / "a.msl", MslFormat(UnitSystem::kUs)));
-    const std::vector<std::string> lines = Lines(folder / "a.msl");
-    ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[0], "\"Kestrane 9.9: COM1, started 2026-12-23T05:26:40.123+01:00\"");
-    const std::vector<std::string> names = Split(lines[1], '\t');
-    const std::vector<std::string> units = Split(lines[2], '\t');
-    EXPECT_EQ(names[0], "Time");
-    EXPECT_EQ(units[0], "s");
-    EXPECT_EQ(names[2], "Engine speed");
-    EXPECT_EQ(units[2], "rpm");
-    EXPECT_EQ(names.back(), "Marker");
-    ASSERT_EQ(units.size(), names.size());
-    const std::vector<std::string> row = Split(lines[3], '\t');
-    ASSERT_EQ(row.size(), names.size());
-    EXPECT_EQ(row[0], "0.454");
-    EXPECT_EQ(row[row.size() - 3], "2");                // codes set, as a number a viewer can plot
-    EXPECT_EQ(row.back(), "WOT pull 3rd; lean there");  // a tab would start another column
+    const MslRead msl = ReadMsl(Lines(folder / "a.msl"));
+    ASSERT_EQ(msl.quoted.size(), 2u);
+    EXPECT_EQ(msl.quoted[0], "\"Kestrane 9.9: COM1, started 2026-12-23T05:26:40.123+01:00\"");
+    EXPECT_EQ(msl.quoted[1], "\"Capture Date: 2026-12-23T05:26:40.123+01:00\"");
+    ASSERT_GE(msl.names.size(), 3u);
+    EXPECT_EQ(msl.names[0], "Time");
+    EXPECT_EQ(msl.units[0], "s");
+    EXPECT_EQ(msl.names[2], "Engine speed");
+    EXPECT_EQ(msl.units[2], "rpm");
+    EXPECT_EQ(msl.names.back(), "Failed frames");
+    ASSERT_EQ(msl.units.size(), msl.names.size());
+    ASSERT_EQ(msl.rows.size(), 2u);
+    for (const std::vector<double>& row : msl.rows) EXPECT_EQ(row.size(), msl.names.size());
+    EXPECT_TRUE(msl.notNumbers.empty()) << msl.notNumbers.front();
+    EXPECT_DOUBLE_EQ(msl.rows[0][0], 0.454);
+    EXPECT_DOUBLE_EQ(msl.rows[0][msl.names.size() - 2], 2);  // codes set, as a number a viewer can plot
+    // Both put in before the first cycle: one line before its row, a tab there a blank.
+    ASSERT_EQ(msl.marks.size(), 1u);
+    EXPECT_EQ(msl.marks[0], (std::pair<size_t, std::string>{0, "001 - WOT pull 3rd; lean there"}));
 }
 
 // Metric: the temperatures and speeds converted, and the headers say so;
@@ -165,7 +205,7 @@ TEST_F(ExportTest, MetricExportsConvertTemperaturesAndSpeedsAndNameTheirUnits)
     const size_t coolant = column("Coolant temperature (C)");
     EXPECT_EQ(metric[coolant], FormatNumber((std::stod(us[coolant]) - 32) * 5 / 9, 1));
     EXPECT_EQ(metric[column("Engine speed (rpm)")], us[column("Engine speed (rpm)")]);
-    const std::vector<std::string> units = Split(Lines(folder / "metric.msl")[2], '\t');
+    const std::vector<std::string> units = ReadMsl(Lines(folder / "metric.msl")).units;
     EXPECT_NE(std::find(units.begin(), units.end(), "C"), units.end());
     EXPECT_NE(std::find(units.begin(), units.end(), "km/h"), units.end());
     EXPECT_EQ(std::find(units.begin(), units.end(), "F"), units.end());
@@ -274,10 +314,10 @@ TEST_F(ExportTest, DerivedReadingsAreColumnsAfterTheLast)
         derived.Finish();
         const std::vector<std::string> lines = Lines(path);
         const char separator = msl ? '\t' : ',';
-        const std::vector<std::string> names = Split(lines[msl ? 1 : 0], separator);
+        const std::vector<std::string> names = msl ? ReadMsl(lines).names : Split(lines[0], separator);
         ASSERT_GE(names.size(), 3u);
         EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
-                  (std::vector<std::string>{"Marker", "Since", "Ratio"}));
+                  (std::vector<std::string>{msl ? "Failed frames" : "Marker", "Since", "Ratio"}));
         const std::vector<std::string> last = Split(lines.back(), separator);
         EXPECT_EQ(last.size(), names.size()) << lines.back();
         EXPECT_EQ(std::vector<std::string>(last.end() - 2, last.end()), (std::vector<std::string>{"12.346", ""}));
