@@ -322,9 +322,12 @@ void DatalogMenu::ExportDrive()
     const ArchiveSession& shown = *m_actions.Shown();
     const QString suggested =
         QFileInfo(QString::fromStdString(shown.archive)).absolutePath() + QString("/session-%1.csv").arg(shown.id);
+    QString chosen;
     const QString file = QFileDialog::getSaveFileName(&m_frame, "Export Drive", suggested,
-                                                      "CSV for spreadsheets (*.csv);;MSL for log viewers (*.msl)");
-    if (!file.isEmpty()) ExportDriveTo(file);
+                                                      QString(kCsvFilter) + ";;" + kSemicolonCsvFilter +
+                                                          ";;MSL for log viewers (*.msl)",
+                                                      &chosen);
+    if (!file.isEmpty()) ExportDriveTo(file, chosen == kSemicolonCsvFilter);
 }
 
 // kestrane-log writes it, with the very writers and columns of its own
@@ -337,7 +340,7 @@ QString DatalogMenu::LogProgram()
     return QFileInfo(beside).isExecutable() ? beside : QString("kestrane-log");
 }
 
-bool DatalogMenu::ExportDriveTo(const QString& file)
+bool DatalogMenu::ExportDriveTo(const QString& file, bool decimalComma)
 {
     if (!m_actions.Shown()) return false;
     QStringList arguments{"--replay",
@@ -349,6 +352,7 @@ bool DatalogMenu::ExportDriveTo(const QString& file)
                           file,
                           "--units",
                           UnitSystemName(m_charts->Chart().Units())};
+    if (decimalComma && !file.endsWith(".msl", Qt::CaseInsensitive)) arguments << "--csv-dialect" << "semicolon";
     if (const auto range = m_charts->Chart().Selection()) {
         arguments << "--from" << QString::number(range->first, 'f', 3) << "--to"
                   << QString::number(range->second, 'f', 3);

@@ -50,6 +50,8 @@ public:
     static constexpr const char* kRecordSetting = "datalog/recordSessions";
     static constexpr const char* kReconnectSetting = "datalog/reconnect";
     static constexpr const char* kLayoutSetting = "datalog/windowLayout";
+    static constexpr const char* kCsvFilter = "CSV for spreadsheets (*.csv)";
+    static constexpr const char* kSemicolonCsvFilter = "CSV for spreadsheets with a decimal comma (*.csv)";
     static constexpr const char* kFloatingPlaces = "datalog/floating/";  // then a window's object name
     static constexpr const char* kUnitsSetting = "datalog/units";
     static constexpr int kStatusRefreshMs = 500;
@@ -91,7 +93,8 @@ public:
     void StopComparing();
     // The units of the charts and the exports, kept between runs.
     void SetUnits(UnitSystem units);
-    bool ExportDriveTo(const QString& file);
+    // decimalComma: ; between fields and , for decimals, for such a spreadsheet's locale.
+    bool ExportDriveTo(const QString& file, bool decimalComma = false);
     // Where the chart area was, for the next run.
     void SaveLayout() const;
 

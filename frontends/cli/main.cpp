@@ -75,6 +75,7 @@ struct Options {
     double speed = 1;
     bool fast = false;
     std::string csv, msl;
+    std::string csvDialect = "comma";
     std::string units = "us";
     std::optional<double> from, to;
     std::optional<double> statsEvery;
@@ -137,6 +138,11 @@ void DefineOptions(CLI::App& app, Options& o)
         ->type_name("FILE");
     app.add_option("--msl", o.msl, "the same rows as a tab-separated log for MegaLogViewer-type viewers")
         ->type_name("FILE");
+    app.add_option("--csv-dialect", o.csvDialect,
+                   "comma (a dot for decimals, the default) or semicolon (a comma for decimals), for spreadsheets "
+                   "whose locale writes 0,453")
+        ->check(CLI::IsMember({"comma", "semicolon"}))
+        ->type_name("DIALECT");
     app.add_option("--units", o.units,
                    "the units of the exports and the live page: us (F, mph; the default) or metric (C, km/h)")
         ->check(CLI::IsMember({"us", "metric"}))
@@ -222,7 +228,9 @@ std::string ArchivePath(const Options& o) { return o.record.empty() ? DefaultArc
 void CompleteSetup(Options& o)
 {
     if (!o.noRecord && o.replay.empty()) o.setup.archivePath = ArchivePath(o);
-    if (!o.csv.empty()) o.setup.exports.push_back({o.csv, false});
+    if (!o.csv.empty())
+        o.setup.exports.push_back(
+            {o.csv, false, o.csvDialect == "semicolon" ? CsvDialect::kSemicolon : CsvDialect::kComma});
     if (!o.msl.empty()) o.setup.exports.push_back({o.msl, true});
     o.setup.units = ParseUnitSystem(o.units).value_or(UnitSystem::kUs);
     o.setup.derive = o.cells.derive;
@@ -293,6 +301,7 @@ std::string ProblemWithOptions(const CLI::App& app, const Options& o)
     if (app.count("--record") > 0 && o.noRecord) return "--record and --no-record: one or the other";
     if (app.count("--csv") > 0 && o.csv.empty()) return "--csv wants a file name";
     if (app.count("--msl") > 0 && o.msl.empty()) return "--msl wants a file name";
+    if (app.count("--csv-dialect") > 0 && o.csv.empty()) return "--csv-dialect goes with --csv";
     if (const std::string shared = FilesNamedTwice(o); !shared.empty()) return shared;
     if (app.count("--serve-token") > 0 && app.count("--serve-token-file") > 0)
         return "--serve-token and --serve-token-file: one or the other";

@@ -20,6 +20,7 @@
 struct ExportRequest {
     std::string path;
     bool msl = false;  // else CSV
+    CsvDialect dialect = CsvDialect::kComma;
 };
 
 struct SetupOptions {

@@ -16,9 +16,9 @@ constexpr const char* kLineEnd = "\r\n";
 
 // The field as RFC 4180 wants it: as it is, or quoted, its quotes doubled,
 // when it holds a separator, a quote or a line end.
-std::string CsvField(const std::string& field)
+std::string CsvField(const std::string& field, char separator)
 {
-    if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
+    if (field.find_first_of(std::string("\"\r\n") + separator) == std::string::npos) return field;
     std::string quoted = "\"";
     for (const char c : field) {
         if (c == '"') quoted += '"';
@@ -72,7 +72,10 @@ void AppendDerived(const TableRow& row, std::vector<std::string>* fields)
 
 class Csv : public TableFormat {
 public:
-    Csv(UnitSystem units, std::vector<std::string> derived) : m_units(units), m_derived(std::move(derived)) {}
+    Csv(UnitSystem units, std::vector<std::string> derived, CsvDialect dialect)
+        : m_units(units), m_derived(std::move(derived)), m_separator(dialect == CsvDialect::kSemicolon ? ';' : ',')
+    {
+    }
 
     std::string Head(const TableStart&) const override
     {
@@ -83,7 +86,7 @@ public:
         }
         names.insert(names.end(), {"Trouble codes", "Failed frames", "Marker"});
         names.insert(names.end(), m_derived.begin(), m_derived.end());
-        return CsvRecord(names);
+        return CsvRecord(names, m_separator);
     }
 
     std::string Row(const TableStart& start, const TableRow& row) const override
@@ -95,12 +98,22 @@ public:
         fields.push_back(std::to_string(row.failedFrames));
         fields.push_back(row.markers);
         AppendDerived(row, &fields);
-        return CsvRecord(fields);
+        // The numbers with the locale's decimal comma; the clock and the marker's note are texts.
+        if (m_separator == ';') {
+            for (size_t i = 0; i < fields.size(); ++i) {
+                if (i != kClockField && i != fields.size() - m_derived.size() - 1)
+                    std::replace(fields[i].begin(), fields[i].end(), '.', ',');
+            }
+        }
+        return CsvRecord(fields, m_separator);
     }
 
 private:
+    static constexpr size_t kClockField = 1;
+
     UnitSystem m_units;
     std::vector<std::string> m_derived;
+    char m_separator;
 };
 
 class Msl : public TableFormat {
@@ -158,19 +171,19 @@ private:
 
 }  // namespace
 
-std::string CsvRecord(const std::vector<std::string>& fields)
+std::string CsvRecord(const std::vector<std::string>& fields, char separator)
 {
     std::string line;
     for (size_t i = 0; i < fields.size(); ++i) {
-        if (i > 0) line += ',';
-        line += CsvField(fields[i]);
+        if (i > 0) line += separator;
+        line += CsvField(fields[i], separator);
     }
     return line + kLineEnd;
 }
 
-std::unique_ptr<TableFormat> CsvFormat(UnitSystem units, std::vector<std::string> derived)
+std::unique_ptr<TableFormat> CsvFormat(UnitSystem units, std::vector<std::string> derived, CsvDialect dialect)
 {
-    return std::make_unique<Csv>(units, std::move(derived));
+    return std::make_unique<Csv>(units, std::move(derived), dialect);
 }
 
 std::unique_ptr<TableFormat> MslFormat(UnitSystem units, std::vector<std::string> derived)

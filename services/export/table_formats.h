@@ -40,18 +40,23 @@ public:
 // Time (s), Clock (local ISO 8601), the readings as "Name (unit)", Trouble
 // codes (their numbers, blank-separated), Failed frames, Marker; RFC 4180.
 // Readings and their units in the units given.
+// How a spreadsheet's locale reads a CSV: a comma between fields and a dot
+// for decimals, or (where the comma is the decimal mark) a semicolon and a
+// comma.
+enum class CsvDialect { kComma, kSemicolon };
 // derived: the names of readings derived for the run, columns after the
 // last, each row's values in TableRow::derived (blank where no number).
-std::unique_ptr<TableFormat> CsvFormat(UnitSystem units, std::vector<std::string> derived = {});
+std::unique_ptr<TableFormat> CsvFormat(UnitSystem units, std::vector<std::string> derived = {},
+                                       CsvDialect dialect = CsvDialect::kComma);
 // A quoted title line with the start and a quoted "Capture Date: " line,
 // then Time and the readings by name, a units row, the data, every field a
 // number; Trouble codes as how many are set; a marker a line of its own
 // before its cycle's row, "MARK 001 - " and its note (tabs as blanks).
 std::unique_ptr<TableFormat> MslFormat(UnitSystem units, std::vector<std::string> derived = {});
 
-// One record of a CSV file: the fields joined by commas, each quoted where
-// it needs it, and CR LF.
-std::string CsvRecord(const std::vector<std::string>& fields);
+// One record of a CSV file: the fields joined by the separator, each quoted
+// where it needs it, and CR LF.
+std::string CsvRecord(const std::vector<std::string>& fields, char separator = ',');
 // Unpadded, with a dot for the decimals whatever the locale; a number too
 // long for that (1e62 and up) in exponent form, "1.0e+62".
 std::string FormatNumber(double value, int decimals);

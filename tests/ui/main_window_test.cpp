@@ -586,6 +586,12 @@ private slots:
         QFile metricFile(metric);
         QVERIFY(metricFile.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(metricFile.readLine()).contains(",Coolant temperature (C),"));
+        const QString semicolons = QString(KESTRANE_UI_ARTEFACTS) + "/range-semicolon.csv";
+        QVERIFY(Frame()->Datalog().ExportDriveTo(semicolons, true));
+        QFile semicolonFile(semicolons);
+        QVERIFY(semicolonFile.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(semicolonFile.readLine()).startsWith("Time (s);Clock;"));
+        QVERIFY(QString::fromUtf8(semicolonFile.readLine()).contains(QRegularExpression("^[0-9]+,[0-9]{3};")));
         QCOMPARE(QSettings().value(DatalogMenu::kUnitsSetting).toString(), QString("metric"));
         Frame()->Datalog().SetUnits(UnitSystem::kUs);
         chart.ZoomToSelection();

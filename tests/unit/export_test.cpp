@@ -163,6 +163,25 @@ MslRead ReadMsl(const std::vector<std::string>& lines)
     return read;
 }
 
+// For a spreadsheet whose locale writes 0,453: a semicolon between the
+// fields, a comma in the numbers; the clock and the note stay as written.
+TEST_F(ExportTest, ASemicolonCsvWritesItsNumbersWithADecimalComma)
+{
+    TwoCycles(*Open(folder / "a.csv", CsvFormat(UnitSystem::kUs, {}, CsvDialect::kSemicolon)));
+    const std::vector<std::string> lines = Lines(folder / "a.csv");
+    ASSERT_EQ(lines.size(), 3u);
+    const std::vector<std::string> names = Split(lines[0], ';');
+    ASSERT_EQ(names.size(), Readings().size() + 5);
+    const std::vector<std::string> row = Split(lines[1], ';');
+    ASSERT_EQ(row.size(), names.size() + 1) << lines[1];  // the note's own ; is in its quotes, split here
+    EXPECT_EQ(row[0], "0,454");
+    EXPECT_EQ(row[1], "2026-12-23T05:26:40.577");
+    const auto battery = std::find(names.begin(), names.end(), "Battery (V)") - names.begin();
+    EXPECT_EQ(row[static_cast<size_t>(battery)], "0,00");
+    const std::string note = ";\"WOT pull 3rd; lean\tthere\"";
+    EXPECT_EQ(lines[1].substr(lines[1].size() - note.size()), note);
+}
+
 TEST_F(ExportTest, AnMslIsReadByAViewerWithItsMarkers)
 {
     TwoCycles(*Open(folder / "a.msl", MslFormat(UnitSystem::kUs)));
