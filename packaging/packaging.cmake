@@ -18,11 +18,13 @@ function(kestrane_man_page program component summary)
     add_custom_command(OUTPUT ${page}.gz
       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
       # The desktop program prints its help without a display.
+      # Its FILES, ENVIRONMENT, EXIT STATUS and EXAMPLES come from packaging/man/.
       COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ${HELP2MAN} --no-info
-              --version-string=${PROJECT_VERSION} --name=${summary} --section=1 --output=${page}
+              --version-string=${PROJECT_VERSION} --name=${summary} --section=1
+              --include=${PROJECT_SOURCE_DIR}/packaging/man/${program}.h2m --output=${page}
               $<TARGET_FILE:${program}>
       COMMAND gzip -9nf ${page}
-      DEPENDS ${program}
+      DEPENDS ${program} ${PROJECT_SOURCE_DIR}/packaging/man/${program}.h2m
       VERBATIM)
     add_custom_target(${program}_man_page ALL DEPENDS ${page}.gz)
   else()

@@ -23,7 +23,16 @@ kestrane-log --simulate --duration 3 --no-record --csv /tmp/drive.csv
 [ "$(wc -l < /tmp/drive.csv)" -gt 2 ]  # the header and rows
 kestrane-sim --help > /dev/null
 QT_QPA_PLATFORM=offscreen kestrane --help | grep -q -- --simulate
-for page in kestrane kestrane-log kestrane-sim; do zcat "/usr/share/man/man1/$page.1.gz" | grep -q '^\.SH OPTIONS'; done
+# One version: every program's, the package's.
+version=$(dpkg-query -W -f '${Version}' kestrane-log)
+[ "$(kestrane-log --version)" = "kestrane-log ${version%%-*}" ]
+[ "$(kestrane-sim --version)" = "kestrane-sim ${version%%-*}" ]
+[ "$(QT_QPA_PLATFORM=offscreen kestrane --version)" = "kestrane ${version%%-*}" ]
+for page in kestrane kestrane-log kestrane-sim; do
+    for section in OPTIONS FILES ENVIRONMENT '"EXIT STATUS"' EXAMPLES; do
+        zcat "/usr/share/man/man1/$page.1.gz" | grep -qx "\.SH $section"
+    done
+done
 grep -q "^ExecStart=/usr/bin/kestrane-log " /usr/lib/systemd/system/kestrane-log.service
 [ -z "$(systemd-analyze verify /usr/lib/systemd/system/kestrane-log.service 2>&1)" ]
 if systemctl is-enabled kestrane-log.service > /dev/null 2>&1; then echo "the unit is enabled"; exit 1; fi
