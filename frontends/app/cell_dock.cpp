@@ -1,13 +1,13 @@
 #include "app/cell_dock.h"
 
-#include <QCheckBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,6 +28,7 @@
 namespace {
 
 constexpr const char* kNoValue = "(none)";
+constexpr double kLongestCycle = 2;  // seconds: a longer gap (a lost link) is not time at a value
 
 bool WriteText(const QString& file, const std::string& text)
 {
@@ -37,7 +38,6 @@ bool WriteText(const QString& file, const std::string& text)
     out.close();  // a full disk may say so only here
     return written && out.error() == QFileDevice::NoError;
 }
-constexpr double kLongestCycle = 2;  // seconds: a longer gap (a lost link) is not time at a value
 
 struct Defaults {
     const char* settings;
@@ -117,7 +117,7 @@ void CellDock::BuildInputs()
     m_filter->setPlaceholderText("none: every cycle counts, cold and open loop too");
     m_derive = line("derive", "", "cellsDerive");
     m_derive->setPlaceholderText("Airflow per rev=[Airflow] / [Engine speed] * 60; ...");
-    form->addRow("Across (READING:FROM:TO:STEP)", m_x);
+    form->addRow("Across (READING:FROM:TO:STEP or :EDGES)", m_x);
     form->addRow("Down", m_y);
     form->addRow("Filter", m_filter);
     form->addRow("Derived readings", m_derive);
@@ -188,8 +188,9 @@ void CellDock::AddTuningButtons(QHBoxLayout& buttons, QWidget& body)
 {
     auto* paste = new QPushButton("&Paste Tune Table", &body);
     paste->setObjectName("cellsPasteTune");
-    paste->setToolTip("The tune's table from the clipboard (a value a cell, with or without a row and column of axis "
-                      "values), given back as old x (1 + correction / 100) where a cell took enough cycles");
+    paste->setToolTip(
+        "The tune's table from the clipboard (a value a cell, with or without a row and column of axis "
+        "values), given back as old x (1 + correction / 100) where a cell took enough cycles");
     connect(paste, &QPushButton::clicked, this, [this] { ApplyToTune(QApplication::clipboard()->text()); });
     auto* compare = new QPushButton("Co&mpare With...", &body);
     compare->setObjectName("cellsCompare");
@@ -227,12 +228,9 @@ bool CellDock::CompareWith(const ArchiveSession& other)
 
 CellSpec CellDock::SpecTyped() const
 {
-    return {DerivedReadings(m_derive->text()),
-            m_value ? m_value->currentText().toStdString() : "",
-            m_x->text().trimmed().toStdString(),
-            m_y->text().trimmed().toStdString(),
-            m_filter->text().trimmed().toStdString(),
-            m_correction ? m_correction->text().trimmed().toStdString() : ""};
+    return {DerivedReadings(m_derive->text()),        m_value ? m_value->currentText().toStdString() : "",
+            m_x->text().trimmed().toStdString(),      m_y->text().trimmed().toStdString(),
+            m_filter->text().trimmed().toStdString(), m_correction ? m_correction->text().trimmed().toStdString() : ""};
 }
 
 void CellDock::SetInputs(const CellSpec& spec, const QString& beside)
@@ -265,7 +263,8 @@ void CellDock::Apply()
 {
     const CellSpec spec = SpecTyped();
     CellSetupError error;
-    m_parts = BuildCells(spec, m_units, &error, m_kind == Kind::kHistogram ? CellMeasure::kCycleSeconds : CellMeasure::kValue);
+    m_parts = BuildCells(spec, m_units, &error,
+                         m_kind == Kind::kHistogram ? CellMeasure::kCycleSeconds : CellMeasure::kValue);
     m_besideTable.reset();
     m_problem->setText(m_parts ? QString() : FaultText(error));
     if (!m_parts) {
@@ -295,11 +294,11 @@ void CellDock::ReadResultInputs(const CellSpec& spec)
     m_tune.reset();
     m_comparedTable.reset();
     std::string problem;
-    if (!m_tuneText.isEmpty()) {
-        if (!m_parts->corrections) problem = "a tune table is applied by the correction: its formula is empty";
-        else
-            m_tune = ParseTuneTable(m_tuneText.toStdString(), m_parts->table.X().Cells(),
-                                    m_parts->table.Y().Cells(), &problem);
+    if (!m_tuneText.isEmpty() && !m_parts->corrections) {
+        problem = "a tune table is applied by the correction: its formula is empty";
+    } else if (!m_tuneText.isEmpty()) {
+        m_tune =
+            ParseTuneTable(m_tuneText.toStdString(), m_parts->table.X().Cells(), m_parts->table.Y().Cells(), &problem);
     }
     if (m_compared) {
         DriveReadings drive;
@@ -310,7 +309,8 @@ void CellDock::ReadResultInputs(const CellSpec& spec)
             m_comparedTable = std::move(parts->table);
         }
     }
-    if (!problem.empty()) m_problem->setText((m_compared ? "Compare With: " : "Tune table: ") + QString::fromStdString(problem));
+    if (!problem.empty())
+        m_problem->setText((m_compared ? "Compare With: " : "Tune table: ") + QString::fromStdString(problem));
 }
 
 void CellDock::SaveInputs() const

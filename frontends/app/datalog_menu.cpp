@@ -52,7 +52,12 @@ const char* const kRecordingStyle =
 
 DatalogMenu::DatalogMenu(QMainWindow& frame, MainFramePanes& panes, ViewWidget& view, Clock& clock,
                          const DatalogServices& services)
-    : QObject(&frame), m_actions(services.charts), m_frame(frame), m_view(view), m_clock(clock), m_services(services),
+    : QObject(&frame),
+      m_actions(services.charts),
+      m_frame(frame),
+      m_view(view),
+      m_clock(clock),
+      m_services(services),
       m_openArchive(QString::fromStdString(services.archivePath))
 {
     // Hidden and floating at first, so the window stays as it was until the
@@ -74,7 +79,8 @@ DatalogMenu::DatalogMenu(QMainWindow& frame, MainFramePanes& panes, ViewWidget& 
     m_cellTable = new CellDock(CellDock::Kind::kTable, services.charts, selection, &frame);
     m_histogram = new CellDock(CellDock::Kind::kHistogram, services.charts, selection, &frame);
     m_scatter = new ScatterDock(services.charts, selection, &frame);
-    m_cellTable->OnCompareAsked([this] { return SessionPicker("Compare With", std::nullopt, &m_frame).Choose(m_openArchive); });
+    m_cellTable->OnCompareAsked(
+        [this] { return SessionPicker("Compare With", std::nullopt, &m_frame).Choose(m_openArchive); });
     for (QDockWidget* analysis : std::initializer_list<QDockWidget*>{m_cellTable, m_histogram, m_scatter}) {
         frame.addDockWidget(Qt::RightDockWidgetArea, analysis);
         analysis->setFloating(true);
@@ -203,8 +209,8 @@ void DatalogMenu::BuildMenu()
     AddItem("Link &Statistics...", "linkStatistics", "Shows how well the link is doing since the connection opened",
             &DatalogMenu::ShowLinkStatistics);
     connect(m_menu, &QMenu::aboutToShow, this, [this, reconnect] {
-        const DatalogOffers offers = m_actions.OffersOf(m_view.LiveSession().State(),
-                                                        m_replay->Replaying(), m_charts->Comparing());
+        const DatalogOffers offers =
+            m_actions.OffersOf(m_view.LiveSession().State(), m_replay->Replaying(), m_charts->Comparing());
         m_marker->setEnabled(offers.marker);
         m_label->setEnabled(offers.label);
         m_compare->setEnabled(offers.compare);
@@ -323,10 +329,9 @@ void DatalogMenu::ExportDrive()
     const QString suggested =
         QFileInfo(QString::fromStdString(shown.archive)).absolutePath() + QString("/session-%1.csv").arg(shown.id);
     QString chosen;
-    const QString file = QFileDialog::getSaveFileName(&m_frame, "Export Drive", suggested,
-                                                      QString(kCsvFilter) + ";;" + kSemicolonCsvFilter +
-                                                          ";;MSL for log viewers (*.msl)",
-                                                      &chosen);
+    const QString file = QFileDialog::getSaveFileName(
+        &m_frame, "Export Drive", suggested,
+        QString(kCsvFilter) + ";;" + kSemicolonCsvFilter + ";;MSL for log viewers (*.msl)", &chosen);
     if (!file.isEmpty()) ExportDriveTo(file, chosen == kSemicolonCsvFilter);
 }
 
@@ -352,7 +357,8 @@ bool DatalogMenu::ExportDriveTo(const QString& file, bool decimalComma)
                           file,
                           "--units",
                           UnitSystemName(m_charts->Chart().Units())};
-    if (decimalComma && !file.endsWith(".msl", Qt::CaseInsensitive)) arguments << "--csv-dialect" << "semicolon";
+    if (decimalComma && !file.endsWith(".msl", Qt::CaseInsensitive))
+        arguments << QStringList{"--csv-dialect", "semicolon"};
     if (const auto range = m_charts->Chart().Selection()) {
         arguments << "--from" << QString::number(range->first, 'f', 3) << "--to"
                   << QString::number(range->second, 'f', 3);
@@ -389,7 +395,8 @@ void DatalogMenu::SaveLayout() const
     QSettings saved;
     saved.setValue(kLayoutSetting, m_frame.saveState());
     for (QDockWidget* dock : m_frame.findChildren<QDockWidget*>())
-        if (dock->isFloating() && dock->isVisible()) saved.setValue(kFloatingPlaces + dock->objectName(), dock->saveGeometry());
+        if (dock->isFloating() && dock->isVisible())
+            saved.setValue(kFloatingPlaces + dock->objectName(), dock->saveGeometry());
 }
 
 // The window layout gives a floating window hidden at the close its first
@@ -420,8 +427,8 @@ void DatalogMenu::AddMarker()
     if (!m_actions.OffersOf(m_view.LiveSession().State(), replaying, false).marker) return;
     const double at = m_replay->Position();
     bool accepted = false;
-    const QString note =
-        QInputDialog::getText(&m_frame, "Add Marker", "Note (may stay empty):", QLineEdit::Normal, QString(), &accepted);
+    const QString note = QInputDialog::getText(&m_frame, "Add Marker", "Note (may stay empty):", QLineEdit::Normal,
+                                               QString(), &accepted);
     if (!accepted) return;
     std::string problem;
     if (!m_actions.AddMarker(m_view.LiveSession(), replaying, at, note.toStdString(), &problem)) {
@@ -471,9 +478,8 @@ void DatalogMenu::RefreshStatus()
 {
     const LinkFigures figures = m_services.statistics.Figures(m_clock.MonotonicUs());
     if (m_statisticsTable && m_statisticsWindow->isVisible()) RefreshStatisticsTable(figures);
-    const DatalogStatus status =
-        DatalogStatusOf(m_view.LiveSession().State(),
-                        m_services.recordSwitch && m_services.recordSwitch->Recording(), figures);
+    const DatalogStatus status = DatalogStatusOf(
+        m_view.LiveSession().State(), m_services.recordSwitch && m_services.recordSwitch->Recording(), figures);
     m_recordStatus->setText(QString::fromStdString(status.recording));
     m_recordStatus->setStyleSheet(status.recordingOn ? kRecordingStyle : "");
     m_status->setText(QString::fromStdString(status.link));

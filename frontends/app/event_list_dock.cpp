@@ -31,9 +31,9 @@ EventListDock::EventListDock(const ChartHistory& history, QWidget* parent)
     m_kind = new QComboBox(body);
     m_kind->setObjectName("eventsKind");
     m_kind->addItem("All kinds", -1);
-    for (const ChartEvent::Kind kind : {ChartEvent::Kind::kDtc, ChartEvent::Kind::kMarker, ChartEvent::Kind::kFailedFrame,
-                                        ChartEvent::Kind::kTimeout, ChartEvent::Kind::kDeviceLost,
-                                        ChartEvent::Kind::kDeviceBack})
+    for (const ChartEvent::Kind kind :
+         {ChartEvent::Kind::kDtc, ChartEvent::Kind::kMarker, ChartEvent::Kind::kFailedFrame, ChartEvent::Kind::kTimeout,
+          ChartEvent::Kind::kDeviceLost, ChartEvent::Kind::kDeviceBack})
         m_kind->addItem(EventKindText(kind), static_cast<int>(kind));
     connect(m_kind, &QComboBox::currentIndexChanged, this, &EventListDock::Refresh);
     layout->addWidget(m_kind);

@@ -31,10 +31,7 @@ void HistogramBars::Show(const CellTable& table, bool seconds, const QString& ax
     update();
 }
 
-QString HistogramBars::FigureText(size_t bar) const
-{
-    return QString::number(m_heights[bar], 'f', m_seconds ? 1 : 0);
-}
+QString HistogramBars::FigureText(size_t bar) const { return QString::number(m_heights[bar], 'f', m_seconds ? 1 : 0); }
 
 void HistogramBars::paintEvent(QPaintEvent*)
 {
@@ -53,7 +50,8 @@ void HistogramBars::paintEvent(QPaintEvent*)
         const int height = static_cast<int>(plot.height() * m_heights[i] / tallest);
         const QRect bar(left + 1, plot.bottom() - height, std::max(1, static_cast<int>(width) - 2), height);
         painter.fillRect(bar, kBar);
-        if (i % edgeEvery == 0) painter.drawText(QPoint(left, plot.bottom() + 14), QString::number(m_bounds[i], 'g', 5));
+        if (i % edgeEvery == 0)
+            painter.drawText(QPoint(left, plot.bottom() + 14), QString::number(m_bounds[i], 'g', 5));
         // Its count (or seconds) over the bar, where the bar is wide enough to hold it.
         const QString figure = FigureText(i);
         if (m_heights[i] > 0 && metrics.horizontalAdvance(figure) <= bar.width())

@@ -101,7 +101,8 @@ void ScatterPlot::PaintGrid(QPainter& painter, const QRect& plot, const std::fun
         painter.drawLine(xAt(x), plot.top(), xAt(x), plot.bottom());
         painter.setPen(text);
         const QString label = Number(x);
-        painter.drawText(QPoint(xAt(x) - painter.fontMetrics().horizontalAdvance(label) / 2, plot.bottom() + 14), label);
+        painter.drawText(QPoint(xAt(x) - painter.fontMetrics().horizontalAdvance(label) / 2, plot.bottom() + 14),
+                         label);
     }
     for (const double y : AxisTicks(m_yLow, m_yHigh, kTicks)) {
         painter.setPen(line);

@@ -47,8 +47,8 @@ bool ParseCompared(const std::string& text, std::string* path, std::optional<int
 {
     const size_t colon = text.rfind(':');
     const std::string after = colon == std::string::npos ? "" : text.substr(colon + 1);
-    const bool numbered = colon > 0 && !after.empty() && after.size() <= 18 &&
-                          after.find_first_not_of("0123456789") == std::string::npos;
+    const bool numbered =
+        colon > 0 && !after.empty() && after.size() <= 18 && after.find_first_not_of("0123456789") == std::string::npos;
     *path = numbered ? text.substr(0, colon) : text;
     if (numbered) *id = std::stoll(after);
     return !path->empty();
@@ -107,9 +107,9 @@ std::vector<Grid> GridsOf(const CellRun& run, const CellOptions& o)
     }
     if (const std::optional<CellTable> corrections = run.recorder->Corrections()) {
         const std::string formula = values.NameWithUnit(corrections->Value()) + " = " + run.correction;
-        grids.push_back({formula + "\n" + values.NameWithUnit(corrections->Value()) + " by " + Axes(table, values) +
-                             cells,
-                         MeansOf(*corrections, o.minCycles)});
+        grids.push_back(
+            {formula + "\n" + values.NameWithUnit(corrections->Value()) + " by " + Axes(table, values) + cells,
+             MeansOf(*corrections, o.minCycles)});
         if (run.tune) {
             grids.push_back({"The tune table with the correction applied, * unchanged (fewer than " +
                                  std::to_string(o.minCycles) + " cycles)",
@@ -148,7 +148,8 @@ void DefineCellOptions(CLI::App& app, CellOptions& o)
                    "cold and open loop too. A tuner's: \"" +
                        DefaultFilter(UnitSystem::kUs) + "\" (70 for metric)")
         ->type_name("EXPR");
-    app.add_option("--cells-min", o.minCycles, "leave a cell blank in the grid below N cycles (and unchanged by --cells-apply)")
+    app.add_option("--cells-min", o.minCycles,
+                   "leave a cell blank in the grid below N cycles (and unchanged by --cells-apply)")
         ->check(CLI::Range(0, 1'000'000))
         ->type_name("N")
         ->capture_default_str();

@@ -91,8 +91,8 @@ struct Options {
 void DefineOptions(CLI::App& app, Options& o)
 {
     app.add_option("--port", o.setup.portBindings,
-                   "bind a port name to a device (repeatable); default COM1 is " + DefaultSerialDevice(1) +
-                       ", COM2 " + DefaultSerialDevice(2) + " and so on")
+                   "bind a port name to a device (repeatable); default COM1 is " + DefaultSerialDevice(1) + ", COM2 " +
+                       DefaultSerialDevice(2) + " and so on")
         ->type_name("COMn=DEVICE");
     app.add_option("--com", o.com, "the port to open, 1 to 4 (the settings' port; default 1)")
         ->check(CLI::Range(1, 4))
@@ -147,10 +147,12 @@ void DefineOptions(CLI::App& app, Options& o)
                    "the units of the exports and the live page: us (F, mph; the default) or metric (C, km/h)")
         ->check(CLI::IsMember({"us", "metric"}))
         ->type_name("SYSTEM");
-    app.add_option("--from", o.from, "with --replay, export (and count in --cells) only the cycles from S seconds into the session on")
+    app.add_option("--from", o.from,
+                   "with --replay, export (and count in --cells) only the cycles from S seconds into the session on")
         ->check(CLI::NonNegativeNumber)
         ->type_name("S");
-    app.add_option("--to", o.to, "with --replay, export (and count in --cells) only the cycles before S seconds into the session")
+    app.add_option("--to", o.to,
+                   "with --replay, export (and count in --cells) only the cycles before S seconds into the session")
         ->check(CLI::NonNegativeNumber)
         ->type_name("S");
     app.add_option("--stats", o.statsEvery,
@@ -180,7 +182,8 @@ void DefineOptions(CLI::App& app, Options& o)
         "(--cells-correction), apply it to the tune's table (--cells-apply TUNE --cells-grid-csv NEW), drive "
         "again and compare (--cells-compare ARCHIVE:ID). "
         "Exit status: 0 done, 1 the connect failed, 2 bad options, 3 the device was lost and not back at the end, "
-        "4 a log, an export or the live page could not be opened, or an export was cut short, 5 the recording missed cycles (its archive failed "
+        "4 a log, an export or the live page could not be opened, or an export was cut short, 5 the recording missed "
+        "cycles (its archive failed "
         "for longer than it could hold them). " +
         std::string(ConsoleControl::MarkerHelp()));
     DefineCellOptions(app, o.cells);
@@ -256,9 +259,12 @@ bool SameFile(const std::string& a, const std::string& b)
 // there.
 std::string FilesNamedTwice(const Options& o)
 {
-    std::vector<std::pair<std::string, std::string>> files = {{"--replay", o.replay},  {"--comm-log", o.commLog},
-                                                              {"--run-log", o.runLog}, {"--csv", o.csv},
-                                                              {"--msl", o.msl},        {"--cells-csv", o.cells.csv},
+    std::vector<std::pair<std::string, std::string>> files = {{"--replay", o.replay},
+                                                              {"--comm-log", o.commLog},
+                                                              {"--run-log", o.runLog},
+                                                              {"--csv", o.csv},
+                                                              {"--msl", o.msl},
+                                                              {"--cells-csv", o.cells.csv},
                                                               {"--cells-grid-csv", o.cells.gridCsv},
                                                               {"--cells-apply", o.cells.tune}};
     if (!o.noRecord && o.replay.empty()) files.emplace_back("--record", ArchivePath(o));

@@ -81,7 +81,8 @@ bool SessionSetup::OpenExports(const SetupOptions& options, std::string* problem
         std::vector<std::string> derived;
         CycleExport::Derive derive = options.derive.empty() ? CycleExport::Derive{} : DerivedColumns(options, &derived);
         m_exports.push_back(std::make_unique<CycleExport>(
-            std::move(file), request.msl ? MslFormat(options.units, derived) : CsvFormat(options.units, derived, request.dialect),
+            std::move(file),
+            request.msl ? MslFormat(options.units, derived) : CsvFormat(options.units, derived, request.dialect),
             VersionInfo().productVersion, std::move(derive)));
     }
     return true;

@@ -95,8 +95,7 @@ std::string FiguresGrid(const CellFigures& figures, const std::string& corner, i
         return joined + "\n";
     };
     std::vector<std::string> fields = {corner};
-    for (size_t column = 0; column < figures.x.Cells(); ++column)
-        fields.push_back(CellRangeLabel(figures.x, column));
+    for (size_t column = 0; column < figures.x.Cells(); ++column) fields.push_back(CellRangeLabel(figures.x, column));
     std::string grid = line(fields);
     for (size_t row = 0; row < figures.y.Cells(); ++row) {
         fields = {CellRangeLabel(figures.y, row)};

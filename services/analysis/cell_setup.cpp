@@ -55,8 +55,7 @@ std::optional<FilteredValues> BuildValues(const CellSpec& spec, UnitSystem units
     return built;
 }
 
-std::optional<CellParts> BuildCells(const CellSpec& spec, UnitSystem units, CellSetupError* error,
-                                    CellMeasure measure)
+std::optional<CellParts> BuildCells(const CellSpec& spec, UnitSystem units, CellSetupError* error, CellMeasure measure)
 {
     std::optional<FilteredValues> built = BuildValues(spec, units, error);
     if (!built) return std::nullopt;

@@ -196,7 +196,8 @@ std::string FormatNumber(double value, int decimals)
     char text[64];
     auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
     // Too long in fixed form (1e62 and up): in exponent form, which always fits.
-    if (result.ec != std::errc{}) result = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, decimals);
+    if (result.ec != std::errc{})
+        result = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, decimals);
     std::string number(text, result.ptr);
     // No "-0" or "-0.00": a value that rounds to zero is zero.
     if (number[0] == '-' && number.find_first_of("123456789") == std::string::npos) number.erase(0, 1);

@@ -24,8 +24,8 @@ struct TableRow {
     const DataBlocks* blocks = nullptr;
     bool filtered = true;
     std::vector<int> troubleCodes;
-    int64_t failedFrames = 0;  // since the row before
-    std::string markers;       // the notes of the markers put since the row before
+    int64_t failedFrames = 0;     // since the row before
+    std::string markers;          // the notes of the markers put since the row before
     std::vector<double> derived;  // the derived readings' values, in the format's order
 };
 

@@ -55,7 +55,8 @@ void RequestHead::TakeLine(std::string line)
     if (colon == std::string::npos || colon == 0 || line[0] == ' ' || line[0] == '\t') return Refuse(400);
     if (m_headers.size() >= m_limits.headerCount) return Refuse(431);
     std::string name = Lower(line.substr(0, colon));
-    if (name == "host" && std::any_of(m_headers.begin(), m_headers.end(), [](const auto& h) { return h.first == "host"; }))
+    if (name == "host" &&
+        std::any_of(m_headers.begin(), m_headers.end(), [](const auto& h) { return h.first == "host"; }))
         return Refuse(400);
     m_headers.emplace_back(std::move(name), Trimmed(line.substr(colon + 1)));
 }
@@ -75,7 +76,9 @@ bool RequestHead::TakeRequestLine(const std::string& line)
         const size_t path = target.find_first_of("/?", scheme.size());
         m_targetHost = target.substr(scheme.size(), path - scheme.size());
         if (m_targetHost.empty()) return false;
-        target = path == std::string::npos ? "/" : target[path] == '?' ? "/" + target.substr(path) : target.substr(path);
+        target = path == std::string::npos ? "/"
+                 : target[path] == '?'     ? "/" + target.substr(path)
+                                           : target.substr(path);
     }
     if (target.empty() || target[0] != '/') return false;
     const size_t question = target.find('?');
@@ -98,7 +101,8 @@ std::string RequestHead::Query(const std::string& name) const
     const std::string key = name + "=";
     for (size_t start = 0; start < m_query.size();) {
         const size_t end = std::min(m_query.find('&', start), m_query.size());
-        if (m_query.compare(start, key.size(), key) == 0) return m_query.substr(start + key.size(), end - start - key.size());
+        if (m_query.compare(start, key.size(), key) == 0)
+            return m_query.substr(start + key.size(), end - start - key.size());
         start = end + 1;
     }
     return {};

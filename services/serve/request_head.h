@@ -51,6 +51,6 @@ private:
     size_t m_headBytes = 0;
     std::string m_line;  // the line under way
     std::string m_method, m_path, m_query;
-    std::string m_targetHost;  // of an absolute-form request line
+    std::string m_targetHost;                                    // of an absolute-form request line
     std::vector<std::pair<std::string, std::string>> m_headers;  // names in lower case
 };

@@ -221,7 +221,8 @@ void WebServer::Read(Connection& connection)
     if (received.bytes == 0 || connection.head.Progress() != RequestHead::State::kReading) return;  // a body: not read
     connection.head.Take(bytes, received.bytes);
     if (TokenRefusedEarly(connection.head)) return Refuse(connection, 401);
-    if (connection.head.Progress() == RequestHead::State::kRefused) return Refuse(connection, connection.head.RefusalStatus());
+    if (connection.head.Progress() == RequestHead::State::kRefused)
+        return Refuse(connection, connection.head.RefusalStatus());
     if (connection.head.Progress() == RequestHead::State::kComplete) Answer(connection);
 }
 

@@ -26,10 +26,10 @@
 
 struct ServeOptions {
     std::string host = "127.0.0.1";
-    int port = 0;       // 0: the system picks one
-    std::string token;  // empty: none asked for (loopback only)
-    size_t clientLimit = 16;       // feeds at once
-    size_t connectionLimit = 48;   // connections of any kind at once
+    int port = 0;                 // 0: the system picks one
+    std::string token;            // empty: none asked for (loopback only)
+    size_t clientLimit = 16;      // feeds at once
+    size_t connectionLimit = 48;  // connections of any kind at once
     std::chrono::milliseconds headDeadline{5000};
     // A feed whose socket takes nothing for this long while it has
     // something to take is a reader that stopped: its slot is given up.

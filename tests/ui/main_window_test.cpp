@@ -881,7 +881,9 @@ private slots:
         QCOMPARE(offset.value(), std::round(shift * 10) / 10);
         offset.setValue(offset.value() + 1);
         QVERIFY(std::abs(chart.ComparedShift() - (std::round(shift * 10) / 10 + 1)) < 1e-9);
-        QVERIFY(charts.findChild<QLabel*>("chartsComparedLegend")->text().contains(QString::asprintf("moved %+.1f s", chart.ComparedShift())));
+        QVERIFY(charts.findChild<QLabel*>("chartsComparedLegend")
+                    ->text()
+                    .contains(QString::asprintf("moved %+.1f s", chart.ComparedShift())));
         offset.setValue(offset.value() - 1);
 
         chart.Select(shownMarker - 1, shownMarker + 1);
@@ -968,7 +970,7 @@ private slots:
         const QRect left(screen.x() + 130, screen.y() + 90, 460, 330);
         events.setGeometry(left);
         QTRY_COMPARE(events.geometry(), left);
-        events.hide();  // closed, then the program
+        events.hide();     // closed, then the program
         Frame()->close();  // which saves the layout
 
         m_app = std::make_unique<CLarkspinApp>();
@@ -1000,7 +1002,8 @@ private slots:
         Frame()->findChild<QAction*>("showCellTable")->trigger();
         QVERIFY(cells.isVisible());
         // A tuner's filter at first, applied and said.
-        QCOMPARE(cells.findChild<QLineEdit*>("cellsFilter")->text(), QString::fromStdString(DefaultFilter(UnitSystem::kUs)));
+        QCOMPARE(cells.findChild<QLineEdit*>("cellsFilter")->text(),
+                 QString::fromStdString(DefaultFilter(UnitSystem::kUs)));
         QVERIFY(cells.findChild<QLabel*>("cellsCounted")->text().startsWith("Filter [Closed loop] && "));
         QCOMPARE(cells.findChild<QComboBox*>("cellsBeside")->currentText(), QString(kCorrectionName));
         cells.SetInputs({{}, "Left O2 BLM", "Engine speed:400:4800:400", "Airflow:0:120:10", "", ""}, "Right O2 BLM");
@@ -1031,9 +1034,13 @@ private slots:
         cells.SetInputs({{}, "Left O2 BLM", "Engine speed:400:4800:400", "Airflow:0:120:10", "[Closed loop] &&", ""},
                         {});
         QVERIFY2(cells.Problem().startsWith("Filter at "), cells.Problem().toUtf8());
-        cells.SetInputs(
-            {{"Idle=[Engine speed] < 1000"}, "Left O2 BLM", "Engine speed:400:4800:400", "Airflow:0:120:10", "[Idle]", ""},
-            {});
+        cells.SetInputs({{"Idle=[Engine speed] < 1000"},
+                         "Left O2 BLM",
+                         "Engine speed:400:4800:400",
+                         "Airflow:0:120:10",
+                         "[Idle]",
+                         ""},
+                        {});
         QVERIFY(cells.Problem().isEmpty());
 
         histogram.show();
@@ -1118,7 +1125,8 @@ private slots:
         const CellGridView& result = cells.Grid(2);
         QVERIFY(result.isHidden());
         QVERIFY(!cells.ApplyToTune("60 60 60\n"));
-        QVERIFY2(cells.Problem().startsWith("Tune table: the tune table has 1 rows of 3 values"), cells.Problem().toUtf8());
+        QVERIFY2(cells.Problem().startsWith("Tune table: the tune table has 1 rows of 3 values"),
+                 cells.Problem().toUtf8());
         QString tune;
         for (int row = 0; row < 12; ++row) tune += QString("60\t").repeated(11) + "\n";
         QSpinBox& minCycles = *cells.findChild<QSpinBox*>("cellsMinCycles");
@@ -1152,11 +1160,16 @@ private slots:
         minCycles.setValue(5);
         cells.SetInputs({{}, "Left O2 BLM", "Engine speed:400:4800:400", "Airflow:0:120:10", "", ""}, kCorrectionName);
         // As the other tests (and the next run) expect them: hidden, saved so at the close, the filters a tuner's.
-        cells.SetInputs({{}, "Left O2 BLM", "Engine speed:400:4800:400", "Airflow:0:120:10",
-                         DefaultFilter(UnitSystem::kUs), kDefaultCorrection},
+        cells.SetInputs({{},
+                         "Left O2 BLM",
+                         "Engine speed:400:4800:400",
+                         "Airflow:0:120:10",
+                         DefaultFilter(UnitSystem::kUs),
+                         kDefaultCorrection},
                         kCorrectionName);
         histogram.SetInputs({{}, "", "Engine speed:400:4800:400", "", DefaultFilter(UnitSystem::kUs), ""}, {});
-        scatter.SetInputs("Engine speed", "Airflow", "Left O2 BLM", QString::fromStdString(DefaultFilter(UnitSystem::kUs)));
+        scatter.SetInputs("Engine speed", "Airflow", "Left O2 BLM",
+                          QString::fromStdString(DefaultFilter(UnitSystem::kUs)));
         for (QDockWidget* dock : std::initializer_list<QDockWidget*>{&cells, &histogram, &scatter}) dock->hide();
     }
 

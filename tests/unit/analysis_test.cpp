@@ -121,8 +121,8 @@ TEST(CycleValues, KeepTheReadingsInTheUnitsChosen)
         values.TakeReadings(0, us);
         const size_t coolant = *values.Find("Coolant temperature");
         EXPECT_DOUBLE_EQ(values.Now()[coolant], units == UnitSystem::kMetric ? 100 : 212);
-        EXPECT_EQ(values.NameWithUnit(coolant), units == UnitSystem::kMetric ? "Coolant temperature (C)"
-                                                                             : "Coolant temperature (F)");
+        EXPECT_EQ(values.NameWithUnit(coolant),
+                  units == UnitSystem::kMetric ? "Coolant temperature (C)" : "Coolant temperature (F)");
         EXPECT_DOUBLE_EQ(values.Now()[*values.Find("Engine speed")], 212);  // no unit of its own to change
     }
 }
@@ -227,8 +227,8 @@ TEST(BuildCells, SaysWhichTextIsRefusedAndRefusesAHugeTable)
         EXPECT_EQ(error.fault, c.fault) << error.message;
     }
     CellSetupError error;
-    EXPECT_FALSE(BuildCells({{}, "Left O2 BLM", "Engine speed:0:10000:1", "Airflow:0:10000:1", "", ""},
-                            UnitSystem::kUs, &error));
+    EXPECT_FALSE(BuildCells({{}, "Left O2 BLM", "Engine speed:0:10000:1", "Airflow:0:10000:1", "", ""}, UnitSystem::kUs,
+                            &error));
     EXPECT_EQ(error.message, "a table of at most 10000 cells, not 10000 by 10000");
     // A histogram of one reading: one row, its seconds a column after the values.
     const auto histogram = BuildCells({{}, "", x, "", "", ""}, UnitSystem::kUs, &error, CellMeasure::kCycleSeconds);

@@ -242,10 +242,15 @@ TEST(FormatNumber, UnpaddedWithADotNoNegativeZeroAndHugeInExponentForm)
         double value;
         int decimals;
         const char* text;
-    } cases[] = {{13.9, 2, "13.90"},  {761, 0, "761"},    {-0.0, 0, "0"},
-                 {-0.001, 2, "0.00"}, {-0.5, 2, "-0.50"}, {-40, 0, "-40"},
+    } cases[] = {{13.9, 2, "13.90"},
+                 {761, 0, "761"},
+                 {-0.0, 0, "0"},
+                 {-0.001, 2, "0.00"},
+                 {-0.5, 2, "-0.50"},
+                 {-40, 0, "-40"},
                  // Too long for fixed form: in exponent form, never past the number's own digits.
-                 {1e62, 1, "1.0e+62"}, {-3.5e300, 2, "-3.50e+300"}};
+                 {1e62, 1, "1.0e+62"},
+                 {-3.5e300, 2, "-3.50e+300"}};
     for (const auto& c : cases) EXPECT_EQ(FormatNumber(c.value, c.decimals), c.text) << c.value;
 }
 
@@ -324,11 +329,13 @@ TEST_F(ExportTest, DerivedReadingsAreColumnsAfterTheLast)
     for (const bool msl : {false, true}) {
         const fs::path path = folder / (msl ? "d.msl" : "d.csv");
         std::string error;
-        auto file = ExportFile::Create(path.string(), ExportFile::Pace::kLive, [](const std::string&) {}, &error);
+        auto file = ExportFile::Create(
+            path.string(), ExportFile::Pace::kLive, [](const std::string&) {}, &error);
         ASSERT_TRUE(file) << error;
-        CycleExport derived(std::move(file), msl ? MslFormat(UnitSystem::kUs, {"Since", "Ratio"})
-                                                  : CsvFormat(UnitSystem::kUs, {"Since", "Ratio"}),
-                            "9.9", derive);
+        CycleExport derived(
+            std::move(file),
+            msl ? MslFormat(UnitSystem::kUs, {"Since", "Ratio"}) : CsvFormat(UnitSystem::kUs, {"Since", "Ratio"}),
+            "9.9", derive);
         TwoCycles(derived);
         derived.Finish();
         const std::vector<std::string> lines = Lines(path);

@@ -57,11 +57,11 @@ TEST(TuneTable, ReadAsEditorsAndSpreadsheetsCopyIt)
         std::vector<double> values;
         int decimals;
     } cases[] = {
-        {"50\t60\n70\t80\n", {50, 60, 70, 80}, 0},                                 // the values alone
+        {"50\t60\n70\t80\n", {50, 60, 70, 80}, 0},                                          // the values alone
         {"\t400 to 800\t800 to 1200\n0\t50.5\t60\n10\t70\t80\t\n", {50.5, 60, 70, 80}, 1},  // with axes, a corner
-        {"rpm;400;800\r\n0;50,25;60\r\n10;70;80\r\n", {50.25, 60, 70, 80}, 2},    // a decimal-comma locale's CSV
-        {"400,800\n50,60\n\n70,80\n", {50, 60, 70, 80}, 0},                        // axes across only: no
-        {"  50   60\n  70   80\n", {50, 60, 70, 80}, 0},                           // blanks
+        {"rpm;400;800\r\n0;50,25;60\r\n10;70;80\r\n", {50.25, 60, 70, 80}, 2},  // a decimal-comma locale's CSV
+        {"400,800\n50,60\n\n70,80\n", {50, 60, 70, 80}, 0},                     // axes across only: no
+        {"  50   60\n  70   80\n", {50, 60, 70, 80}, 0},                        // blanks
     };
     for (const auto& c : cases) {
         std::string error;

@@ -64,9 +64,10 @@ TEST(RequestHead, TakesAHeadWithinItsBoundsAndRefusesPastThem)
     EXPECT_EQ(head.Header("Host"), "127.0.0.1:80");
     EXPECT_EQ(head.Host(), "127.0.0.1:80");
     // The absolute form: its authority is the host, its path and query as ever.
-    for (const auto& [line, path, host] : {std::tuple{"GET HTTP://127.0.0.1:8080/feed?token=abc HTTP/1.1", "/feed", "127.0.0.1:8080"},
-                                           std::tuple{"GET http://localhost HTTP/1.1", "/", "localhost"},
-                                           std::tuple{"GET http://localhost?token=abc HTTP/1.1", "/", "localhost"}}) {
+    for (const auto& [line, path, host] :
+         {std::tuple{"GET HTTP://127.0.0.1:8080/feed?token=abc HTTP/1.1", "/feed", "127.0.0.1:8080"},
+          std::tuple{"GET http://localhost HTTP/1.1", "/", "localhost"},
+          std::tuple{"GET http://localhost?token=abc HTTP/1.1", "/", "localhost"}}) {
         RequestHead absolute;
         const std::string text = std::string(line) + "\r\nHost: attacker.example\r\n\r\n";
         absolute.Take(text.data(), text.size());
@@ -106,7 +107,8 @@ protected:
         std::string answer;
         const auto end = std::chrono::steady_clock::now() + wait;
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
             pollfd ready{fd, POLLIN, 0};
             if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
             char bytes[4096];
