@@ -74,6 +74,10 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
 endif()
 set(CPACK_DEBIAN_LOG_PACKAGE_NAME kestrane-log)
+# The unit's maintainer scripts: daemon-reload, stop on removal, restart on upgrade, its links gone on purge.
+set(CPACK_DEBIAN_LOG_PACKAGE_CONTROL_EXTRA
+    "${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian/postinst;${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian/prerm;${CMAKE_CURRENT_SOURCE_DIR}/packaging/debian/postrm")
+set(CPACK_DEBIAN_LOG_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_LOG_DESCRIPTION "engine controller datalogger for the single-wire diagnostic bus, headless
 kestrane-log connects a serial adapter (8192 baud) to the single-wire
 diagnostic bus of a car's engine and transmission controller, polls it,

@@ -37,6 +37,15 @@ grep -q "^ExecStart=/usr/bin/kestrane-log " /usr/lib/systemd/system/kestrane-log
 [ -z "$(systemd-analyze verify /usr/lib/systemd/system/kestrane-log.service 2>&1)" ]
 if systemctl is-enabled kestrane-log.service > /dev/null 2>&1; then echo "the unit is enabled"; exit 1; fi
 test -f /usr/lib/udev/rules.d/90-kestrane.rules
+# Enabled by hand, with an archive made, then purged: no link of the unit
+# left behind, the archive kept.
+systemctl enable kestrane-log.service
+test -L /etc/systemd/system/multi-user.target.wants/kestrane-log.service
+mkdir -p /var/lib/private/kestrane
+echo archive > /var/lib/private/kestrane/sessions.sqlite
+DEBIAN_FRONTEND=noninteractive apt-get purge -y -q kestrane kestrane-log > /dev/null
+[ -z "$(find /etc/systemd/system -name kestrane-log.service)" ]
+test -f /var/lib/private/kestrane/sessions.sqlite
 echo "installed packages: checked"
 CHECK
 mmdebstrap --variant=apt --include=systemd "$suite" "$root" \
