@@ -39,11 +39,62 @@ if(KESTRANE_DESKTOP)
   kestrane_man_page(kestrane desktop "live readings, trouble codes and logs from an engine controller's bus")
 endif()
 
+# The desktop program's icon where desktops look for it: drawn once in its
+# XPM, as an SVG of its pixels and as PNGs (ImageMagick) at the usual sizes.
+if(KESTRANE_DESKTOP)
+  set(icons ${CMAKE_CURRENT_BINARY_DIR}/icons)
+  set(svg ${icons}/scalable/kestrane.svg)
+  add_custom_command(OUTPUT ${svg}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${icons}/scalable
+    COMMAND ${CMAKE_COMMAND} -DXPM=${PROJECT_SOURCE_DIR}/core/res/kestrane.xpm -DSVG=${svg}
+            -P ${PROJECT_SOURCE_DIR}/cmake/xpm_to_svg.cmake
+    DEPENDS core/res/kestrane.xpm cmake/xpm_to_svg.cmake VERBATIM)
+  set(icon_files ${svg})
+  install(FILES ${svg} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT desktop)
+  find_program(KESTRANE_CONVERT NAMES convert magick)
+  if(KESTRANE_CONVERT)
+    foreach(size 32 48 64 128 256)
+      set(png ${icons}/${size}/kestrane.png)
+      add_custom_command(OUTPUT ${png}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${icons}/${size}
+        COMMAND ${KESTRANE_CONVERT} ${PROJECT_SOURCE_DIR}/core/res/kestrane.xpm -filter point -resize ${size}x${size}
+                ${png}
+        DEPENDS core/res/kestrane.xpm VERBATIM)
+      list(APPEND icon_files ${png})
+      install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps COMPONENT desktop)
+    endforeach()
+  endif()
+  add_custom_target(kestrane_icons ALL DEPENDS ${icon_files})
+endif()
+
 # What Debian wants beside every package's files: its copyright and its
 # changelog, whose newest entry is this version.
 file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog newest LIMIT_COUNT 1)
 if(NOT newest MATCHES "^kestrane \\(${PROJECT_VERSION}\\) ")
   message(FATAL_ERROR "packaging/changelog's newest entry is not version ${PROJECT_VERSION}: ${newest}")
+endif()
+# The release's date, as its newest entry gives it, for the AppStream metainfo of software centres.
+file(STRINGS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog trailer REGEX "^ -- " LIMIT_COUNT 1)
+if(NOT trailer MATCHES ", ([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+  message(FATAL_ERROR "packaging/changelog's newest entry has no date: ${trailer}")
+endif()
+set(day ${CMAKE_MATCH_1})
+set(year ${CMAKE_MATCH_3})
+set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND months ${CMAKE_MATCH_2} month)
+math(EXPR month "${month} + 1" OUTPUT_FORMAT DECIMAL)
+string(LENGTH "${day}" digits)
+if(digits EQUAL 1)
+  set(day 0${day})
+endif()
+if(month LESS 10)
+  set(month 0${month})
+endif()
+set(KESTRANE_RELEASE_DATE ${year}-${month}-${day})
+if(KESTRANE_DESKTOP)
+  configure_file(packaging/io.github.kestrane.kestrane.metainfo.xml.in io.github.kestrane.kestrane.metainfo.xml @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/io.github.kestrane.kestrane.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT desktop)
 endif()
 set(changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
 add_custom_command(OUTPUT ${changelog}

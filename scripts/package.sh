@@ -60,8 +60,8 @@ make_windows_packages() {
 }
 
 scripts/setup.sh
-packages=(help2man dpkg-dev lintian)
-[[ " ${arches[*]} " == *" windows "* ]] && packages+=(zip nsis imagemagick)
+packages=(help2man dpkg-dev lintian imagemagick appstream desktop-file-utils)
+[[ " ${arches[*]} " == *" windows "* ]] && packages+=(zip nsis)
 # dpkg-shlibdeps finds the arm64 C++ library of the multiarch package, not
 # the cross compiler's copy.
 [[ " ${arches[*]} " == *" arm64 "* ]] &&
@@ -107,4 +107,9 @@ for arch in "${arches[@]}"; do
 done
 echo "== lintian"
 lintian --tag-display-limit 0 "${made[@]}"
+if [ -f "$out/amd64/io.github.kestrane.kestrane.metainfo.xml" ]; then
+    echo "== the desktop entry and the AppStream metainfo"
+    desktop-file-validate core/res/kestrane.desktop
+    appstreamcli validate --no-net --pedantic "$out/amd64/io.github.kestrane.kestrane.metainfo.xml"
+fi
 printf 'package.sh: made %s\n' "${made[@]}"
