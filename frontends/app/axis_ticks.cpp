@@ -15,7 +15,10 @@ std::vector<double> AxisTicks(double low, double high, int about)
             break;
         }
     }
-    // Counted in steps, so that 0.1 + 0.2 never lands beside a tick.
-    for (double n = std::ceil(low / step); n * step <= high; ++n) ticks.push_back(n * step == 0 ? 0 : n * step);
+    // Counted in steps, so that 0.1 + 0.2 never lands beside a tick; a few
+    // more than asked at most, even where the steps are too fine for a double.
+    const int most = 3 * about + 2;
+    for (double n = std::ceil(low / step); n * step <= high && static_cast<int>(ticks.size()) < most; ++n)
+        ticks.push_back(n * step == 0 ? 0 : n * step);
     return ticks;
 }

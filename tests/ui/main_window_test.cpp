@@ -927,6 +927,8 @@ private slots:
             {-41, -3, {-40, -30, -20, -10}},
             {5, 5, {}},
         };
+        // Steps too fine for a double's precision so far from zero end, rather than spin.
+        QVERIFY(AxisTicks(1e19, 1e19 + 4096, 6).size() <= 20);
         for (const auto& c : cases) {
             const std::vector<double> ticks = AxisTicks(c.low, c.high, 6);
             QCOMPARE(ticks.size(), c.ticks.size());
