@@ -1,5 +1,6 @@
 #include "cli/cells.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -9,6 +10,8 @@
 #include "record/drive_reader.h"
 
 namespace {
+
+constexpr std::uintmax_t kLargestTune = 1 << 20;
 
 // A grid as it is printed and, for the last one, written.
 struct Grid {
@@ -29,8 +32,18 @@ std::string WhatIsWrong(const CellSetupError& error)
     return error.message;
 }
 
+// A tune's table is a small file: a device or a FIFO would be read for ever.
 std::optional<TuneTable> ReadTune(const std::string& path, const CellTable& table, std::string* problem)
 {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        *problem = "--cells-apply: no file " + path;
+        return std::nullopt;
+    }
+    if (!std::filesystem::is_regular_file(path, error) || std::filesystem::file_size(path, error) > kLargestTune) {
+        *problem = "--cells-apply: " + path + " is not a tune table's file (a text file of at most 1 MB)";
+        return std::nullopt;
+    }
     std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
     if (!file || !(text << file.rdbuf())) {

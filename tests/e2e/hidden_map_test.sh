@@ -81,6 +81,12 @@ applied=$(tr -d '\r' < "$work/applied.csv" | awk -F, -v map="$work/map.txt" -v c
 [ "$applied" -ge 15 ] || fail "only $applied cells were applied: $(cat "$work/applied.csv")"
 echo "$applied cells of the applied tune table within 2 % of the hidden map's truth, the rest unchanged"
 
+# A tune table that is a device, or missing, is refused at once.
+for bad in /dev/zero "$work/no-such-tune.txt"; do
+    "$log_tool" --replay "$work/drive.sqlite" --fast --cells "Left O2 BLM" --cells-apply "$bad" > /dev/null 2> "$work/bad-tune.txt"
+    [ $? -eq 2 ] && grep -q "^kestrane-log: --cells-apply: " "$work/bad-tune.txt" || fail "the tune table $bad: $(cat "$work/bad-tune.txt")"
+done
+
 # A formula's fault is one line, with its place.
 "$log_tool" --replay "$work/drive.sqlite" --fast --cells "Left O2 BLM" --cells-correction "[Left O2 BLM] -" \
     > /dev/null 2> "$work/bad-correction.txt"
