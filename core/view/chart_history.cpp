@@ -31,7 +31,9 @@ void ChartHistory::Connected(const Start& start, const std::string&, const std::
     if (m_started) return;
     m_started = true;
     m_startUs = start.atUs;
-    if (!m_showsDrive) m_values.assign(Readings().size(), {});
+    if (m_showsDrive) return;
+    m_values.assign(Readings().size() + (m_deriver ? m_deriver->Names().size() : 0), {});
+    if (m_deriver) m_deriver->Restart();
 }
 
 void ChartHistory::Event(int64_t atUs, EventKind kind, const std::string& detail)
@@ -52,6 +54,54 @@ void ChartHistory::CycleCompleted(int64_t atUs, const LiveData& data, bool filte
     for (size_t i = 0; i < readings.size(); ++i) {
         m_values[i].push_back(static_cast<float>(readings[i].value(data.blocks, filtered)));
     }
+    if (m_deriver) {
+        for (size_t i = readings.size(); i < m_values.size(); ++i) m_values[i].push_back(0);
+        DeriveCycle(m_times.size() - 1);
+    }
+}
+
+void ChartHistory::DeriveCycle(size_t cycle)
+{
+    const size_t recorded = Readings().size();
+    m_row.resize(recorded);
+    m_derived.resize(m_values.size() - recorded);
+    for (size_t r = 0; r < recorded; ++r) m_row[r] = m_values[r][cycle];
+    m_deriver->Take(m_times[cycle], m_row, m_derived.data());
+    for (size_t d = 0; d < m_derived.size(); ++d) m_values[recorded + d][cycle] = m_derived[d];
+}
+
+void ChartHistory::DeriveAll()
+{
+    const size_t recorded = Readings().size();
+    if (m_values.size() < recorded) return;  // not connected yet: Connected() makes the columns
+    m_values.resize(recorded);
+    if (!m_deriver) return;
+    m_values.resize(recorded + m_deriver->Names().size(), std::vector<float>(m_times.size()));
+    m_deriver->Restart();
+    for (size_t cycle = 0; cycle < m_times.size(); ++cycle) DeriveCycle(cycle);
+}
+
+void ChartHistory::SetDeriver(std::unique_ptr<CycleDeriver> deriver)
+{
+    MutexLock lock(m_lock);
+    m_deriver = std::move(deriver);
+    DeriveAll();
+}
+
+size_t ChartHistory::ReadingCount() const
+{
+    MutexLock lock(m_lock);
+    return Readings().size() + (m_deriver ? m_deriver->Names().size() : 0);
+}
+
+Reading ChartHistory::ReadingAt(size_t place) const
+{
+    const std::span<const Reading> recorded = Readings();
+    if (place < recorded.size()) return recorded[place];
+    MutexLock lock(m_lock);
+    if (!m_deriver || place - recorded.size() >= m_deriver->Names().size()) return {"", "", "", 0, nullptr};
+    const std::string& name = m_deriver->Names()[place - recorded.size()];
+    return {name.c_str(), "", name.c_str(), 2, nullptr};
 }
 
 double ChartHistory::SecondsAt(int64_t nowUs) const
@@ -151,8 +201,9 @@ size_t ChartHistory::ForEachCycle(size_t first,
         MutexLock lock(m_lock);
         if (first >= m_times.size()) return m_times.size();
         times.assign(m_times.begin() + static_cast<std::ptrdiff_t>(first), m_times.end());
-        for (const std::vector<float>& reading : m_values)
-            values.emplace_back(reading.begin() + static_cast<std::ptrdiff_t>(first), reading.end());
+        const size_t recorded = std::min(m_values.size(), Readings().size());
+        for (size_t r = 0; r < recorded; ++r)
+            values.emplace_back(m_values[r].begin() + static_cast<std::ptrdiff_t>(first), m_values[r].end());
     }
     std::vector<double> readings(values.size());
     for (size_t cycle = 0; cycle < times.size(); ++cycle) {
@@ -172,6 +223,7 @@ void ChartHistory::ShowDrive(DriveReadings drive)
     m_values = std::move(drive.values);
     m_values.resize(Readings().size(), std::vector<float>(m_times.size()));
     m_events = std::move(drive.events);
+    DeriveAll();
 }
 
 void ChartHistory::AddMarkerLater(double seconds, const std::string& note)

@@ -7,11 +7,13 @@
 // value in each pixel column, so drawing costs the width, not the drive.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/event_kind.h"
 #include "common/thread_safety.h"
+#include "data/readings.h"
 #include "view/recorder.h"
 
 struct ChartEvent {
@@ -47,11 +49,33 @@ struct ColumnExtremes {
     float high = 0;
 };
 
+// Readings worked out from each cycle's recorded ones (and those of the
+// cycles before it), which the history keeps after the recorded ones.
+class CycleDeriver {
+public:
+    virtual ~CycleDeriver() = default;
+    virtual const std::vector<std::string>& Names() const = 0;
+    // A drive starts: the next cycle has none before it.
+    virtual void Restart() = 0;
+    // readings: the cycle's, by place in Readings(), in US units; out: one a name.
+    virtual void Take(double seconds, const std::vector<double>& readings, float* out) = 0;
+};
+
 class ChartHistory : public Recorder {
 public:
     void Connected(const Start& start, const std::string& port, const std::string& settings) override;
     void Event(int64_t atUs, EventKind kind, const std::string& detail) override;
     void CycleCompleted(int64_t atUs, const LiveData& data, bool filtered) override;
+
+    // The readings worked out after the recorded ones, at places
+    // Readings().size() on, over the cycles here and every one to come;
+    // none: only the recorded ones.
+    void SetDeriver(std::unique_ptr<CycleDeriver> deriver);
+    // The recorded readings and then the derived ones.
+    size_t ReadingCount() const;
+    // How the place is shown: a recorded reading, or a derived one by its
+    // name (no unit, two decimals), whose texts last till SetDeriver.
+    Reading ReadingAt(size_t place) const;
 
     // Seconds since the first connection at the session clock's nowUs;
     // 0 before it.
@@ -68,7 +92,7 @@ public:
     // The cycles in [from, to).
     size_t CyclesIn(double from, double to) const;
     // Every cycle from the one at place `first` on, in order: its time and
-    // its readings (places in Readings()), for tables built over the drive.
+    // its recorded readings (places in Readings()), for tables built over the drive.
     // Returns the place after the last, where the next call starts.
     // The places start again when Drive() changes.
     size_t ForEachCycle(size_t first,
@@ -86,12 +110,18 @@ public:
     uint64_t Drive() const;
 
 private:
+    void DeriveAll() REQUIRES(m_lock);
+    void DeriveCycle(size_t cycle) REQUIRES(m_lock);
+
     mutable Mutex m_lock;
+    std::unique_ptr<CycleDeriver> m_deriver GUARDED_BY(m_lock);
+    std::vector<double> m_row GUARDED_BY(m_lock);     // a cycle's recorded readings, for the deriver
+    std::vector<float> m_derived GUARDED_BY(m_lock);  // and what it worked out
     bool m_started GUARDED_BY(m_lock) = false;
     bool m_showsDrive GUARDED_BY(m_lock) = false;
     uint64_t m_drive GUARDED_BY(m_lock) = 0;
     int64_t m_startUs GUARDED_BY(m_lock) = 0;
     std::vector<double> m_times GUARDED_BY(m_lock);               // ascending
-    std::vector<std::vector<float>> m_values GUARDED_BY(m_lock);  // by reading, then cycle
+    std::vector<std::vector<float>> m_values GUARDED_BY(m_lock);  // by reading (recorded, derived), then cycle
     std::vector<ChartEvent> m_events GUARDED_BY(m_lock);          // ascending
 };

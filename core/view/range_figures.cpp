@@ -29,8 +29,8 @@ RangeFigures FiguresOver(const ChartHistory& shown, const ChartHistory* compared
     RangeFigures figures{from, to, shown.CyclesIn(from, to), std::nullopt, {}};
     if (compared) figures.comparedCycles = compared->CyclesIn(from - shift, to - shift);
     for (const size_t reading : readings) {
-        const Reading& r = Readings()[reading];
-        ReadingFigures row{reading, InUnits(r, shown.Statistics(reading, from, to), units), std::nullopt};
+        const Reading r = shown.ReadingAt(reading);
+        ReadingFigures row{reading, r, InUnits(r, shown.Statistics(reading, from, to), units), std::nullopt};
         if (compared) row.compared = InUnits(r, compared->Statistics(reading, from - shift, to - shift), units);
         if (row.shown.cycles > 0 || (row.compared && row.compared->cycles > 0)) figures.readings.push_back(row);
     }
@@ -69,7 +69,7 @@ std::string RangeFiguresText(const RangeFigures& figures, UnitSystem units)
     if (figures.comparedCycles)
         text += "; " + std::to_string(*figures.comparedCycles) + " cycles of the compared drive";
     for (const ReadingFigures& row : figures.readings) {
-        const Reading& r = Readings()[row.reading];
+        const Reading& r = row.shownAs;
         text += "\n" + NameWithUnit(r, units) + ": " + StatisticsText(r, row.shown, units);
         if (!row.compared) continue;
         text += "; compared: " + StatisticsText(r, *row.compared, units);

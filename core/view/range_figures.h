@@ -11,7 +11,8 @@
 #include "view/chart_history.h"
 
 struct ReadingFigures {
-    size_t reading = 0;  // its place in Readings()
+    size_t reading = 0;  // its place in the history
+    Reading shownAs{};   // its name, unit and decimals, as the history gives them
     RangeStatistics shown;
     std::optional<RangeStatistics> compared;  // with a compared drive
 };

@@ -9,22 +9,26 @@
 #include <QMessageBox>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QSettings>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "analysis/chart_deriver.h"
+#include "app/analysis_inputs.h"
 #include "app/event_style.h"
 #include "app/strip_chart.h"
 #include "data/readings.h"
 #include "data/units.h"
 #include "view/chart_history.h"
 
-ChartDock::ChartDock(const ChartHistory& history, Clock& clock, QWidget* parent)
+ChartDock::ChartDock(ChartHistory& history, Clock& clock, QWidget* parent)
     : QDockWidget("Charts", parent), m_history(history)
 {
     setObjectName("chartsDock");
@@ -60,14 +64,10 @@ ChartDock::ChartDock(const ChartHistory& history, Clock& clock, QWidget* parent)
         m_pause->setText(paused ? "Live" : "Pause");
     });
 
-    // Every numeric reading can be charted: the states are 0 and 1, a chart too.
-    for (const Reading& reading : Readings()) {
-        QAction* item = m_readingsMenu->addAction(QString::fromLatin1(reading.name));
-        item->setCheckable(true);
-        item->setData(QString::fromLatin1(reading.column));
-        connect(item, &QAction::toggled, this,
-                [this, column = QString::fromLatin1(reading.column)](bool shown) { ShowReading(column, shown); });
-    }
+    // Saved formulas a later version refuses are dropped, not a reason to show no charts.
+    if (QString ignored; !Derive(QSettings().value(kDerivedSetting).toString(), m_chart->Units(), &ignored))
+        Derive(QString(), m_chart->Units(), &ignored);
+    FillReadingsMenu();
     ApplyLayout(QSettings().value(kReadingsSetting, DefaultColumns()).toStringList());
     m_chart->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_chart, &QWidget::customContextMenuRequested, this, &ChartDock::ShowChartMenu);
@@ -132,8 +132,71 @@ void ChartDock::RefreshStatistics()
 
 void ChartDock::SetUnits(UnitSystem units)
 {
+    // The derived readings are worked out in the units shown, as a filter is typed in them.
+    if (QString ignored; units != m_chart->Units()) Derive(m_derivedText, units, &ignored);
     m_chart->SetUnits(units);
     RefreshStatistics();
+}
+
+bool ChartDock::Derive(const QString& typed, UnitSystem units, QString* error)
+{
+    const std::vector<std::string> definitions = DerivedReadings(typed);
+    std::string refused;
+    std::unique_ptr<FormulaDeriver> shown = FormulaDeriver::Make(definitions, units, &refused);
+    std::unique_ptr<FormulaDeriver> compared = FormulaDeriver::Make(definitions, units, &refused);
+    if (!shown || !compared) {
+        *error = "Derived reading " + QString::fromStdString(refused);
+        return false;
+    }
+    m_derivedText = typed.trimmed();
+    m_history.SetDeriver(definitions.empty() ? nullptr : std::move(shown));
+    m_compared.SetDeriver(definitions.empty() ? nullptr : std::move(compared));
+    return true;
+}
+
+bool ChartDock::SetDerived(const QString& typed, QString* error)
+{
+    const QStringList layout = ChartLayout();  // by name: a derived reading kept stays charted
+    if (!Derive(typed, m_chart->Units(), error)) return false;
+    QSettings().setValue(kDerivedSetting, m_derivedText);
+    FillReadingsMenu();
+    ApplyLayout(layout);
+    RefreshStatistics();
+    return true;
+}
+
+void ChartDock::AskDerived()
+{
+    QString typed = m_derivedText;
+    for (;;) {
+        bool ok = false;
+        typed = QInputDialog::getText(
+            this, "Derived Readings",
+            "Readings worked out from the others, NAME=EXPR, apart by ';':", QLineEdit::Normal, typed, &ok);
+        QString error;
+        if (!ok || SetDerived(typed, &error)) return;
+        QMessageBox::warning(this, "Derived Readings", error);
+    }
+}
+
+// Every numeric reading can be charted (the states are 0 and 1, a chart
+// too), then the derived ones, then the item that defines them.
+void ChartDock::FillReadingsMenu()
+{
+    m_readingsMenu->clear();
+    for (size_t reading = 0; reading < m_history.ReadingCount(); ++reading) {
+        if (reading == Readings().size()) m_readingsMenu->addSeparator();
+        QAction* item = m_readingsMenu->addAction(NameOf(reading));
+        item->setCheckable(true);
+        item->setData(ColumnOf(reading));
+        connect(item, &QAction::toggled, this,
+                [this, column = ColumnOf(reading)](bool shown) { ShowReading(column, shown); });
+    }
+    m_readingsMenu->addSeparator();
+    QAction* define = m_readingsMenu->addAction("Derived Readings...", this, &ChartDock::AskDerived);
+    define->setObjectName("chartsDerivedReadings");
+    define->setToolTip(
+        "Readings worked out from the others, as in the cell table: Airflow per rev=[Airflow] / [Engine speed] * 60");
 }
 
 // The compared drive's legend, and its offset to nudge it into line by hand.
@@ -231,7 +294,7 @@ void ChartDock::ShowFigures(const RangeFigures& figures)
     m_statistics->setRowCount(static_cast<int>(figures.readings.size()));
     for (int row = 0; row < static_cast<int>(figures.readings.size()); ++row) {
         const ReadingFigures& f = figures.readings[static_cast<size_t>(row)];
-        const Reading& r = Readings()[f.reading];
+        const Reading& r = f.shownAs;
         const int decimals = DecimalsIn(r, units);
         QStringList cells{QString::fromStdString(NameWithUnit(r, units))};
         for (const RangeStatistics* s : {&f.shown, f.compared ? &*f.compared : nullptr}) {
@@ -276,9 +339,17 @@ QStringList Layout(const QList<QStringList>& groups)
     return layout;
 }
 
-QString ColumnOf(size_t reading) { return QString::fromLatin1(Readings()[reading].column); }
-
 }  // namespace
+
+// A derived reading's column is its name, marked and kept clear of the layout's '+'.
+QString ChartDock::ColumnOf(size_t reading) const
+{
+    if (reading < Readings().size()) return QString::fromLatin1(Readings()[reading].column);
+    return "derived:" +
+           QString::fromLatin1(QUrl::toPercentEncoding(QString::fromUtf8(m_history.ReadingAt(reading).name)));
+}
+
+QString ChartDock::NameOf(size_t reading) const { return QString::fromUtf8(m_history.ReadingAt(reading).name); }
 
 QStringList ChartDock::ShownColumns() const
 {
@@ -341,14 +412,13 @@ void ChartDock::ShowChartMenu(const QPoint& at)
     QMenu menu(this);
     QMenu* add = menu.addMenu("Add to This Chart");
     add->setObjectName("chartsAddToChart");
-    for (size_t i = 0; i < Readings().size(); ++i) {
+    for (size_t i = 0; i < m_history.ReadingCount(); ++i) {
         if (std::find(group.begin(), group.end(), i) != group.end()) continue;
-        add->addAction(QString::fromLatin1(Readings()[i].name),
-                       [this, column = ColumnOf(i), chart] { MoveToChart(column, chart); });
+        add->addAction(NameOf(i), [this, column = ColumnOf(i), chart] { MoveToChart(column, chart); });
     }
     menu.addSeparator();
     for (const size_t reading : group) {
-        const QString name = QString::fromLatin1(Readings()[reading].name);
+        const QString name = NameOf(reading);
         if (group.size() > 1)
             menu.addAction("Own Chart for " + name, [this, column = ColumnOf(reading)] { GiveOwnChart(column); });
         menu.addAction("Remove " + name, [this, column = ColumnOf(reading)] { ShowReading(column, false); });
@@ -365,7 +435,7 @@ void ChartDock::ApplyLayout(const QStringList& layout)
     for (const QStringList& group : Groups(layout)) {
         StripChart::ChartGroup chart;
         for (const QString& column : group) {
-            for (size_t i = 0; i < Readings().size(); ++i) {
+            for (size_t i = 0; i < m_history.ReadingCount(); ++i) {
                 if (column != ColumnOf(i) || shown.contains(column)) continue;
                 chart.push_back(i);
                 shown << column;

@@ -23,9 +23,10 @@ class StripChart;
 class ChartDock : public QDockWidget {
 public:
     static constexpr const char* kReadingsSetting = "charts/readings";
+    static constexpr const char* kDerivedSetting = "charts/derived";
     static constexpr double kLongestOffset = 3600;  // seconds a compared drive may be moved either way
 
-    ChartDock(const ChartHistory& history, Clock& clock, QWidget* parent);
+    ChartDock(ChartHistory& history, Clock& clock, QWidget* parent);
 
     StripChart& Chart() const { return *m_chart; }
     // Per charted reading, its minimum, maximum and mean over the selected
@@ -51,6 +52,11 @@ public:
     QStringList ShownColumns() const;
     // The charts as kept: each its columns joined by '+'.
     QStringList ChartLayout() const;
+    // The derived readings the charts offer, as typed: "NAME=EXPR; NAME=EXPR",
+    // worked out in the charts' units and kept between runs. False, with
+    // *error and nothing changed, when one is refused.
+    bool SetDerived(const QString& typed, QString* error);
+    QString DerivedText() const { return m_derivedText; }
     // RPM, coolant, throttle, both O2, both block learns, spark, knock count, MPH.
     static QStringList DefaultColumns();
 
@@ -58,13 +64,19 @@ private:
     QWidget* MakeComparedRow(QWidget* body);
     void ShowComparedLegend();
     void ApplyLayout(const QStringList& layout);
+    bool Derive(const QString& typed, UnitSystem units, QString* error);
+    void FillReadingsMenu();
+    void AskDerived();
+    QString ColumnOf(size_t reading) const;
+    QString NameOf(size_t reading) const;
     void RefreshStatistics();
     QWidget* MakeFiguresBox(QWidget* parent);
     void ShowFigures(const RangeFigures& figures);
     void ShowChartMenu(const QPoint& at);
     void AddViewActions(QToolBar& tools);
 
-    const ChartHistory& m_history;
+    ChartHistory& m_history;
+    QString m_derivedText;
     QWidget* m_figures = nullptr;
     QLabel* m_rangeTitle = nullptr;
     QTableWidget* m_statistics = nullptr;

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "app/analysis_inputs.h"
 #include "app/cell_dock.h"
 #include "app/chart_dock.h"
 #include "app/drive_alignment.h"
@@ -357,6 +358,9 @@ bool DatalogMenu::ExportDriveTo(const QString& file, bool decimalComma)
                           file,
                           "--units",
                           UnitSystemName(m_charts->Chart().Units())};
+    // The derived readings the charts offer go after the recorded ones, worked out as the charts do.
+    for (const std::string& definition : DerivedReadings(m_charts->DerivedText()))
+        arguments << "--derive" << QString::fromStdString(definition);
     if (decimalComma && !file.endsWith(".msl", Qt::CaseInsensitive))
         arguments << QStringList{"--csv-dialect", "semicolon"};
     if (const auto range = m_charts->Chart().Selection()) {

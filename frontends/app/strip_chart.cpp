@@ -41,23 +41,21 @@ QString TimeText(double seconds)
 }
 
 // A value as the history keeps it (US), in the units shown.
-QString Number(size_t reading, double usValue, UnitSystem units)
+QString Number(const Reading& r, double usValue, UnitSystem units)
 {
-    const Reading& r = Readings()[reading];
     return QString::number(ValueIn(r, usValue, units), 'f', DecimalsIn(r, units));
 }
 
-QString ValueText(size_t reading, double usValue, UnitSystem units)
+QString ValueText(const Reading& reading, double usValue, UnitSystem units)
 {
-    const char* unit = UnitIn(Readings()[reading], units);
+    const char* unit = UnitIn(reading, units);
     return Number(reading, usValue, units) + (*unit ? QString(" ") + unit : QString());
 }
 
 // Each column's ends in the units shown; a conversion that rises keeps them ends.
-std::vector<ColumnExtremes> InUnits(std::vector<ColumnExtremes> columns, size_t reading, UnitSystem units)
+std::vector<ColumnExtremes> InUnits(std::vector<ColumnExtremes> columns, const Reading& r, UnitSystem units)
 {
     if (units == UnitSystem::kUs) return columns;
-    const Reading& r = Readings()[reading];
     for (ColumnExtremes& c : columns) {
         c.low = static_cast<float>(ValueIn(r, c.low, units));
         c.high = static_cast<float>(ValueIn(r, c.high, units));
@@ -345,12 +343,13 @@ void StripChart::PaintChart(QPainter& painter, const ChartGroup& readings, const
     int legendX = kLabelMargin;
     for (size_t i = 0; i < readings.size(); ++i) {
         const size_t reading = readings[i];
+        const Reading shownAs = m_history.ReadingAt(reading);
         const std::vector<ColumnExtremes> columns =
-            InUnits(m_history.Extremes(reading, from, to, band.width()), reading, m_units);
+            InUnits(m_history.Extremes(reading, from, to, band.width()), shownAs, m_units);
         std::vector<ColumnExtremes> compared;
         if (const ChartHistory* other = Compared()) {
             compared = InUnits(other->Extremes(reading, from - m_comparedShift, to - m_comparedShift, band.width()),
-                               reading, m_units);
+                               shownAs, m_units);
         }
         float low = 0, high = 0;
         const bool any = Bounds(columns, &low, &high);
@@ -368,7 +367,7 @@ void StripChart::PaintChart(QPainter& painter, const ChartGroup& readings, const
         const QColor colour = TraceColour(i);
         PaintTrace(painter, compared, Lighter(colour), y);
         PaintTrace(painter, columns, colour, y);
-        if (i < 2) PaintScale(painter, plot, low, high, DecimalsIn(Readings()[reading], m_units), colour, i == 0);
+        if (i < 2) PaintScale(painter, plot, low, high, DecimalsIn(shownAs, m_units), colour, i == 0);
         const QString label = ChartLabel(reading, from, to, shownLow, shownHigh, any || !compared.empty());
         painter.setPen(colour);
         const QRect room = band.adjusted(legendX, 2, 0, 0);
@@ -381,13 +380,13 @@ void StripChart::PaintChart(QPainter& painter, const ChartGroup& readings, const
 // The name, the value at the cursor (else the newest in view), and the scale's ends.
 QString StripChart::ChartLabel(size_t reading, double from, double to, float low, float high, bool any) const
 {
-    const Reading& r = Readings()[reading];
-    QString label = QString::fromLatin1(r.name);
+    const Reading r = m_history.ReadingAt(reading);
+    QString label = QString::fromUtf8(r.name);
     if (const char* unit = UnitIn(r, m_units); *unit) label += QString(" (%1)").arg(unit);
     const double at = m_cursorX >= 0 ? from + (to - from) * m_cursorX / std::max(width(), 1) : to;
-    if (double value = 0; m_history.ValueAt(reading, at, &value)) label += "  " + Number(reading, value, m_units);
+    if (double value = 0; m_history.ValueAt(reading, at, &value)) label += "  " + Number(r, value, m_units);
     if (double value = 0; Compared() && Compared()->ValueAt(reading, at - m_comparedShift, &value))
-        label += " (compared " + Number(reading, value, m_units) + ")";
+        label += " (compared " + Number(r, value, m_units) + ")";
     if (any) {
         // low and high are in the units shown already
         const int decimals = DecimalsIn(r, m_units);
@@ -437,7 +436,8 @@ void StripChart::PaintCursor(QPainter& painter, double from, double to) const
     for (size_t chart = 0; chart < m_charts.size(); ++chart) {
         QStringList values;
         for (const size_t reading : m_charts[chart]) {
-            if (double value = 0; m_history.ValueAt(reading, t, &value)) values << ValueText(reading, value, m_units);
+            if (double value = 0; m_history.ValueAt(reading, t, &value))
+                values << ValueText(m_history.ReadingAt(reading), value, m_units);
         }
         if (values.isEmpty()) continue;
         const QRect text(leftOfCursor ? m_cursorX - 306 : m_cursorX + 6, Band(chart).top() + 18, 300, 16);

@@ -36,6 +36,8 @@ public:
     // The same from the readings already decoded (places in Readings(), US
     // units), as the charts keep them.
     void TakeReadings(double seconds, const std::vector<double>& readings);
+    // A drive starts again: the next cycle is its own one before.
+    void Restart() { m_first = true; }
     const std::vector<double>& Now() const { return m_now; }
     const std::vector<double>& Previous() const { return m_previous; }
 

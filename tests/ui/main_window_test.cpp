@@ -22,6 +22,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 #include <functional>
 
@@ -576,6 +577,27 @@ private slots:
             const double seconds = rows[row].section(',', 0, 0).toDouble();
             QVERIFY2(seconds >= 1.0 && seconds < 3.0, rows[row].toUtf8());
         }
+        // A derived reading is one reading more: in the menu, on a chart, in the figures and in the export.
+        QString refused;
+        QVERIFY(!charts.SetDerived("Bad=[Engine sped]", &refused));
+        QVERIFY2(refused.startsWith("Derived reading Bad: at "), refused.toUtf8());
+        QVERIFY2(charts.SetDerived("Revs per second=[Engine speed] / 60", &refused), refused.toUtf8());
+        QStringList offered;
+        for (const QAction* item : charts.findChild<QToolButton*>("chartsReadings")->menu()->actions())
+            offered << item->text();
+        QVERIFY2(offered.contains("Revs per second"), offered.join('|').toUtf8());
+        charts.ShowReading("derived:Revs%20per%20second", true);
+        QVERIFY(charts.ChartLayout().contains("derived:Revs%20per%20second"));
+        QVERIFY2(charts.SelectionStatistics().contains(QRegularExpression("\nRevs per second: min [0-9.]+, ")),
+                 charts.SelectionStatistics().toUtf8());
+        const QString derived = QString(KESTRANE_UI_ARTEFACTS) + "/range-derived.csv";
+        QVERIFY(Frame()->Datalog().ExportDriveTo(derived));
+        QFile derivedFile(derived);
+        QVERIFY(derivedFile.open(QIODevice::ReadOnly));
+        const QString derivedHeader = QString::fromUtf8(derivedFile.readLine()).trimmed();
+        QVERIFY2(derivedHeader.endsWith(",Revs per second"), derivedHeader.toUtf8());
+        QVERIFY(charts.SetDerived("", &refused));
+        QVERIFY(!charts.ChartLayout().join('+').contains("derived:"));
         // In metric, the figures and the export name their units so.
         Frame()->findChild<QAction*>("units_metric")->trigger();
         QVERIFY2(charts.SelectionStatistics().contains(

@@ -2,6 +2,9 @@
 // highest value, the value under the cursor, and the ticks of the events.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "analysis/chart_deriver.h"
 #include "data/readings.h"
 #include "view/chart_history.h"
 #include "view/range_figures.h"
@@ -129,6 +132,57 @@ TEST(ChartHistory, ADriveShownWholeIsNotTakenTwiceByItsReplay)
     EXPECT_FALSE(history.ShowsDrive());
     TenCycles(history);
     EXPECT_EQ(history.CyclesIn(0, 100), 10u);
+}
+
+std::unique_ptr<FormulaDeriver> Deriver(const std::vector<std::string>& definitions, UnitSystem units = UnitSystem::kUs)
+{
+    std::string error;
+    auto deriver = FormulaDeriver::Make(definitions, units, &error);
+    EXPECT_TRUE(deriver) << error;
+    return deriver;
+}
+
+// A derived reading stands after the recorded ones: worked out over the
+// cycles already there when it is set and over each one after, with the
+// cycle before (none before a drive's first), and again for a drive shown.
+TEST(ChartHistory, DerivedReadingsFollowTheRecordedOnes)
+{
+    ChartHistory history;
+    history.Connected({5 * kSecond, 0, 0}, "COM1", "");
+    LiveData data{StartBlocks(), {}, {}};
+    data.blocks.Msg0Data[21] = 4;  // 100 rpm
+    history.CycleCompleted(5 * kSecond, data, false);
+    data.blocks.Msg0Data[21] = 8;  // 200 rpm
+    history.CycleCompleted(7 * kSecond, data, false);
+    history.SetDeriver(
+        Deriver({"Rate=([Engine speed] - [Engine speed@-1]) / ([Time] - [Time@-1])", "Half=[rate] / 2"}));
+    const size_t rate = Readings().size(), half = rate + 1;
+    ASSERT_EQ(history.ReadingCount(), Readings().size() + 2);
+    EXPECT_STREQ(history.ReadingAt(half).name, "Half");
+    EXPECT_STREQ(history.ReadingAt(half).unit, "");
+    double value = 0;
+    ASSERT_TRUE(history.ValueAt(rate, 0, &value));
+    EXPECT_TRUE(std::isnan(value));  // 0 / 0: the first cycle is its own one before
+    ASSERT_TRUE(history.ValueAt(rate, 2, &value));
+    EXPECT_FLOAT_EQ(value, 50);
+    data.blocks.Msg0Data[21] = 16;  // 400 rpm a second later
+    history.CycleCompleted(8 * kSecond, data, false);
+    ASSERT_TRUE(history.ValueAt(half, 3, &value));
+    EXPECT_FLOAT_EQ(value, 100);
+    // The views that count cycles get the recorded readings only.
+    history.ForEachCycle(
+        0, [](double, const std::vector<double>& readings) { EXPECT_EQ(readings.size(), Readings().size()); });
+
+    DriveReadings drive;
+    drive.seconds = {0, 0.5};
+    drive.values.assign(Readings().size(), {0, 0});
+    drive.values[ReadingNamed("engine_speed_rpm")] = {800, 1000};
+    history.ShowDrive(drive);
+    ASSERT_TRUE(history.ValueAt(rate, 0.5, &value));
+    EXPECT_FLOAT_EQ(value, 400);
+    history.SetDeriver(nullptr);
+    EXPECT_EQ(history.ReadingCount(), Readings().size());
+    EXPECT_FALSE(history.ValueAt(rate, 0.5, &value));
 }
 
 // A range of two drives, the second moved along to line up, in metric:
