@@ -226,12 +226,26 @@ void ChartHistory::ShowDrive(DriveReadings drive)
     DeriveAll();
 }
 
-void ChartHistory::AddMarkerLater(double seconds, const std::string& note)
+void ChartHistory::AddMarkerLater(double seconds, const std::string& note, int64_t id)
 {
     MutexLock lock(m_lock);
     const auto after = std::upper_bound(m_events.begin(), m_events.end(), seconds,
                                         [](double t, const ChartEvent& e) { return t < e.seconds; });
-    m_events.insert(after, {ChartEvent::Kind::kMarker, seconds, note, true});
+    m_events.insert(after, {ChartEvent::Kind::kMarker, seconds, note, true, id});
+}
+
+void ChartHistory::ChangeMarker(int64_t id, bool addedLater, const std::optional<std::string>& note)
+{
+    MutexLock lock(m_lock);
+    const auto marker = std::find_if(m_events.begin(), m_events.end(), [&](const ChartEvent& e) {
+        return e.kind == ChartEvent::Kind::kMarker && e.id == id && e.addedLater == addedLater;
+    });
+    if (marker == m_events.end()) return;
+    if (note) {
+        marker->text = *note;
+    } else {
+        m_events.erase(marker);
+    }
 }
 
 bool ChartHistory::ShowsDrive() const

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct ChartEvent {
     double seconds;  // since the first connection
     std::string text;
     bool addedLater = false;  // a marker put on a recording after it was made
+    int64_t id = 0;           // a recording's marker: its place in the archive; 0 live
 };
 
 // The chart's kind of an event; false for a kind the charts do not mark.
@@ -104,7 +106,9 @@ public:
     // events, already here, are not taken twice. Until Clear().
     void ShowDrive(DriveReadings drive);
     // A marker put on the drive shown, in its place among the events.
-    void AddMarkerLater(double seconds, const std::string& note);
+    void AddMarkerLater(double seconds, const std::string& note, int64_t id = 0);
+    // A marker of the drive shown with its note changed, or gone (none).
+    void ChangeMarker(int64_t id, bool addedLater, const std::optional<std::string>& note);
     bool ShowsDrive() const;
     // Counts the drives shown: another replay or recording, or the live one again.
     uint64_t Drive() const;

@@ -69,6 +69,9 @@ DatalogMenu::DatalogMenu(QMainWindow& frame, MainFramePanes& panes, ViewWidget& 
     frame.addDockWidget(Qt::RightDockWidgetArea, m_events);
     m_events->setFloating(true);
     m_events->hide();
+    m_events->OnMarkerEdits({[this](const ChartEvent& e) { return m_replay->Replaying() && m_actions.CanEdit(e); },
+                             [this](const ChartEvent& e) { EditMarker(e); },
+                             [this](const ChartEvent& e) { DeleteMarker(e); }});
     m_events->OnChosen([this](double seconds) {
         m_charts->Chart().CenterOn(seconds);
         if (m_replay->Replaying() && m_services.charts.ShowsDrive()) m_replay->SeekTo(seconds);
@@ -444,6 +447,36 @@ void DatalogMenu::AddMarker()
         m_events->Refresh();
     }
     m_frame.statusBar()->showMessage("Marker added", 3000);
+}
+
+void DatalogMenu::EditMarker(const ChartEvent& marker)
+{
+    bool accepted = false;
+    const QString note = QInputDialog::getText(&m_frame, "Edit Marker", "Note (may stay empty):", QLineEdit::Normal,
+                                               QString::fromStdString(marker.text), &accepted);
+    if (!accepted) return;
+    std::string problem;
+    if (!m_actions.EditMarker(marker, note.toStdString(), &problem)) {
+        QMessageBox::warning(&m_frame, "Edit Marker", QString::fromStdString(problem));
+        return;
+    }
+    m_replay->ChangeMark(std::llround(marker.seconds * 1e6), marker.text, DatalogActions::NoteKept(note.toStdString()));
+    m_frame.statusBar()->showMessage("Marker changed", 3000);
+}
+
+void DatalogMenu::DeleteMarker(const ChartEvent& marker)
+{
+    const QString note = marker.text.empty() ? QString() : " \"" + QString::fromStdString(marker.text) + "\"";
+    if (QMessageBox::question(&m_frame, "Delete Marker", "Delete the marker" + note + " from the recording?") !=
+        QMessageBox::Yes)
+        return;
+    std::string problem;
+    if (!m_actions.DeleteMarker(marker, &problem)) {
+        QMessageBox::warning(&m_frame, "Delete Marker", QString::fromStdString(problem));
+        return;
+    }
+    m_replay->ChangeMark(std::llround(marker.seconds * 1e6), marker.text, std::nullopt);
+    m_frame.statusBar()->showMessage("Marker deleted", 3000);
 }
 
 void DatalogMenu::LabelShownSession()

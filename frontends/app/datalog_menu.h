@@ -65,6 +65,9 @@ public:
     // Asks for a note and marks the moment in the recordings, or on the
     // recorded session played.
     void AddMarker();
+    // A recording's marker (from the Events window) with a new note, or deleted after a question.
+    void EditMarker(const ChartEvent& marker);
+    void DeleteMarker(const ChartEvent& marker);
     void ShowLinkStatistics();
     QDialog* LinkStatisticsWindow() const { return m_statisticsWindow; }
     ChartDock& Charts() const { return *m_charts; }

@@ -13,7 +13,6 @@
 #include <QTimer>
 #include <cmath>
 
-
 namespace {
 
 constexpr int kPositionRefreshMs = 100;
@@ -127,6 +126,12 @@ void ReplayControls::StepToNextCycle()
 void ReplayControls::AddMarkLater(int64_t tUs, const std::string& note)
 {
     m_run.AddMarkLater(tUs, note);
+    m_slider->SetMarks(m_run.Marks(), m_run.LengthSeconds());
+}
+
+void ReplayControls::ChangeMark(int64_t tUs, const std::string& was, const std::optional<std::string>& note)
+{
+    m_run.ChangeMark(tUs, was, note);
     m_slider->SetMarks(m_run.Marks(), m_run.LengthSeconds());
 }
 

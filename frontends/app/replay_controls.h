@@ -43,6 +43,7 @@ public:
     void StepToNextCycle();
     void JumpToMark(int direction) { m_run.JumpToMark(direction); }
     void AddMarkLater(int64_t tUs, const std::string& note);
+    void ChangeMark(int64_t tUs, const std::string& was, const std::optional<std::string>& note);
 
 private:
     void ShowPosition();

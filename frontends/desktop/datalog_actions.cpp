@@ -64,10 +64,40 @@ bool DatalogActions::AddMarker(Session& session, bool replaying, double atSecond
         return true;
     }
     std::string error;
-    if (!AddMarkerLater(m_shown->archive, m_shown->id, std::llround(atSeconds * 1e6), kept, &error)) {
+    int64_t id = 0;
+    if (!AddMarkerLater(m_shown->archive, m_shown->id, std::llround(atSeconds * 1e6), kept, &error, &id)) {
         *problem = "Cannot add the marker: " + error;
         return false;
     }
-    m_charts.AddMarkerLater(atSeconds, kept);
+    m_charts.AddMarkerLater(atSeconds, kept, id);
+    return true;
+}
+
+bool DatalogActions::CanEdit(const ChartEvent& event) const
+{
+    return m_shown && event.kind == ChartEvent::Kind::kMarker && event.id != 0;
+}
+
+bool DatalogActions::EditMarker(const ChartEvent& marker, const std::string& note, std::string* problem)
+{
+    const std::string kept = NoteKept(note);
+    std::string error;
+    if (!CanEdit(marker) ||
+        !::EditMarker(m_shown->archive, m_shown->id, {marker.id, marker.addedLater}, kept, &error)) {
+        *problem = "Cannot change the marker: " + (error.empty() ? std::string("no recording is played") : error);
+        return false;
+    }
+    m_charts.ChangeMarker(marker.id, marker.addedLater, kept);
+    return true;
+}
+
+bool DatalogActions::DeleteMarker(const ChartEvent& marker, std::string* problem)
+{
+    std::string error;
+    if (!CanEdit(marker) || !::DeleteMarker(m_shown->archive, m_shown->id, {marker.id, marker.addedLater}, &error)) {
+        *problem = "Cannot delete the marker: " + (error.empty() ? std::string("no recording is played") : error);
+        return false;
+    }
+    m_charts.ChangeMarker(marker.id, marker.addedLater, std::nullopt);
     return true;
 }

@@ -31,10 +31,10 @@ struct OpenedSession {
 
 struct DatalogOffers {
     bool marker = false;
-    bool label = false;          // the played session's name and note
+    bool label = false;  // the played session's name and note
     bool compare = false;
     bool stopComparing = false;
-    bool reconnect = false;      // the live link's switch
+    bool reconnect = false;  // the live link's switch
     bool exportDrive = false;
 };
 
@@ -59,8 +59,15 @@ public:
     // the played session's archive and onto the charts at `atSeconds`.
     // False with *problem when the archive takes none; also false, with no
     // problem, when neither is there.
-    bool AddMarker(Session& session, bool replaying, double atSeconds, const std::string& note,
-                   std::string* problem);
+    bool AddMarker(Session& session, bool replaying, double atSeconds, const std::string& note, std::string* problem);
+
+    // A marker of the recording played (one with its place in the archive)
+    // with a new note, cut to its length, or deleted: in the archive and on
+    // the charts. False with *problem when the archive refuses.
+    bool EditMarker(const ChartEvent& marker, const std::string& note, std::string* problem);
+    bool DeleteMarker(const ChartEvent& marker, std::string* problem);
+    // Whether the event is a marker EditMarker and DeleteMarker take.
+    bool CanEdit(const ChartEvent& event) const;
 
     // The note as it is kept: at most its length, never a character cut in two.
     static std::string NoteKept(const std::string& note);

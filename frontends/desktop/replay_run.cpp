@@ -142,6 +142,19 @@ void ReplayRun::AddMarkLater(int64_t tUs, const std::string& note)
     m_marks.insert(after, {ReplayMark::Kind::kMarker, tUs, note});
 }
 
+void ReplayRun::ChangeMark(int64_t tUs, const std::string& was, const std::optional<std::string>& note)
+{
+    const auto mark = std::find_if(m_marks.begin(), m_marks.end(), [&](const ReplayMark& m) {
+        return m.kind == ReplayMark::Kind::kMarker && m.tUs == tUs && m.text == was;
+    });
+    if (mark == m_marks.end()) return;
+    if (note) {
+        mark->text = *note;
+    } else {
+        m_marks.erase(mark);
+    }
+}
+
 // A jump stands at the last recorded moment up to the mark: marks that near
 // are passed over, so that a second press goes on (back, within half a
 // second: to the one before).

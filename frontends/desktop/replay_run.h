@@ -75,6 +75,8 @@ public:
     void JumpToMark(int direction);
     // A marker put on the recording while it plays, a tick and a jump's stop like the rest.
     void AddMarkLater(int64_t tUs, const std::string& note);
+    // The marker at tUs with that note, edited (note) or gone (none).
+    void ChangeMark(int64_t tUs, const std::string& was, const std::optional<std::string>& note);
     const std::vector<ReplayMark>& Marks() const { return m_marks; }
     // At the moment sought (or the end): the chosen speed, playing or paused.
     void EndSeekWhenThere();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/event_kind.h"
 #include "common/iso_time.h"
 #include "record/archive_listing.h"
 
@@ -25,6 +26,13 @@ CREATE TABLE IF NOT EXISTS added_markers(
   t_us INTEGER NOT NULL,
   note TEXT NOT NULL,
   added_utc TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS marker_edits(
+  session_id INTEGER NOT NULL REFERENCES sessions(id),
+  seq INTEGER NOT NULL,
+  note TEXT,
+  edited_utc TEXT NOT NULL,
+  PRIMARY KEY(session_id, seq)
 );)";
 
 // Open for writing, with the edit tables there; null with *error when not.
@@ -79,6 +87,43 @@ int64_t NowMs()
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+bool HasRecordedMarker(sqlite3* db, int64_t session, int64_t seq)
+{
+    sqlite3_stmt* raw = nullptr;
+    sqlite3_prepare_v2(db, "SELECT 1 FROM events WHERE session_id = ?1 AND seq = ?2 AND kind = ?3", -1, &raw, nullptr);
+    const Statement row(raw, sqlite3_finalize);
+    sqlite3_bind_int64(raw, 1, session);
+    sqlite3_bind_int64(raw, 2, seq);
+    sqlite3_bind_text(raw, 3, EventKindName(EventKind::kMarker), -1, SQLITE_STATIC);
+    return sqlite3_step(raw) == SQLITE_ROW;
+}
+
+// An added marker's row changed, or a recorded one's edit kept (note: none for deleted).
+bool ChangeMarker(const std::string& path, int64_t session, MarkerRef marker, const std::string* note,
+                  std::string* error)
+{
+    const Database db = OpenForEdit(path, error);
+    if (!db || !HasSession(db.get(), session, error)) return false;
+    const std::string id = std::to_string(marker.id);
+    if (marker.addedLater) {
+        const bool done =
+            note
+                ? Run(db.get(), "UPDATE added_markers SET note = ?1 WHERE rowid = ?2 AND session_id = ?3", session,
+                      {*note, id}, error)
+                : Run(db.get(), "DELETE FROM added_markers WHERE rowid = ?1 AND session_id = ?2", session, {id}, error);
+        if (done && sqlite3_changes(db.get()) == 1) return true;
+    } else if (HasRecordedMarker(db.get(), session, marker.id)) {
+        const std::string sql = std::string("INSERT OR REPLACE INTO marker_edits(seq, note, edited_utc, session_id) ") +
+                                (note ? "VALUES(?1, ?2, ?3, ?4)" : "VALUES(?1, NULL, ?2, ?3)");
+        std::vector<std::string> texts{id};
+        if (note) texts.push_back(*note);
+        texts.push_back(UtcIsoTime(NowMs()));
+        return Run(db.get(), sql.c_str(), session, texts, error);
+    }
+    if (error->empty()) *error = "session " + std::to_string(session) + " holds no such marker";
+    return false;
+}
+
 }  // namespace
 
 bool HasTable(sqlite3* db, const char* table)
@@ -99,13 +144,35 @@ bool LabelSession(const std::string& path, int64_t session, const std::string& n
                {name, note}, error);
 }
 
-bool AddMarkerLater(const std::string& path, int64_t session, int64_t tUs, const std::string& note, std::string* error)
+bool AddMarkerLater(const std::string& path, int64_t session, int64_t tUs, const std::string& note, std::string* error,
+                    int64_t* id)
 {
     const Database db = OpenForEdit(path, error);
-    return db && HasSession(db.get(), session, error) &&
-           Run(db.get(), "INSERT INTO added_markers(t_us, note, added_utc, session_id) VALUES(?1, ?2, ?3, ?4)", session,
-               // The column's INTEGER affinity stores the time as a number.
-               {std::to_string(tUs), note, UtcIsoTime(NowMs())}, error);
+    const bool added =
+        db && HasSession(db.get(), session, error) &&
+        Run(db.get(), "INSERT INTO added_markers(t_us, note, added_utc, session_id) VALUES(?1, ?2, ?3, ?4)", session,
+            // The column's INTEGER affinity stores the time as a number.
+            {std::to_string(tUs), note, UtcIsoTime(NowMs())}, error);
+    if (added && id) *id = sqlite3_last_insert_rowid(db.get());
+    return added;
+}
+
+bool EditMarker(const std::string& path, int64_t session, MarkerRef marker, const std::string& note, std::string* error)
+{
+    return ChangeMarker(path, session, marker, &note, error);
+}
+
+bool DeleteMarker(const std::string& path, int64_t session, MarkerRef marker, std::string* error)
+{
+    return ChangeMarker(path, session, marker, nullptr, error);
+}
+
+std::string EditedEvents(sqlite3* db)
+{
+    if (!HasTable(db, kMarkerEditsTable)) return "events";
+    return "(SELECT v.session_id, v.seq, v.t_us, v.kind, COALESCE(x.note, v.detail) AS detail FROM events v "
+           "LEFT JOIN marker_edits x ON x.session_id = v.session_id AND x.seq = v.seq "
+           "WHERE x.seq IS NULL OR x.note IS NOT NULL)";
 }
 
 bool DeleteSession(const std::string& path, int64_t session, std::string* error)
@@ -124,7 +191,8 @@ bool DeleteSession(const std::string& path, int64_t session, std::string* error)
         *error = sqlite3_errmsg(db.get());
         return false;
     }
-    for (const char* table : {"chunks", "requests", "events", "cycles", kSessionLabelsTable, kAddedMarkersTable}) {
+    for (const char* table :
+         {"chunks", "requests", "events", "cycles", kSessionLabelsTable, kAddedMarkersTable, kMarkerEditsTable}) {
         const std::string sql = std::string("DELETE FROM ") + table + " WHERE session_id = ?1";
         if (!Run(db.get(), sql.c_str(), session, {}, error)) {
             sqlite3_exec(db.get(), "ROLLBACK", nullptr, nullptr, nullptr);

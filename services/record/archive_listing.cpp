@@ -12,7 +12,8 @@ namespace {
 
 // A cut session's length is that of its last chunk. The viewer's tables
 // are read only where it made them.
-std::string Query(bool labels, bool addedMarkers)
+// events: the table, or the events as edited.
+std::string Query(bool labels, bool addedMarkers, const std::string& events)
 {
     const std::string failed =
         SqlNames({EventKind::kFailedCheck, EventKind::kReceiveTimeout, EventKind::kCycleStalled});
@@ -24,8 +25,8 @@ SELECT s.id, s.started_utc, s.utc_offset_minutes,
        (SELECT COUNT(*) FROM events e WHERE e.session_id = s.id AND e.kind IN ()" +
            failed + R"()),
        COALESCE(s.identification, ''), s.ended_utc IS NULL, s.writer_pid,
-       (SELECT COUNT(*) FROM events e WHERE e.session_id = s.id AND e.kind IN ()" +
-           markers + "))" +
+       (SELECT COUNT(*) FROM )" +
+           events + R"( e WHERE e.session_id = s.id AND e.kind IN ()" + markers + "))" +
            (addedMarkers ? " + (SELECT COUNT(*) FROM added_markers a WHERE a.session_id = s.id)" : "") + ",\n" +
            (labels ? "COALESCE(l.name, ''), COALESCE(l.note, '')\nFROM sessions s LEFT JOIN session_labels l ON "
                      "l.session_id = s.id"
@@ -54,7 +55,8 @@ bool ListSessions(const std::string& path, std::vector<SessionSummary>* sessions
     sqlite3* db = OpenArchiveForReading(path, error);
     if (!db) return false;
     sqlite3_stmt* row = nullptr;
-    const std::string query = Query(HasTable(db, kSessionLabelsTable), HasTable(db, kAddedMarkersTable));
+    const std::string query =
+        Query(HasTable(db, kSessionLabelsTable), HasTable(db, kAddedMarkersTable), EditedEvents(db));
     bool ok = sqlite3_prepare_v2(db, query.c_str(), -1, &row, nullptr) == SQLITE_OK;
     int step = SQLITE_DONE;
     while (ok && (step = sqlite3_step(row)) == SQLITE_ROW) {

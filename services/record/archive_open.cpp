@@ -27,7 +27,8 @@ sqlite3* TryOpen(const std::string& name, int flags, int* status)
 {
     sqlite3* db = nullptr;
     *status = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
-    if (*status == SQLITE_OK) *status = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (*status == SQLITE_OK)
+        *status = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     return db;
 }
 

@@ -26,14 +26,15 @@ const std::string& ReplayedEvents()
     return names;
 }
 
-std::vector<std::string> EntryQueries()
+// events: the table, or the events as edited.
+std::vector<std::string> EntryQueries(const std::string& events)
 {
     return {
         "SELECT seq, end_us, direction = 'write', bytes, NULL, NULL, 0 FROM chunks WHERE session_id = ?1 ORDER BY seq",
         "SELECT seq, t_us, 0, NULL, kind, value, 1 FROM requests WHERE session_id = ?1 ORDER BY seq",
         std::string("SELECT seq, t_us, 0, NULL, kind, detail, CASE kind WHEN '") + EventKindName(EventKind::kDtc) +
             "' THEN 3 WHEN '" + EventKindName(EventKind::kDeviceLost) + "' THEN 4 WHEN '" +
-            EventKindName(EventKind::kMarker) + "' THEN 5 ELSE 2 END FROM events " +
+            EventKindName(EventKind::kMarker) + "' THEN 5 ELSE 2 END FROM " + events + " " +
             "WHERE session_id = ?1 AND kind IN (" + ReplayedEvents() + ") ORDER BY seq",
         // A marker added later goes after the last thing recorded before it
         // (the merge takes the tables above first on a tie); an archive the
@@ -46,12 +47,12 @@ std::vector<std::string> EntryQueries()
     };
 }
 
-std::string LengthQuery()
+std::string LengthQuery(const std::string& events)
 {
     return "SELECT max(m) FROM (SELECT max(end_us) AS m FROM chunks WHERE session_id = ?1 "
            "UNION ALL SELECT max(t_us) FROM requests WHERE session_id = ?1 "
-           "UNION ALL SELECT max(t_us) FROM events WHERE session_id = ?1 AND kind IN (" +
-           ReplayedEvents() + "))";
+           "UNION ALL SELECT max(t_us) FROM " +
+           events + " WHERE session_id = ?1 AND kind IN (" + ReplayedEvents() + "))";
 }
 
 using Database = std::unique_ptr<sqlite3, int (*)(sqlite3*)>;
@@ -137,7 +138,7 @@ bool ReadAddedMarks(sqlite3* db, sqlite3_int64 session, Recording* recording)
 bool ReadMarks(sqlite3* db, sqlite3_int64 session, Recording* recording)
 {
     Statement marks =
-        Prepare(db, (std::string("SELECT t_us, kind, detail FROM events WHERE session_id = ?1 AND kind IN (") +
+        Prepare(db, ("SELECT t_us, kind, detail FROM " + EditedEvents(db) + " WHERE session_id = ?1 AND kind IN (" +
                      SqlNames({EventKind::kDtc, EventKind::kMarker}) + ") ORDER BY seq")
                         .c_str());
     if (!marks) return false;
@@ -193,7 +194,7 @@ public:
         std::string error;
         m_db.reset(OpenArchiveForReading(path, &error));
         if (!m_db) return;
-        for (const std::string& query : EntryQueries()) {
+        for (const std::string& query : EntryQueries(EditedEvents(m_db.get()))) {
             Statement statement = Prepare(m_db.get(), query.c_str());
             if (!statement) continue;
             sqlite3_bind_int64(statement.get(), 1, session);
@@ -274,7 +275,7 @@ bool ReadRecording(const std::string& path, const std::string& session, Recordin
     recording->settings = Text(header.get(), 3);
 
     if (!KnowsEveryEventKind(db.get(), id, error)) return false;
-    Statement length = Prepare(db.get(), LengthQuery().c_str());
+    Statement length = Prepare(db.get(), LengthQuery(EditedEvents(db.get())).c_str());
     if (!length) {
         *error = sqlite3_errmsg(db.get());
         return false;

@@ -47,7 +47,8 @@ bool ReadCycles(sqlite3* db, int64_t session, DriveReadings* drive)
 // A kind this program does not know is an archive it cannot read whole.
 bool ReadEvents(sqlite3* db, int64_t session, DriveReadings* drive, std::string* error)
 {
-    Statement events = Prepare(db, "SELECT t_us, kind, detail FROM events WHERE session_id = ?1 ORDER BY seq");
+    Statement events =
+        Prepare(db, "SELECT t_us, kind, detail, seq FROM " + EditedEvents(db) + " WHERE session_id = ?1 ORDER BY seq");
     if (!events) return false;
     sqlite3_bind_int64(events.get(), 1, session);
     int step;
@@ -61,8 +62,8 @@ bool ReadEvents(sqlite3* db, int64_t session, DriveReadings* drive, std::string*
         }
         ChartEvent::Kind chartKind;
         if (!ChartKindOf(*kind, &chartKind)) continue;
-        drive->events.push_back(
-            {chartKind, static_cast<double>(sqlite3_column_int64(events.get(), 0)) / 1e6, Text(events.get(), 2)});
+        drive->events.push_back({chartKind, static_cast<double>(sqlite3_column_int64(events.get(), 0)) / 1e6,
+                                 Text(events.get(), 2), false, sqlite3_column_int64(events.get(), 3)});
     }
     return step == SQLITE_DONE;
 }
@@ -71,14 +72,15 @@ bool ReadEvents(sqlite3* db, int64_t session, DriveReadings* drive, std::string*
 bool ReadAddedMarkers(sqlite3* db, int64_t session, DriveReadings* drive)
 {
     if (!HasTable(db, kAddedMarkersTable)) return true;
-    Statement markers = Prepare(db, "SELECT t_us, note FROM added_markers WHERE session_id = ?1 ORDER BY t_us");
+    Statement markers =
+        Prepare(db, "SELECT t_us, note, rowid FROM added_markers WHERE session_id = ?1 ORDER BY t_us, rowid");
     if (!markers) return false;
     sqlite3_bind_int64(markers.get(), 1, session);
     int step;
     std::vector<ChartEvent> added;
     while ((step = sqlite3_step(markers.get())) == SQLITE_ROW) {
         added.push_back({ChartEvent::Kind::kMarker, static_cast<double>(sqlite3_column_int64(markers.get(), 0)) / 1e6,
-                         Text(markers.get(), 1), true});
+                         Text(markers.get(), 1), true, sqlite3_column_int64(markers.get(), 2)});
     }
     std::vector<ChartEvent> merged;
     std::merge(drive->events.begin(), drive->events.end(), added.begin(), added.end(), std::back_inserter(merged),

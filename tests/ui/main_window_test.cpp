@@ -48,6 +48,7 @@
 #include "app/axis_ticks.h"
 #include "app/strip_chart.h"
 #include "record/archive_listing.h"
+#include "record/drive_reader.h"
 #include "app/larkspin_app.h"
 #include "app/main_frame.h"
 #include "app/painter_draw_context.h"
@@ -830,6 +831,39 @@ private slots:
         QFile csv(exported);
         QVERIFY(csv.open(QIODevice::ReadOnly));
         QVERIFY(QString::fromUtf8(csv.readAll()).contains(",WOT pull 3rd\r\n"));
+
+        // In the Events window, F2 edits the marker's note and Delete takes it away after a Yes.
+        EventListDock& list = Frame()->Datalog().Events();
+        list.show();
+        list.Refresh(true);
+        QTableWidget& rows = list.Table();
+        int markerRow = -1;
+        for (int row = 0; row < rows.rowCount(); ++row)
+            if (list.EventAt(row) && list.EventAt(row)->text == "WOT pull 3rd") markerRow = row;
+        QVERIFY(markerRow >= 0);
+        rows.setCurrentCell(markerRow, 0);
+        OnNextDialog([](QWidget* dialog) {
+            QCOMPARE(dialog->findChild<QLineEdit*>()->text(), QString("WOT pull 3rd"));
+            dialog->findChild<QLineEdit*>()->setText("WOT pull 4th");
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        QTest::keyClick(&rows, Qt::Key_F2);
+        QCOMPARE(rows.item(markerRow, 2)->text(), QString("WOT pull 4th"));
+        DriveReadings reread;
+        std::string readError;
+        QVERIFY(ReadDrive(archive.toStdString(), 1, &reread, &readError));
+        QVERIFY(std::any_of(reread.events.begin(), reread.events.end(),
+                            [](const ChartEvent& e) { return e.text == "WOT pull 4th"; }));
+        OnNextDialog([](QWidget* box) { qobject_cast<QMessageBox*>(box)->button(QMessageBox::Yes)->click(); });
+        rows.setCurrentCell(markerRow, 0);
+        QTest::keyClick(&rows, Qt::Key_Delete);
+        const auto left = Frame()->Datalog().History().Events(0, 100);
+        QVERIFY(std::none_of(left.begin(), left.end(),
+                             [](const ChartEvent& e) { return e.kind == ChartEvent::Kind::kMarker; }));
+        QVERIFY(ReadDrive(archive.toStdString(), 1, &reread, &readError));
+        QVERIFY(std::none_of(reread.events.begin(), reread.events.end(),
+                             [](const ChartEvent& e) { return e.kind == ChartEvent::Kind::kMarker; }));
+        list.hide();
 
         // The session played may not go; closed, it goes after a Yes.
         const auto deleteFromPicker = [this](bool* refused) {

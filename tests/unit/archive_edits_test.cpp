@@ -1,5 +1,5 @@
 // What the viewer changes in a recorded archive: a session's name and note,
-// markers added later, and a session deleted, as the listing, the replay
+// markers added later, edited and deleted, and a session deleted, as the listing, the replay
 // and the charts read them back.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -114,11 +114,70 @@ TEST_F(ArchiveEditsTest, AMarkerAddedLaterTakesItsPlaceAmongTheRecordedOnes)
     EXPECT_EQ(order, (std::vector<std::string>{"idle", "read", "recorded", "WOT pull 3rd", "read"}));
 }
 
+// An edit reaches every reader as the marker it changed; the recorded
+// marker's row stays as recorded.
+TEST_F(ArchiveEditsTest, MarkersEditedAndDeletedReadSoEverywhereTheRecordingKeptAsMade)
+{
+    Record(1);
+    int64_t added = 0;
+    ASSERT_TRUE(AddMarkerLater(path, 1, 2'000'000, "WOT pull 3rd", &error, &added)) << error;
+    ASSERT_TRUE(AddMarkerLater(path, 1, 2'500'000, "stray", &error)) << error;
+    DriveReadings drive;
+    ASSERT_TRUE(ReadDrive(path, 1, &drive, &error)) << error;
+    const auto recorded = std::find_if(drive.events.begin(), drive.events.end(),
+                                       [](const ChartEvent& e) { return e.text == "recorded"; });
+    ASSERT_NE(recorded, drive.events.end());
+    ASSERT_EQ(drive.events.back().text, "stray");
+    const MarkerRef stray{drive.events.back().id, true};
+    EXPECT_EQ(drive.events[drive.events.size() - 2].id, added);
+
+    ASSERT_TRUE(EditMarker(path, 1, {recorded->id, false}, "tip-in", &error)) << error;
+    ASSERT_TRUE(EditMarker(path, 1, {added, true}, "WOT pull 4th", &error)) << error;
+    ASSERT_TRUE(DeleteMarker(path, 1, stray, &error)) << error;
+    EXPECT_FALSE(DeleteMarker(path, 1, stray, &error));
+    EXPECT_EQ(error, "session 1 holds no such marker");
+    EXPECT_FALSE(EditMarker(path, 1, {recorded->id + 100, false}, "none", &error));
+
+    const auto markersOf = [&] {
+        DriveReadings read;
+        EXPECT_TRUE(ReadDrive(path, 1, &read, &error)) << error;
+        std::vector<std::string> notes;
+        for (const ChartEvent& e : read.events) notes.push_back(e.text);
+        return notes;
+    };
+    EXPECT_EQ(markersOf(), (std::vector<std::string>{"tip-in", "WOT pull 4th"}));
+    Recording recording;
+    ASSERT_TRUE(ReadRecording(path, "1", &recording, &error)) << error;
+    std::vector<std::string> ticks, entries;
+    for (const ReplayMark& m : recording.marks) ticks.push_back(m.text);
+    for (const ReplayEntry& e : AllEntries(recording))
+        if (e.kind != ReplayEntry::Kind::kRead) entries.push_back(e.value);
+    EXPECT_EQ(ticks, (std::vector<std::string>{"tip-in", "WOT pull 4th"}));
+    EXPECT_EQ(entries, ticks);
+    EXPECT_EQ(Sessions()[0].markers, 2);
+
+    // Deleted, the recorded marker is gone from every reader, and still in the recording.
+    ASSERT_TRUE(DeleteMarker(path, 1, {recorded->id, false}, &error)) << error;
+    EXPECT_EQ(markersOf(), (std::vector<std::string>{"WOT pull 4th"}));
+    EXPECT_EQ(Sessions()[0].markers, 1);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* row = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT detail FROM events WHERE kind = 'marker'", -1, &row, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(row), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(row, 0)), "recorded");
+    sqlite3_finalize(row);
+    sqlite3_close(db);
+}
+
 TEST_F(ArchiveEditsTest, ADeletedSessionLeavesNothingAndTheOthersWhole)
 {
     Record(2);
     ASSERT_TRUE(LabelSession(path, 1, "gone", "", &error)) << error;
     ASSERT_TRUE(AddMarkerLater(path, 1, 2'000'000, "gone too", &error)) << error;
+    DriveReadings drive;
+    ASSERT_TRUE(ReadDrive(path, 1, &drive, &error)) << error;
+    ASSERT_TRUE(DeleteMarker(path, 1, {drive.events.front().id, false}, &error)) << error;
     ASSERT_TRUE(DeleteSession(path, 1, &error)) << error;
     const std::vector<SessionSummary> left = Sessions();
     ASSERT_EQ(left.size(), 1u);
@@ -126,7 +185,8 @@ TEST_F(ArchiveEditsTest, ADeletedSessionLeavesNothingAndTheOthersWhole)
     EXPECT_EQ(left[0].cycles, 2);
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    for (const char* table : {"chunks", "requests", "events", "cycles", "session_labels", "added_markers"}) {
+    for (const char* table :
+         {"chunks", "requests", "events", "cycles", "session_labels", "added_markers", "marker_edits"}) {
         sqlite3_stmt* row = nullptr;
         const std::string sql = std::string("SELECT count(*) FROM ") + table + " WHERE session_id = 1";
         ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &row, nullptr), SQLITE_OK) << table;

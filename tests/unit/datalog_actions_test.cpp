@@ -91,6 +91,16 @@ TEST_F(DatalogActionsTest, AMarkerGoesLiveIntoTheRecordingsOrIntoThePlayedSessio
     ASSERT_EQ(shown.size(), 2u);  // the one read back with the drive, then the new one
     EXPECT_EQ(shown.back().text, "lean");
     EXPECT_TRUE(shown.back().addedLater);
+    // The marker just added is edited and deleted on the charts and in the archive alike.
+    ASSERT_TRUE(actions.CanEdit(shown.back()));
+    ASSERT_TRUE(actions.EditMarker(shown.back(), "lean at 3000", &problem)) << problem;
+    ASSERT_TRUE(actions.DeleteMarker(shown.front(), &problem)) << problem;
+    ASSERT_EQ(charts.Events(0, 10).size(), 1u);
+    EXPECT_EQ(charts.Events(0, 10)[0].text, "lean at 3000");
+    ASSERT_TRUE(ReadDrive(archive, 1, &drive, &problem));
+    ASSERT_EQ(drive.events.size(), 1u);
+    EXPECT_EQ(drive.events[0].text, "lean at 3000");
+    EXPECT_FALSE(actions.CanEdit({ChartEvent::Kind::kMarker, 1, "live", false, 0}));
 
     actions.Showing(ArchiveSession{(folder / "gone" / "b.sqlite").string(), 1});
     EXPECT_FALSE(actions.AddMarker(h.session, true, 1, "", &problem));
