@@ -313,7 +313,9 @@ int main(int argc, char** argv)
                 line.wakeUpsPerSecond, line.bytesInPerSecond);
     std::printf("%-44s %12.0f   40 aim (16 frames a second)\n", "context switches of the process per second",
                 line.processWakeUpsPerSecond);
-    std::printf("%-44s %12.3f   %.3f with recording off\n", "CPU seconds per connected second, recording",
+    std::printf("%-44s %12.0f   40 aim (and the archive's writer)\n", "context switches per second, recording",
+                recorded.processWakeUpsPerSecond);
+    std::printf("%-44s %12.3f   %.3f with recording off, 0.003 aim\n", "CPU seconds per connected second, recording",
                 recorded.usage.cpuSeconds / seconds, line.usage.cpuSeconds / seconds);
     std::printf("%-44s %12.3f   %.3f without it\n", "CPU seconds per connected second, cell table",
                 cells.usage.cpuSeconds / seconds, line.usage.cpuSeconds / seconds);
@@ -331,7 +333,7 @@ int main(int argc, char** argv)
     std::printf("%-44s %12.2f   %.2f limit of the 7 pauses of 5 ms, 95 %% of it %.2f (%.2f over the whole run)\n",
                 "polling cycles per second, full speed", full.steadyCyclesPerSecond, pauseLimit, 0.95 * pauseLimit,
                 full.cyclesPerSecond);
-    std::printf("%-44s %9ld KiB\n", "peak memory of kestrane-log", line.usage.peakKiB);
+    std::printf("%-44s %9ld KiB   8192 KiB aim\n", "peak memory of kestrane-log", line.usage.peakKiB);
     std::printf("%-44s %9ld KiB   (offscreen, not connected)\n", "peak memory of kestrane", desktopKiB);
     std::printf("%-44s %10.0f ms\n", "start of kestrane to its first paint", firstPaint * 1000);
     return WIFEXITED(line.usage.status) && WEXITSTATUS(line.usage.status) == 0 ? 0 : 1;

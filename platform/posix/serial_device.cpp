@@ -37,6 +37,12 @@ using SteadyClock = std::chrono::steady_clock;
 // Bytes of a frame follow each other on the line; this many byte times
 // without one mean they stopped.
 constexpr double kQuietByteTimes = 3;
+// A controller's answer follows the echo of its request after a pause of
+// its own; a sleep through both allows this much for it. A slower one
+// costs a wake-up more, nothing else.
+constexpr auto kAnswerDelay = std::chrono::microseconds(2500);
+// Waits between two that look at the far side's pace with a first-byte wake.
+constexpr unsigned kWaitsBetweenLooks = 64;
 
 tcflag_t ByteSizeFlag(uint8_t byteSize)
 {
@@ -206,7 +212,13 @@ public:
         const auto deadline =
             timeoutMs < 0 ? SteadyClock::time_point::max() : SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
         if (!TakeQueued(SteadyClock::now()) || m_held.Size() >= wanted) return;
-        if (m_held.Empty() && (Wait(true, deadline) != Woken::kByLine || !TakeQueued(SteadyClock::now()))) return;
+        if (m_held.Empty() && !SleepWhileTheLineCarries(wanted, deadline)) return;
+        if (m_held.Empty()) {
+            if (Wait(true, deadline) != Woken::kByLine || !TakeQueued(SteadyClock::now())) return;
+            // Woken by its first byte, a frame at the line's pace has one in; a faster far side, more.
+            m_fasterThanTheLine = wanted > 2 && m_held.Size() > 2;
+            m_waitsSinceLook = 0;
+        }
         while (m_held.Size() < wanted) {
             const size_t before = m_held.Size();
             const size_t left = wanted - before;
@@ -257,6 +269,17 @@ public:
                 return false;
             }
         }
+        // Pieces of one request written back to back go out as one.
+        const auto now = SteadyClock::now();
+        const auto lastEnd =
+            SteadyClock::time_point(SteadyClock::duration(m_wroteAt.load())) + ByteTimes(double(m_written.load()));
+        if (now < lastEnd) {
+            m_written += count;
+        } else {
+            m_wroteAt = now.time_since_epoch().count();
+            m_written = count;
+            ++m_writes;
+        }
         return true;
     }
 
@@ -297,6 +320,43 @@ private:
         }
     }
 
+    // Just after a write the single wire carries its echo, then, a few
+    // milliseconds on, the controller's answer, at the line's pace: a wait
+    // for bytes of either sleeps until the line can have carried them, with
+    // no wake-up for a first byte. One that came short (a slow adapter or
+    // controller, a lost byte) goes on as any wait. A far side faster than
+    // the line (found by the first-byte wakes, looked at again now and then)
+    // is never slept through. False: the wait ends, stopped or with bytes
+    // (all, or short of them: the line paused, for the caller's gap clock).
+    bool SleepWhileTheLineCarries(uint32_t wanted, SteadyClock::time_point deadline)
+    {
+        if (m_fasterThanTheLine || ++m_waitsSinceLook >= kWaitsBetweenLooks) return true;
+        const auto wroteAt = SteadyClock::time_point(SteadyClock::duration(m_wroteAt.load()));
+        const size_t takenBefore = TakenSinceWrite();
+        const size_t through = takenBefore + wanted;  // counted from the write's first byte
+        auto carried = wroteAt + ByteTimes(double(through) + 0.5);
+        if (through > m_written.load()) carried += kAnswerDelay;
+        if (carried <= SteadyClock::now()) return true;  // no write just now
+        if (Wait(false, std::min(carried, deadline)) == Woken::kToStop) return false;
+        const auto awakeAt = SteadyClock::now();
+        if (!TakeQueued(awakeAt)) return false;
+        // As after any sleep: all in, the newest came by now; short, at the line's pace.
+        const size_t came = m_held.Size();
+        if (came > 0 && came < wanted)
+            m_held.NewestCameAt(std::min(awakeAt, wroteAt + ByteTimes(double(takenBefore + came))));
+        return came == 0;
+    }
+
+    // The bytes taken off the line since the last write began.
+    size_t& TakenSinceWrite()
+    {
+        if (const uint64_t writes = m_writes.load(); writes != m_writesSeen) {
+            m_writesSeen = writes;
+            m_takenSinceWrite = 0;
+        }
+        return m_takenSinceWrite;
+    }
+
     SteadyClock::duration ByteTimes(double n) const
     {
         return std::chrono::duration_cast<SteadyClock::duration>(m_byteTime * n);
@@ -313,6 +373,7 @@ private:
             const size_t room = std::min(sizeof chunk, m_held.Room());
             const ssize_t n = ::read(m_fd, chunk, room);
             if (n > 0) m_held.Add(chunk, static_cast<size_t>(n), cameAt);
+            if (n > 0) TakenSinceWrite() += static_cast<size_t>(n);
             if (n > 0 && static_cast<size_t>(n) == room) continue;
             if (n < 0 && errno != EAGAIN && errno != EINTR) m_lineFailed = true;
             return !m_lineFailed;
@@ -365,7 +426,16 @@ private:
     std::atomic<uint32_t> m_mask{0};
     HeldInput m_held;  // taken off the driver's queue by a wait, not yet read
     std::chrono::duration<double> m_byteTime{0};
-    bool m_lineFailed = false;  // seen by a wait: hung up, or a read failed
+    // The last write, for the sleeps through its echo and answer: when it
+    // began, its bytes, and a count of writes; what the waits took since.
+    std::atomic<SteadyClock::rep> m_wroteAt{0};
+    std::atomic<uint32_t> m_written{0};
+    std::atomic<uint64_t> m_writes{0};
+    uint64_t m_writesSeen = 0;
+    size_t m_takenSinceWrite = 0;
+    bool m_fasterThanTheLine = false;
+    unsigned m_waitsSinceLook = kWaitsBetweenLooks;  // the first wait looks at the far side's pace
+    bool m_lineFailed = false;                       // seen by a wait: hung up, or a read failed
     termios2 m_lineAtOpen{};
     bool m_hasLineAtOpen = false;
     CommTimeouts m_timeouts;
