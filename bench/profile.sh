@@ -17,9 +17,11 @@ for _ in $(seq 50); do [ -s "$work/device" ] && break; sleep 0.1; done
 perf record -q -e cpu-clock -c 20000 -g -o build/profile.data -- \
   build/kestrane-log --port "COM1=$(cat "$work/device")" --duration "$seconds" --record "$work/archive.sqlite" \
   > /dev/null 2> "$work/log"
+# The top lines of a report: its entries, not their call chains.
+top() { perf report -i build/profile.data "$1" --sort symbol --stdio 2> /dev/null | grep -E '^ +[0-9.]+%' |
+  sed -E 's/ +- +- +$//' | head -"$2" || true; }
+perf report -i build/profile.data --stdio 2> /dev/null | grep -E '^# (Samples|Event count)' || true
 echo "== by themselves"
-perf report -i build/profile.data --no-children --sort symbol --stdio 2> /dev/null | grep -E '^ +[0-9]' | head -15 |
-  sed -E 's/ +- +- +$//'
+top --no-children 15
 echo "== with what they call"
-perf report -i build/profile.data --children --sort symbol --stdio 2> /dev/null | grep -E '^ +[0-9]' | head -25 |
-  sed -E 's/ +- +- +$//'
+top --children 25
