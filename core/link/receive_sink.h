@@ -6,7 +6,7 @@
 
 // What the receive thread waits for before it reads again.
 struct ReceiveWait {
-    uint32_t bytes = 1;  // the rest of the frame the framing awaits
+    uint32_t bytes = 1;  // the rest of the frame the framing awaits, and the answer behind an echo
     int timeoutMs = -1;  // until CheckReceiveDeadlines has work; negative: none
 };
 

@@ -33,6 +33,7 @@ CInterp::CInterp(Clock& clock, InterpHost& host)
 int CInterp::Interpret(const uint8_t* bytes, int count)
 {
     m_actingSinceUs = m_bytesReadUs.value_or(m_clock.MonotonicUs());
+    m_echoAwaited = false;
     const int64_t now = m_clock.CalendarSeconds();
     const std::string timeOfDay = m_clock.TimeOfDay();
     if (count < 1) return kResultHunt;
@@ -71,6 +72,7 @@ void CInterp::ForgetTheBus()
 {
     m_hasSpoken = false;
     m_lastCode = -1;
+    m_echoAwaited = false;
     m_mode8EchoSeen = 0;
     m_mode10EchoSeen = 0;
 }
@@ -96,6 +98,7 @@ int CInterp::RestartStalledCycle(const uint8_t* held, int count)
 int CInterp::GiveUpHeldBytes(EventKind why, const uint8_t* held, int count, bool sendMode8)
 {
     m_actingSinceUs = m_clock.MonotonicUs();
+    m_echoAwaited = false;
     m_text = m_clock.TimeOfDay() + " Interp: at " + EventKindName(why) + " ";
     AppendHex(held, count);
     m_host.FrameFailed(why, m_text);
@@ -103,6 +106,23 @@ int CInterp::GiveUpHeldBytes(EventKind why, const uint8_t* held, int count, bool
     CountDumpBlockFailure();
     if (!sendMode8) return kResultHunt;
     return SendAfterFrame(kCodeMode8, true);
+}
+
+int CInterp::ReplyBytesAfterEcho() const
+{
+    if (!m_echoAwaited) return 0;
+    switch (m_lastCode) {
+        case kCodeMsg0: return ExpectedReplyBytes[kReplyMsg0];
+        case kCodeMsg1: return ExpectedReplyBytes[kReplyMsg1];
+        case kCodeMsg2: return ExpectedReplyBytes[kReplyMsg2];
+        case kCodeMsg4: return ExpectedReplyBytes[kReplyMsg4];
+        case kCodeMsg6: return ExpectedReplyBytes[kReplyMsg6];
+        case kCodeMode8: return ExpectedReplyBytes[kAnswerMode8];
+        case kCodeClearDtcs: return ExpectedReplyBytes[kAnswerMode10];
+        case kCodeDump: return ExpectedReplyBytes[kReplyMode2];
+        case kCodeMonitor: return ExpectedReplyBytes[kReplyMode3];
+        default: return 0;
+    }
 }
 
 // Taken before a frame acts: a failed frame while a mode-8 request's echo
@@ -254,8 +274,8 @@ void CInterp::CountDumpBlockFailure()
     if (++m_dumpBlockFailures <= kDumpBlockRetries) return;
     const int32_t address = m_dumpAddr;
     lock.Unlock();
-    m_text = m_clock.TimeOfDay() +
-             Format(" Interp: dump block 0x%x unread after %d tries", address, kDumpBlockRetries + 1);
+    m_text =
+        m_clock.TimeOfDay() + Format(" Interp: dump block 0x%x unread after %d tries", address, kDumpBlockRetries + 1);
     ShowAndLogText(true);
     const std::string report = Format("<dump block 0x%04x unread>", address);
     ReportCommError(report.data(), static_cast<int>(report.size()));
@@ -285,6 +305,7 @@ int CInterp::SendAfterFrame(int32_t code, bool error)
         m_hasSpoken = true;
         m_requestWrittenMs = m_clock.MonotonicMs();
     }
+    m_echoAwaited = result > 0;
     m_lastCode = code;
     if (code == kCodeMode8) m_mode8EchoSeen = 0;
     if (code == kCodeClearDtcs) m_mode10EchoSeen = 0;

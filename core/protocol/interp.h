@@ -61,6 +61,10 @@ public:
     // A new connection: the tool has not spoken on it yet, and nothing it
     // sent on the last one is awaited.
     void ForgetTheBus() REQUIRES(g_receiveThread);
+    // The answer's bytes that follow the echo awaited now, for a wait that
+    // takes both at once; 0 when no echo is awaited or the answer's length
+    // is known only from it (a custom frame).
+    int ReplyBytesAfterEcho() const REQUIRES(g_receiveThread);
     // Monotonic time of the last request written; 0 before the first.
     int64_t LastRequestMs() const REQUIRES(g_receiveThread) { return m_requestWrittenMs; }
     void AppendHex(const uint8_t* bytes, int count) REQUIRES(g_receiveThread);
@@ -82,6 +86,7 @@ public:
 
     uint8_t m_frame[kFrameCapacity] GUARDED_BY(g_receiveThread) = {};
     int32_t m_lastCode GUARDED_BY(g_receiveThread) = -1;
+    bool m_echoAwaited GUARDED_BY(g_receiveThread) = false;  // of the request m_lastCode
     std::array<int32_t, 10> m_dumpRequest GUARDED_BY(m_requestLock){};
     std::array<int32_t, 30> m_mode3Request GUARDED_BY(g_receiveThread){};
     std::array<int32_t, 60> m_customRequest GUARDED_BY(m_requestLock){};

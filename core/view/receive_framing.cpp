@@ -43,6 +43,8 @@ ReceiveWait CLarkspinView::NextWait()
 {
     ReceiveWait wait;
     wait.bytes = static_cast<uint32_t>(BytesAwaited(m_rxCount, m_locked == 1, m_expected));
+    // An echo is followed by its answer: the port may take both in one wait.
+    if (m_locked == 1) wait.bytes += static_cast<uint32_t>(m_pInterp->ReplyBytesAfterEcho());
     const std::optional<int64_t> deadline =
         FrameComing() ? std::max(m_lastByteMs, m_pInterp->LastRequestMs()) + kFrameGapMs : m_pInterp->CycleStallsAtMs();
     if (deadline) {

@@ -70,6 +70,18 @@ TEST(Framing, LockedAChunkLongerThanTheFrameIsSplitAtTheExpectedLength)
     EXPECT_EQ(h.view.m_rxCount, 1);
 }
 
+// A request's echo and the controller's answer come back to back: the
+// receive thread waits for both at once, then for what is left.
+TEST(Framing, AWaitForAnEchoTakesTheAnswerBehindItToo)
+{
+    CoreHarness h;
+    h.internals.AwaitFrame(64, true);
+    h.Feed(MakeReply(64));  // message 0's reply: the tool asks for message 1
+    EXPECT_EQ(h.view.NextWait().bytes, 5u + 50u);
+    h.Feed({0xF4, 0x57, 0x01, 0x01, 0xB3});
+    EXPECT_EQ(h.view.NextWait().bytes, 50u);
+}
+
 // What the receive thread sleeps for: the rest of the frame awaited, until
 // the first deadline the framing has.
 TEST(Framing, TheWaitIsForTheRestOfTheFrameUntilTheNextDeadline)
@@ -81,8 +93,9 @@ TEST(Framing, TheWaitIsForTheRestOfTheFrameUntilTheNextDeadline)
     EXPECT_EQ(wait.bytes, 3u);
     EXPECT_EQ(wait.timeoutMs, -1);
 
-    h.Feed({0xF0, 0x56, 0x40, 0x7A});  // the bus speaks, and the tool sends mode 8
+    h.Feed({0xF0, 0x56, 0x40, 0x7A});              // the bus speaks, and the tool sends mode 8
     EXPECT_EQ(h.view.NextWait().timeoutMs, 1000);  // the stalled cycle
+    h.Feed({0xF4, 0x56, 0x08, 0xAE});              // its echo: no answer is now behind the frame awaited
     h.internals.AwaitFrame(20, true);
     h.clock.ms += 300;
     h.Feed({0xF4, 0x92});
