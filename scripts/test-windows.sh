@@ -283,6 +283,39 @@ kill $desktop
 for _ in $(seq 200); do kill -0 $desktop 2> /dev/null || break; sleep 0.1; done
 ! kill -0 $desktop 2> /dev/null || fail "kestrane.exe did not end"
 
+echo "== kestrane-log.exe started by a double click: a console of its own says how to start, until a key"
+# wine's start makes the program a console of its own, as Explorer does.
+wine start /wait /unix "$exe" > /dev/null 2>&1 &
+clicked=$!
+window_named 'kestrane-log\.exe$' > /dev/null || fail "a double-clicked kestrane-log.exe showed no console"
+sleep 1  # its text painted
+import -window "$(window_named 'kestrane-log\.exe$')" "$shots/windows-double-click.png"
+kill -0 $clicked 2> /dev/null || fail "the double-clicked kestrane-log.exe did not wait for a key"
+close_with 'kestrane-log\.exe$' space
+status=0
+wait $clicked || status=$?
+[ $status -eq 0 ] || fail "the double-clicked kestrane-log.exe ended with $status"
+
+echo "== every example of README.txt, as cmd runs it (live runs ended after 3 s), on kestrane-sim at COM3"
+readme_dir=$work/readme
+mkdir -p "$readme_dir"
+cp "$exe" "$readme_dir/"
+serve_sim 3 --duration 120
+examples=0
+while IFS= read -r example; do
+    case "$example" in
+        *--simulate* | *--port*) example="$example --duration 3" ;;
+    esac
+    # In a batch file, as typed at a prompt: wine would escape the line's quotes, given on its own command line.
+    printf '@%s\r\n' "$example" > "$readme_dir/example.bat"
+    (cd "$readme_dir" && wine cmd /c example.bat > example-out.txt 2> example-err.txt) ||
+        fail "README.txt's '$example' ended with $?: $(tail -n 3 "$readme_dir/example-err.txt")"
+    examples=$((examples + 1))
+done < <(sed -n 's/^    \(kestrane-log\.exe .*\)$/\1/p' "$repo/packaging/windows/README.txt")
+[ $examples -ge 6 ] || fail "README.txt has only $examples examples of kestrane-log.exe"
+[ -s "$readme_dir/drive.csv" ] || fail "README.txt's export wrote no drive.csv"
+echo "README.txt: $examples examples of kestrane-log.exe ran"
+
 echo "== the zip and the installer: both programs, needing only Windows' own DLLs"
 cd "$repo"
 scripts/package.sh --arch windows
@@ -305,6 +338,25 @@ for program in kestrane-log kestrane; do
 done
 wine "$zipped/kestrane-log.exe" --help 2> /dev/null | grep -q 'M on the console puts a marker' ||
     fail "the zipped .exe's --help"
+# Every library linked into the programs, and every one compiled in from
+# its headers, is named in the notices; what Windows has is not.
+notices=$zipped/THIRD-PARTY-NOTICES.txt
+needed=(mingw-w64-x86-64-dev gcc-mingw-w64-base)  # the C runtime and libstdc++, linked statically
+for program in kestrane-log kestrane; do
+    for library in $(tr ' ' '\n' < "$windows/CMakeFiles/$program.dir/linkLibs.rsp" | tr -d '"' | grep '\.a$'); do
+        case "$(basename "$library")" in
+            libkestrane_*) ;;
+            libsqlite3.a) needed+=(libsqlite3-dev) ;;
+            libmuparser.a) needed+=(libmuparser-dev) ;;
+            *) fail "$program.exe links $(basename "$library"), which the notices do not know" ;;
+        esac
+    done
+done
+grep -rqE '#include [<"]CLI/' "$repo/frontends" && needed+=(libcli11-dev)
+grep -rqE '#include [<"]nlohmann/' "$repo/services" "$repo/frontends" && needed+=(nlohmann-json3-dev)
+for package in "${needed[@]}"; do
+    grep -q "^==== $package, " "$notices" || fail "THIRD-PARTY-NOTICES.txt does not name $package"
+done
 
 setup=build-package/kestrane-setup-$version.exe
 installed="$WINEPREFIX/drive_c/Program Files/Kestrane"

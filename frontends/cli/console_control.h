@@ -20,6 +20,11 @@ public:
     bool TakeMarkerRequest();
     // Up to the limit, or until a stop or a marker is asked for.
     void Wait(std::chrono::milliseconds limit);
+    // Whether the console is the program's alone, made for it (a double
+    // click on Windows), and so gone when it ends; never on Linux.
+    static bool OwnConsole();
+    // Until a key is typed on the console or a stop is asked for.
+    void WaitForKey();
     // How a marker is asked for, for --help, and the marker's label.
     static const char* MarkerHelp();
     static const char* MarkerLabel();

@@ -60,5 +60,9 @@ void ConsoleControl::Wait(std::chrono::milliseconds limit)
     }
 }
 
+bool ConsoleControl::OwnConsole() { return false; }
+
+void ConsoleControl::WaitForKey() {}
+
 const char* ConsoleControl::MarkerHelp() { return "SIGUSR1 puts a marker into the recording."; }
 const char* ConsoleControl::MarkerLabel() { return "SIGUSR1"; }

@@ -16,6 +16,7 @@ std::atomic<bool> g_stopRequested{false};
 std::atomic<bool> g_markerRequested{false};
 HANDLE g_wake = nullptr;      // a stop or a marker was asked for
 HANDLE g_runEnded = nullptr;  // main is done: a console being closed may go
+HANDLE g_keyTyped = nullptr;
 
 // Ctrl+C and Ctrl+Break end the run as SIGINT does; closing the console,
 // logging off or shutting down too, but Windows ends the process when this
@@ -39,6 +40,7 @@ void ReadKeys(HANDLE input)
         if (!::ReadConsoleInputW(input, &record, 1, &count)) return;
         if (count == 0 || record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
         const wchar_t key = record.Event.KeyEvent.uChar.UnicodeChar;
+        ::SetEvent(g_keyTyped);
         if (key == L'm' || key == L'M') {
             g_markerRequested = true;
             ::SetEvent(g_wake);
@@ -52,6 +54,7 @@ ConsoleControl::ConsoleControl()
 {
     g_wake = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
     g_runEnded = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    g_keyTyped = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
     ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
     // The same bytes as on Linux: a line ends in \n alone.
     _setmode(_fileno(stdout), _O_BINARY);
@@ -71,6 +74,19 @@ void ConsoleControl::Wait(std::chrono::milliseconds limit)
 {
     if (g_stopRequested || g_markerRequested) return;
     ::WaitForSingleObject(g_wake, static_cast<DWORD>(limit.count()));
+}
+
+// A console shared with a shell lists both; one made for the program, it alone.
+bool ConsoleControl::OwnConsole()
+{
+    DWORD processes[2];
+    return ::GetConsoleProcessList(processes, 2) == 1;
+}
+
+void ConsoleControl::WaitForKey()
+{
+    const HANDLE either[] = {g_keyTyped, g_wake};
+    ::WaitForMultipleObjects(2, either, FALSE, INFINITE);
 }
 
 const char* ConsoleControl::MarkerHelp() { return "Typing M on the console puts a marker into the recording."; }

@@ -517,12 +517,36 @@ int Run(const Options& o, const RunParts& run)
     return kExitDone;
 }
 
+// Started with a double click, with no options: what it is, the ports and
+// how to start, on a console that would otherwise close before it is read.
+int Introduce(ConsoleControl& control)
+{
+    std::printf(
+        "kestrane-log polls an engine and transmission controller through a serial\n"
+        "adapter on its diagnostic bus, prints what it reads, writes the logs and\n"
+        "records the drive. Run it from a Command Prompt or PowerShell window, with\n"
+        "options.\n\n"
+        "Serial ports:\n%s\n"
+        "Without a car (then open http://127.0.0.1:8080/ in a browser):\n"
+        "    kestrane-log.exe --simulate --serve 8080\n"
+        "On the car, with the adapter on COM3:\n"
+        "    kestrane-log.exe --port COM1=COM3 --serve 8080 --comm-log comm.txt\n"
+        "kestrane-log.exe --help lists every option. kestrane.exe is the desktop\n"
+        "program.\n\n"
+        "Press a key to close this window.\n",
+        SerialDevicesText().c_str());
+    std::fflush(stdout);
+    control.WaitForKey();
+    return kExitDone;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     ConsoleControl control;
     g_control = &control;
+    if (argc == 1 && ConsoleControl::OwnConsole()) return Introduce(control);
 
     CLI::App app{"Kestrane without a window: polls the controller, prints pane lines, writes the logs", "kestrane-log"};
     Options o;

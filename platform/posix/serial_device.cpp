@@ -42,7 +42,7 @@ constexpr double kQuietByteTimes = 3;
 // costs a wake-up more, nothing else.
 constexpr auto kAnswerDelay = std::chrono::microseconds(2500);
 // Waits between two that look at the far side's pace with a first-byte wake.
-constexpr unsigned kWaitsBetweenLooks = 64;
+constexpr unsigned kWaitsBetweenLooks = 32;
 
 tcflag_t ByteSizeFlag(uint8_t byteSize)
 {
@@ -215,14 +215,17 @@ public:
         if (m_held.Empty() && !SleepWhileTheLineCarries(wanted, deadline)) return;
         if (m_held.Empty()) {
             if (Wait(true, deadline) != Woken::kByLine || !TakeQueued(SteadyClock::now())) return;
-            // Woken by its first byte, a frame at the line's pace has one in; a faster far side, more.
-            m_fasterThanTheLine = wanted > 2 && m_held.Size() > 2;
-            m_waitsSinceLook = 0;
+            // Woken by its first byte, a frame at the line's pace has one in;
+            // a faster far side, more. A wait for a few bytes tells neither.
+            if (wanted > 3) {
+                m_fasterThanTheLine = m_held.Size() > 2;
+                m_waitsSinceLook = 0;
+            }
         }
         while (m_held.Size() < wanted) {
             const size_t before = m_held.Size();
             const size_t left = wanted - before;
-            if (left > 1) {
+            if (left > 1 && !m_fasterThanTheLine) {
                 const auto asleepAt = SteadyClock::now();
                 const auto carried = asleepAt + ByteTimes(left + 0.5);
                 if (Wait(false, std::min(carried, deadline)) == Woken::kToStop) return;
@@ -241,9 +244,10 @@ public:
                 if (came > 0 && came + 1.5 < (awakeAt - asleepAt) / m_byteTime) return;
                 if (came > 0) continue;
             }
-            // A last byte alone, the rest after a sleep that came short, or the
-            // next one after a sleep that brought none: on its arrival, or soon
-            // after the line has fallen quiet.
+            // A last byte alone, the rest after a sleep that came short, the
+            // next one after a sleep that brought none, or whatever a far side
+            // faster than the line sends: on its arrival, or soon after the
+            // line has fallen quiet.
             const auto quiet = SteadyClock::now() + ByteTimes(kQuietByteTimes);
             if (Wait(true, std::min(quiet, deadline)) != Woken::kByLine || !TakeQueued(SteadyClock::now())) return;
         }
