@@ -328,7 +328,7 @@ for program in kestrane-log kestrane; do
     for dll in $imports; do
         case "$dll" in
             kernel32.dll | advapi32.dll | msvcrt.dll | ws2_32.dll | winmm.dll | user32.dll | gdi32.dll | comctl32.dll | \
-                comdlg32.dll | shell32.dll | iphlpapi.dll | api-ms-win-*) ;;
+                comdlg32.dll | shell32.dll | iphlpapi.dll | setupapi.dll | api-ms-win-*) ;;
             *) fail "$program.exe needs $dll beside it" ;;
         esac
     done

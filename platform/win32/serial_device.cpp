@@ -1,15 +1,21 @@
 #include "platform/serial_device.h"
 
 #include <windows.h>
+// After windows.h: the device classes' GUIDs are defined here, not only declared.
+#include <initguid.h>
+#include <devguid.h>
+#include <setupapi.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <vector>
 
 #include "platform/file_system.h"
 #include "platform/held_input.h"
 #include "platform/lost_device.h"
+#include "platform/usb_ids.h"
 #include "platform/win32/system_message.h"
 
 namespace {
@@ -202,7 +208,8 @@ public:
         if (!::WriteFile(m_port, bytes, count, &n, &overlapped)) {
             if (::GetLastError() != ERROR_IO_PENDING) return Fail();
             const uint64_t limitMs = m_timeouts.WriteLimitMs(count);
-            const DWORD waitMs = limitMs == 0 ? INFINITE : static_cast<DWORD>(std::min<uint64_t>(limitMs, INFINITE - 1));
+            const DWORD waitMs =
+                limitMs == 0 ? INFINITE : static_cast<DWORD>(std::min<uint64_t>(limitMs, INFINITE - 1));
             if (::WaitForSingleObject(m_writeDone, waitMs) != WAIT_OBJECT_0) ::CancelIoEx(m_port, &overlapped);
             if (!::GetOverlappedResult(m_port, &overlapped, &n, TRUE) && ::GetLastError() != ERROR_OPERATION_ABORTED)
                 return Fail();
@@ -230,10 +237,7 @@ private:
         return m_lost.Lose();
     }
 
-    SteadyClock::duration QuietSpell() const
-    {
-        return std::chrono::milliseconds(QuietMs());
-    }
+    SteadyClock::duration QuietSpell() const { return std::chrono::milliseconds(QuietMs()); }
 
     DWORD QuietMs() const
     {
@@ -296,7 +300,7 @@ private:
     HANDLE m_writeDone;
     HANDLE m_wake;  // set when the mask is set to 0
     std::atomic<uint32_t> m_mask{0};
-    HeldInput m_held;  // read by a wait, not yet handed over
+    HeldInput m_held;              // read by a wait, not yet handed over
     std::vector<uint8_t> m_chunk;  // what the wait's read fills, kept to spare an allocation a frame
     std::chrono::duration<double> m_byteTime{0};
     bool m_lineFailed = false;
@@ -310,10 +314,53 @@ private:
 HANDLE NewEvent(bool manualReset) { return ::CreateEventW(nullptr, manualReset, FALSE, nullptr); }
 
 // The ports the system lists under HARDWARE\DEVICEMAP\SERIALCOMM: each
-// driver's device ("\Device\Serial0") and its name ("COM1").
+// driver's device ("\Device\Serial0") and its name ("COM1"), with what the
+// device manager knows of it: its name there, and the ids that tell one
+// adapter from another.
 struct ListedPort {
     std::string name, driverDevice;
+    std::string friendlyName;  // "USB Serial Port (COM3)"
+    UsbIds usb;
 };
+
+// A property of the device as text; a list's first entry.
+std::string DeviceText(HDEVINFO devices, SP_DEVINFO_DATA& device, DWORD property)
+{
+    char text[512] = {};
+    if (!::SetupDiGetDeviceRegistryPropertyA(devices, &device, property, nullptr, reinterpret_cast<BYTE*>(text),
+                                             sizeof text - 2, nullptr))
+        return {};
+    return text;
+}
+
+// The present devices of the ports class, by the port name each was given.
+std::map<std::string, ListedPort> PortDevices()
+{
+    std::map<std::string, ListedPort> found;
+    HDEVINFO devices = ::SetupDiGetClassDevsA(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
+    if (devices == INVALID_HANDLE_VALUE) return found;
+    SP_DEVINFO_DATA device{};
+    device.cbSize = sizeof device;
+    for (DWORD index = 0; ::SetupDiEnumDeviceInfo(devices, index, &device); ++index) {
+        HKEY key = ::SetupDiOpenDevRegKey(devices, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
+        if (key == INVALID_HANDLE_VALUE) continue;
+        char name[64] = {};
+        DWORD length = sizeof name - 1;
+        DWORD type = 0;
+        const bool named = ::RegQueryValueExA(key, "PortName", nullptr, &type, reinterpret_cast<BYTE*>(name),
+                                              &length) == ERROR_SUCCESS &&
+                           type == REG_SZ;
+        ::RegCloseKey(key);
+        if (!named) continue;
+        char instance[512] = {};
+        ::SetupDiGetDeviceInstanceIdA(devices, &device, instance, sizeof instance, nullptr);
+        ListedPort& port = found[name];
+        port.friendlyName = DeviceText(devices, device, SPDRP_FRIENDLYNAME);
+        port.usb = UsbIdsOfWindowsDevice(DeviceText(devices, device, SPDRP_HARDWAREID), instance);
+    }
+    ::SetupDiDestroyDeviceInfoList(devices);
+    return found;
+}
 
 std::vector<ListedPort> ListedPorts()
 {
@@ -331,9 +378,18 @@ std::vector<ListedPort> ListedPorts()
             break;
         if (type != REG_SZ) continue;
         data[dataLength] = 0;
-        ports.push_back({reinterpret_cast<const char*>(data), std::string(valueName, nameLength)});
+        ListedPort& port = ports.emplace_back();
+        port.name = reinterpret_cast<const char*>(data);
+        port.driverDevice = std::string(valueName, nameLength);
     }
     ::RegCloseKey(key);
+    const std::map<std::string, ListedPort> devices = PortDevices();
+    for (ListedPort& port : ports) {
+        const auto device = devices.find(port.name);
+        if (device == devices.end()) continue;
+        port.friendlyName = device->second.friendlyName;
+        port.usb = device->second.usb;
+    }
     std::sort(ports.begin(), ports.end(), [](const ListedPort& a, const ListedPort& b) {
         return a.name.size() != b.name.size() ? a.name.size() < b.name.size() : a.name < b.name;
     });
@@ -344,7 +400,14 @@ std::string Describe(const std::vector<ListedPort>& ports)
 {
     if (ports.empty()) return "no serial devices found\n";
     std::string text;
-    for (const ListedPort& port : ports) text += port.name + "\n  driver: " + port.driverDevice + "\n";
+    for (const ListedPort& port : ports) {
+        text += port.name + "\n  driver: " + port.driverDevice + "\n";
+        if (!port.friendlyName.empty()) text += "  name: " + port.friendlyName + "\n";
+        if (port.usb.vendorId.empty()) continue;
+        text += "  usb: " + port.usb.vendorId + ":" + port.usb.productId;
+        if (!port.usb.serial.empty()) text += ", serial number " + port.usb.serial;
+        text += "\n";
+    }
     return text;
 }
 
