@@ -142,6 +142,17 @@ status=0
 wine "$exe" --port COM9=COM1 > /dev/null 2>&1 || status=$?
 [ $status -eq 2 ] || fail "a binding of COM9 ended with $status, not 2 (bad options)"
 
+echo "== paths outside the ANSI code page: a recording, an export and a comm log in a folder named so"
+# Ł has no place in Windows-1252, ü has: both must come through argv and reach the files and SQLite.
+unicode=$work/Łódź-ü
+mkdir -p "$unicode"
+unicode_windows="Z:${unicode//\//\\}"
+LC_ALL=C.UTF-8 wine "$exe" --simulate --duration 3 --record "$unicode_windows\\s.sqlite" --csv "$unicode_windows\\d.csv" \
+    --comm-log "$unicode_windows\\c.txt" > /dev/null 2> unicode-err.txt || fail "the run into $unicode: $(tail -n 2 unicode-err.txt)"
+for file in s.sqlite d.csv c.txt; do [ -s "$unicode/$file" ] || fail "no $file in $unicode: $(ls "$work")"; done
+LC_ALL=C.UTF-8 wine "$exe" --sessions "$unicode_windows\\s.sqlite" 2> /dev/null | grep -q '^    1 ' ||
+    fail "the archive in $unicode lists no session"
+
 echo "== the live page of --simulate, read from Linux, and the run ended with Ctrl+C (wine's SIGINT)"
 wine "$exe" --simulate --serve 0 --record served.sqlite > /dev/null 2> serve-err.txt &
 serving=$!

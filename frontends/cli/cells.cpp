@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/utf8_path.h"
 #include "analysis/cell_figures.h"
 #include "cli/console_output.h"
 #include "record/archive_listing.h"
@@ -36,15 +37,16 @@ std::string WhatIsWrong(const CellSetupError& error)
 std::optional<TuneTable> ReadTune(const std::string& path, const CellTable& table, std::string* problem)
 {
     std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
+    if (!std::filesystem::exists(Utf8Path(path), error)) {
         *problem = "--cells-apply: no file " + path;
         return std::nullopt;
     }
-    if (!std::filesystem::is_regular_file(path, error) || std::filesystem::file_size(path, error) > kLargestTune) {
+    if (!std::filesystem::is_regular_file(Utf8Path(path), error) ||
+        std::filesystem::file_size(Utf8Path(path), error) > kLargestTune) {
         *problem = "--cells-apply: " + path + " is not a tune table's file (a text file of at most 1 MB)";
         return std::nullopt;
     }
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(Utf8Path(path), std::ios::binary);
     std::ostringstream text;
     if (!file || !(text << file.rdbuf())) {
         *problem = "--cells-apply: cannot read " + path;
@@ -134,7 +136,7 @@ std::vector<Grid> GridsOf(const CellRun& run, const CellOptions& o)
 
 bool WriteFile(const std::string& path, const std::string& text, const char* what, ConsoleOutput& console)
 {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    std::ofstream file(Utf8Path(path), std::ios::binary | std::ios::trunc);
     file << text;
     file.close();
     if (file) return true;

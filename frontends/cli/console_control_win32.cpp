@@ -56,6 +56,8 @@ ConsoleControl::ConsoleControl()
     g_runEnded = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     g_keyTyped = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
     ::SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+    // The program's texts are UTF-8, paths among them.
+    ::SetConsoleOutputCP(CP_UTF8);
     // The same bytes as on Linux: a line ends in \n alone.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);

@@ -17,6 +17,7 @@
 #include "cli/console_control.h"
 #include "cli/exports.h"
 #include "common/text_format.h"
+#include "common/utf8_path.h"
 #include "cli/headless_frame.h"
 #include "cli/recording.h"
 #include "cli/serving.h"
@@ -24,6 +25,7 @@
 #include "record/replay_source.h"
 #include "link/link_globals.h"
 #include "platform/port_registry.h"
+#include "platform/program_arguments.h"
 #include "platform/serial_device.h"
 #include "protocol/frame.h"
 #include "platform/replay/replay_clock.h"
@@ -211,7 +213,7 @@ std::string TakeServeToken(const CLI::App& app, Options& o)
         return {};
     }
     if (!o.serveTokenFile.empty()) {
-        std::ifstream file(o.serveTokenFile);
+        std::ifstream file(Utf8Path(o.serveTokenFile));
         if (!file || !std::getline(file, o.serveToken)) return "--serve-token-file: cannot read " + o.serveTokenFile;
         while (!o.serveToken.empty() && std::isspace(static_cast<unsigned char>(o.serveToken.back())))
             o.serveToken.pop_back();
@@ -244,9 +246,10 @@ void CompleteSetup(Options& o)
 
 // Compared as files: a link or another spelling of a path is the same file.
 // A device (/dev/null) takes any number of writers.
-bool SameFile(const std::string& a, const std::string& b)
+bool SameFile(const std::string& first, const std::string& second)
 {
     namespace fs = std::filesystem;
+    const fs::path a = Utf8Path(first), b = Utf8Path(second);
     std::error_code error;
     if (fs::is_character_file(a, error)) return false;
     if (fs::exists(a, error) && fs::exists(b, error)) return fs::equivalent(a, b, error);
@@ -547,13 +550,16 @@ int main(int argc, char** argv)
     ConsoleControl control;
     g_control = &control;
     if (argc == 1 && ConsoleControl::OwnConsole()) return Introduce(control);
+    std::vector<std::string> arguments = ProgramArguments(argc, argv);
+    std::vector<char*> utf8Argv;
+    for (std::string& argument : arguments) utf8Argv.push_back(argument.data());
 
     CLI::App app{"Kestrane without a window: polls the controller, prints pane lines, writes the logs", "kestrane-log"};
     Options o;
     DefineOptions(app, o);
     app.set_version_flag("--version", VersionInfo().productVersion, "print the version and exit");
     try {
-        app.parse(argc, argv);
+        app.parse(static_cast<int>(utf8Argv.size()), utf8Argv.data());
     } catch (const CLI::CallForVersion& version) {
         std::printf("kestrane-log %s\n", version.what());
         return 0;

@@ -10,6 +10,8 @@
 
 #include "desktop/frame_commands.h"
 #include "desktop/replayable_ports.h"
+#include "common/utf8_path.h"
+#include "platform/program_arguments.h"
 #include "platform/replay/switchable_clock.h"
 #include "platform/system_clock.h"
 #include "platform/system_file_system.h"
@@ -57,11 +59,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     app.add_flag("--simulate", options.simulate, "bind COM1 to an in-process simulated controller");
     app.add_option("--port", options.portBindings, "bind a port name to a device (repeatable), e.g. COM3=COM7")
         ->type_name("COMn=NAME");
-    app.add_option("--record", record, "record each connection into this archive (default " + DefaultArchivePath() +
-                                            ")");
+    app.add_option("--record", record,
+                   "record each connection into this archive (default " + DefaultArchivePath() + ")");
     app.add_flag("--no-record", noRecord, "do not record");
+    std::vector<std::string> arguments = ProgramArguments(__argc, __argv);
+    std::vector<char*> utf8Argv;
+    for (std::string& argument : arguments) utf8Argv.push_back(argument.data());
     try {
-        app.parse(__argc, __argv);
+        app.parse(static_cast<int>(utf8Argv.size()), utf8Argv.data());
     } catch (const CLI::CallForHelp&) {
         ::MessageBoxA(nullptr, app.help().c_str(), "Kestrane", MB_OK | MB_ICONINFORMATION);
         return 0;
@@ -72,7 +77,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     // Made whole now: the archive opens at the first connect, after a file
     // dialog may have moved the working folder.
     std::error_code unknown;
-    if (!noRecord) options.archivePath = record.empty() ? DefaultArchivePath() : std::filesystem::absolute(record, unknown).string();
+    if (!noRecord)
+        options.archivePath =
+            record.empty() ? DefaultArchivePath() : Utf8Of(std::filesystem::absolute(Utf8Path(record), unknown));
     if (const std::string problem = ProblemWithSetup(options); !problem.empty()) return Refuse(problem);
 
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES};
@@ -83,8 +90,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     SessionSetup setup;
     FrameWindow* frame = nullptr;
     std::string problem;
-    if (!setup.Open(options, [&frame](const std::string& line) { if (frame) frame->PostCommError(line); },
-                    &problem))
+    if (!setup.Open(
+            options,
+            [&frame](const std::string& line) {
+                if (frame) frame->PostCommError(line);
+            },
+            &problem))
         return Refuse(problem);
     ReplayablePorts sessionPorts{setup.Ports()};
     LinkStatistics statistics;
@@ -95,13 +106,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     recorders.Add(statistics);  // first: the status bar's figures of the same cycle
     recorders.Add(page.Feed());
     setup.AddRecorders(recorders);
-    const std::string caption = DocumentTemplateField(kDocumentNameField) + " - " +
-                                DocumentTemplateField(kWindowTitleField);
-    FrameWindow window(instance,
-                       {sessionClock, clock, files, sessionPorts, &recorders,
-                        [&setup] { return setup.Ports().WhyLastOpenFailed(); }, statistics, setup.RecordSwitch(),
-                        DatalogPlaces{options.archivePath, charts, page}},
-                       caption);
+    const std::string caption =
+        DocumentTemplateField(kDocumentNameField) + " - " + DocumentTemplateField(kWindowTitleField);
+    FrameWindow window(
+        instance,
+        {sessionClock, clock, files, sessionPorts, &recorders, [&setup] { return setup.Ports().WhyLastOpenFailed(); },
+         statistics, setup.RecordSwitch(), DatalogPlaces{options.archivePath, charts, page}},
+        caption);
     frame = &window;
     ::ShowWindow(window.Handle(), show);
     ::UpdateWindow(window.Handle());

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "common/utf8_path.h"
 #include "win32app/gdi_draw_context.h"
 #include "win32app/template_dialogs.h"
 #include "win32app/window_class.h"
@@ -21,9 +22,11 @@ void ViewChild::Register(HINSTANCE instance)
                         static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
 }
 
-ViewChild::ViewChild(HWND parent, HFONT font, Clock& clock, FileSystem& files, PortOpener& ports,
-                     MainFramePanes& panes, Recorder* recorder, GrayCommand grayCommand)
-    : m_font(font), m_grayCommand(std::move(grayCommand)), m_session({clock, *this, files, ports, *this, panes, recorder})
+ViewChild::ViewChild(HWND parent, HFONT font, Clock& clock, FileSystem& files, PortOpener& ports, MainFramePanes& panes,
+                     Recorder* recorder, GrayCommand grayCommand)
+    : m_font(font),
+      m_grayCommand(std::move(grayCommand)),
+      m_session({clock, *this, files, ports, *this, panes, recorder})
 {
     m_hwnd = ::CreateWindowExA(0, kClassName, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 10, 10, parent, nullptr,
                                ::GetModuleHandleA(nullptr), this);
@@ -75,24 +78,29 @@ void ViewChild::MessageBox(const std::string& text, const std::string& caption)
 // Starting in the user's own folder, as the save dialogs do on Linux.
 std::optional<std::string> ViewChild::ChooseSaveFile(const SaveFileRequest& request)
 {
-    char file[MAX_PATH] = {};
-    const std::string name = request.defaultName + "." + request.defaultExtension;
-    name.copy(file, sizeof file - 1);
-    char home[MAX_PATH] = {};
-    ::SHGetFolderPathA(nullptr, CSIDL_PROFILE, nullptr, 0, home);
-    OPENFILENAMEA dialog{};
+    // Wide, as paths outside the ANSI code page need; handed on in UTF-8.
+    wchar_t file[MAX_PATH] = {};
+    const std::wstring name = Utf8Path(request.defaultName + "." + request.defaultExtension).wstring();
+    name.copy(file, MAX_PATH - 1);
+    const std::wstring extension = Utf8Path(request.defaultExtension).wstring();
+    wchar_t home[MAX_PATH] = {};
+    ::SHGetFolderPathW(nullptr, CSIDL_PROFILE, nullptr, 0, home);
+    OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = ::GetAncestor(m_hwnd, GA_ROOT);
     dialog.lpstrFile = file;
-    dialog.nMaxFile = sizeof file;
+    dialog.nMaxFile = MAX_PATH;
     dialog.lpstrInitialDir = home;
-    dialog.lpstrDefExt = request.defaultExtension.c_str();
+    dialog.lpstrDefExt = extension.c_str();
     dialog.Flags = OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | (request.overwritePrompt ? OFN_OVERWRITEPROMPT : 0);
-    if (!::GetSaveFileNameA(&dialog)) return std::nullopt;
-    return std::string(file);
+    if (!::GetSaveFileNameW(&dialog)) return std::nullopt;
+    return Utf8Of(std::filesystem::path(file));
 }
 
-bool ViewChild::RunSettings(SettingsDialogData& data) { return RunSettingsDialog(::GetAncestor(m_hwnd, GA_ROOT), data); }
+bool ViewChild::RunSettings(SettingsDialogData& data)
+{
+    return RunSettingsDialog(::GetAncestor(m_hwnd, GA_ROOT), data);
+}
 bool ViewChild::RunCustomCommand(CustomCommandDialogData& data)
 {
     return RunCustomCommandDialog(::GetAncestor(m_hwnd, GA_ROOT), data);

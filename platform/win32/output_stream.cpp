@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/utf8_path.h"
+
 std::FILE* OpenOutputStream(const std::string& path, std::string* why)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = ::_wfopen(Utf8Path(path).c_str(), L"wb");
     if (file == nullptr) *why = std::strerror(errno);
     return file;
 }

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "common/utf8_path.h"
+
 namespace {
 
 // Every line on disk stays whole: a write the disk took only part of is
@@ -48,8 +50,8 @@ std::unique_ptr<LogFile> SystemFileSystem::CreateAlways(const std::string& path,
     // Shared with readers (and with deleting, as on Linux) but with no other
     // writer, before it is emptied: a file another log holds fails here
     // with a sharing violation and keeps what it has.
-    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = ::CreateFileW(Utf8Path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         *error = ::GetLastError();
         return nullptr;

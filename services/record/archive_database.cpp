@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "common/utf8_path.h"
 #include "data/decode.h"
 #include "data/readings.h"
 #include "platform/process.h"
@@ -110,7 +111,7 @@ bool ArchiveDatabase::Open(const std::string& path, const std::string& programVe
 {
     m_programVersion = programVersion;
     std::error_code ignored;
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    const std::filesystem::path folder = Utf8Path(path).parent_path();
     if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
     if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         return Fail("cannot open");

@@ -2,12 +2,16 @@
 
 #include <cstdlib>
 
+#include "common/utf8_path.h"
+
 #ifdef _WIN32
-// Windows keeps a user's program data under %LOCALAPPDATA%.
+// Windows keeps a user's program data under %LOCALAPPDATA%, read wide: a
+// user's name outside the ANSI code page is in it.
 std::string DefaultArchivePath()
 {
-    const char* localData = std::getenv("LOCALAPPDATA");
-    return std::string(localData != nullptr && localData[0] != '\0' ? localData : ".") + "\\Kestrane\\sessions.sqlite";
+    const wchar_t* localData = ::_wgetenv(L"LOCALAPPDATA");
+    const std::string folder = localData != nullptr && localData[0] != L'\0' ? Utf8Of(localData) : ".";
+    return folder + "\\Kestrane\\sessions.sqlite";
 }
 #else
 std::string DefaultArchivePath()

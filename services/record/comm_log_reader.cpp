@@ -1,6 +1,5 @@
 #include "record/comm_log_reader.h"
 
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -13,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/utf8_path.h"
 #include "common/text_format.h"
 #include "platform/local_time.h"
 #include "protocol/frame.h"
@@ -173,7 +173,8 @@ std::vector<int64_t> FrameSeconds(const std::vector<LoggedItem>& items)
     for (size_t i = 0; i < items.size(); ++i) {
         if (!items[i].frame) continue;
         const int timeOfDay = items[i].timeOfDay;
-        if (previous && timeOfDay < *previous) shift += *previous - timeOfDay > kDaySeconds / 2 ? kDaySeconds : *previous - timeOfDay;
+        if (previous && timeOfDay < *previous)
+            shift += *previous - timeOfDay > kDaySeconds / 2 ? kDaySeconds : *previous - timeOfDay;
         if (!first) first = timeOfDay;
         previous = timeOfDay;
         seconds[i] = shift + timeOfDay - *first;
@@ -302,13 +303,14 @@ bool RecordingFromCommLog(std::istream& log, int64_t lastWriteEpochSeconds, cons
 bool ReadCommLog(const std::string& path, const CommLogTiming& timing, Recording* recording, std::string* error,
                  const ReadingStopped& stopped)
 {
-    std::ifstream log(path, std::ios::binary);
+    std::ifstream log(Utf8Path(path), std::ios::binary);
     std::error_code failure;
-    const auto written = std::filesystem::last_write_time(path, failure);
+    const auto written = std::filesystem::last_write_time(Utf8Path(path), failure);
     if (!log || failure) {
         *error = failure ? failure.message() : std::strerror(errno);
         return false;
     }
     const auto writtenAt = std::chrono::file_clock::to_sys(written);
-    return RecordingFromCommLog(log, std::chrono::system_clock::to_time_t(writtenAt), timing, recording, error, stopped);
+    return RecordingFromCommLog(log, std::chrono::system_clock::to_time_t(writtenAt), timing, recording, error,
+                                stopped);
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/utf8_path.h"
 #include "panes/main_frame_panes.h"
 #include "platform/replay/recording.h"
 #include "protocol/interp.h"
@@ -26,7 +27,7 @@ void ApplyMonitorList(CLarkspinView& view, const std::string& list)
 // An SQLite database opens with these 16 bytes.
 bool IsArchive(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(Utf8Path(path), std::ios::binary);
     char head[16] = {};
     file.read(head, sizeof head);
     return file && std::string(head, sizeof head) == std::string("SQLite format 3\0", 16);
@@ -40,12 +41,12 @@ bool ReadReplaySource(const std::string& path, const std::string& session, Recor
     // A FIFO's open waits for a writer, and a device never ends: neither
     // is a recording. Asked without opening it.
     std::error_code failure;
-    const std::filesystem::file_status status = std::filesystem::status(path, failure);
+    const std::filesystem::file_status status = std::filesystem::status(Utf8Path(path), failure);
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
         *error = "not a file: a recording is an archive or a comm log";
         return false;
     }
-    if (!std::ifstream(path)) {
+    if (!std::ifstream(Utf8Path(path))) {
         *error = "cannot open it";
         return false;
     }
