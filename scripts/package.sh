@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the packages into build-package/: the Debian packages kestrane-log
 # for amd64 and arm64 (cross-built) and kestrane for amd64, checked with
-# lintian (an error fails the script), and kestrane.exe and kestrane-log.exe
+# lintian --pedantic (an error or a warning fails the script), and kestrane.exe and kestrane-log.exe
 # for Windows (cross-built with mingw-w64, statically linked) as
 # kestrane-windows-x86_64.zip and the installer kestrane-setup-VERSION.exe.
 # Installs, as root, what it needs.
@@ -106,7 +106,7 @@ for arch in "${arches[@]}"; do
     done
 done
 echo "== lintian"
-lintian --tag-display-limit 0 "${made[@]}"
+lintian --pedantic --fail-on error,warning --tag-display-limit 0 "${made[@]}"
 if [ -f "$out/amd64/io.github.kestrane.kestrane.metainfo.xml" ]; then
     echo "== the desktop entry and the AppStream metainfo"
     desktop-file-validate core/res/kestrane.desktop

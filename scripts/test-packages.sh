@@ -37,6 +37,10 @@ grep -q "^ExecStart=/usr/bin/kestrane-log " /usr/lib/systemd/system/kestrane-log
 [ -z "$(systemd-analyze verify /usr/lib/systemd/system/kestrane-log.service 2>&1)" ]
 if systemctl is-enabled kestrane-log.service > /dev/null 2>&1; then echo "the unit is enabled"; exit 1; fi
 test -f /usr/lib/udev/rules.d/90-kestrane.rules
+# The adapter asks for the unit, which starts only once enabled.
+grep -q 'ENV{SYSTEMD_WANTS}+="kestrane-log.service"' /usr/lib/udev/rules.d/90-kestrane.rules
+grep -qx 'ConditionPathExists=/etc/systemd/system/multi-user.target.wants/kestrane-log.service' \
+    /usr/lib/systemd/system/kestrane-log.service
 # The desktop's icon at the sizes desktops look for, and its software-centre entry.
 for size in 32x32 48x48 64x64 128x128 256x256; do test -f /usr/share/icons/hicolor/$size/apps/kestrane.png; done
 test -f /usr/share/icons/hicolor/scalable/apps/kestrane.svg
