@@ -396,6 +396,14 @@ std::vector<ListedPort> ListedPorts()
     return ports;
 }
 
+// A port name the system has no device for, with the names it has.
+std::string NoSuchPort()
+{
+    std::string present;
+    for (const ListedPort& port : ListedPorts()) present += (present.empty() ? "" : ", ") + port.name;
+    return "no such port (the ports here: " + (present.empty() ? std::string("none") : present) + ")";
+}
+
 std::string Describe(const std::vector<ListedPort>& ports)
 {
     if (ports.empty()) return "no serial devices found\n";
@@ -419,7 +427,9 @@ std::unique_ptr<CommPort> OpenSerialDevice(const std::string& path, uint32_t* er
                                 FILE_FLAG_OVERLAPPED, nullptr);
     if (port == INVALID_HANDLE_VALUE) {
         *error = ::GetLastError();
-        *why = *error == ERROR_ACCESS_DENIED ? "in use by another program" : SystemMessage(*error);
+        *why = *error == ERROR_ACCESS_DENIED    ? "in use by another program"
+               : *error == ERROR_FILE_NOT_FOUND ? NoSuchPort()
+                                                : SystemMessage(*error);
         return nullptr;
     }
     HANDLE readDone = NewEvent(true), writeDone = NewEvent(true), wake = NewEvent(true);
