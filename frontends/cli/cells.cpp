@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/utf8_path.h"
+#include "platform/paths/utf8_path.h"
 #include "analysis/cell_figures.h"
 #include "cli/console_output.h"
 #include "record/archive_listing.h"

@@ -17,7 +17,7 @@
 #include "cli/console_control.h"
 #include "cli/exports.h"
 #include "common/text_format.h"
-#include "common/utf8_path.h"
+#include "platform/paths/utf8_path.h"
 #include "cli/headless_frame.h"
 #include "cli/recording.h"
 #include "cli/serving.h"

@@ -10,7 +10,7 @@
 
 #include "desktop/frame_commands.h"
 #include "desktop/replayable_ports.h"
-#include "common/utf8_path.h"
+#include "platform/paths/utf8_path.h"
 #include "platform/program_arguments.h"
 #include "platform/replay/switchable_clock.h"
 #include "platform/system_clock.h"

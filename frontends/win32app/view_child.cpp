@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "common/utf8_path.h"
+#include "platform/paths/utf8_path.h"
 #include "win32app/gdi_draw_context.h"
 #include "win32app/template_dialogs.h"
 #include "win32app/window_class.h"

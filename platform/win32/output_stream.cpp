@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "common/utf8_path.h"
+#include "platform/paths/utf8_path.h"
 
 std::FILE* OpenOutputStream(const std::string& path, std::string* why)
 {

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "common/utf8_path.h"
+#include "platform/paths/utf8_path.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "common/utf8_path.h"
+#include "platform/paths/utf8_path.h"
 #include "data/decode.h"
 #include "data/readings.h"
 #include "platform/process.h"

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "common/utf8_path.h"
+#include "platform/paths/utf8_path.h"
 
 #ifdef _WIN32
 // Windows keeps a user's program data under %LOCALAPPDATA%, read wide: a

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "common/utf8_path.h"
+#include "platform/paths/utf8_path.h"
 #include "common/text_format.h"
 #include "platform/local_time.h"
 #include "protocol/frame.h"

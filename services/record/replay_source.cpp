@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "common/utf8_path.h"
+#include "platform/paths/utf8_path.h"
 #include "panes/main_frame_panes.h"
 #include "platform/replay/recording.h"
 #include "protocol/interp.h"
