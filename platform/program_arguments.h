@@ -6,3 +6,18 @@
 #include <vector>
 
 std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// Those arguments as a parser of argc and argv takes them.
+class Utf8Argv {
+public:
+    Utf8Argv(int argc, char** argv) : m_texts(ProgramArguments(argc, argv))
+    {
+        for (std::string& text : m_texts) m_pointers.push_back(text.data());
+    }
+    int Count() const { return static_cast<int>(m_pointers.size()); }
+    char** Values() { return m_pointers.data(); }
+
+private:
+    std::vector<std::string> m_texts;
+    std::vector<char*> m_pointers;
+};

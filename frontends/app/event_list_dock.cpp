@@ -105,7 +105,7 @@ void EventListDock::Refresh(bool forced)
     const int kind = m_kind->currentData().toInt();
     std::vector<ChartEvent> events =
         m_history.Events(-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity());
-    // Events only ever come, or all go for another drive.
+    // Events come, or all go for another drive; a marker changed here asks for the list again (forced).
     const Shown shown{events.size(), events.empty() ? 0 : events.back().seconds, m_history.ShowsDrive(), kind};
     if (shown == m_shown && !forced) return;
     m_shown = shown;

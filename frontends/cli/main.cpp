@@ -550,16 +550,14 @@ int main(int argc, char** argv)
     ConsoleControl control;
     g_control = &control;
     if (argc == 1 && ConsoleControl::OwnConsole()) return Introduce(control);
-    std::vector<std::string> arguments = ProgramArguments(argc, argv);
-    std::vector<char*> utf8Argv;
-    for (std::string& argument : arguments) utf8Argv.push_back(argument.data());
+    Utf8Argv arguments(argc, argv);
 
     CLI::App app{"Kestrane without a window: polls the controller, prints pane lines, writes the logs", "kestrane-log"};
     Options o;
     DefineOptions(app, o);
     app.set_version_flag("--version", VersionInfo().productVersion, "print the version and exit");
     try {
-        app.parse(static_cast<int>(utf8Argv.size()), utf8Argv.data());
+        app.parse(arguments.Count(), arguments.Values());
     } catch (const CLI::CallForVersion& version) {
         std::printf("kestrane-log %s\n", version.what());
         return 0;

@@ -62,11 +62,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
     app.add_option("--record", record,
                    "record each connection into this archive (default " + DefaultArchivePath() + ")");
     app.add_flag("--no-record", noRecord, "do not record");
-    std::vector<std::string> arguments = ProgramArguments(__argc, __argv);
-    std::vector<char*> utf8Argv;
-    for (std::string& argument : arguments) utf8Argv.push_back(argument.data());
+    Utf8Argv arguments(__argc, __argv);
     try {
-        app.parse(static_cast<int>(utf8Argv.size()), utf8Argv.data());
+        app.parse(arguments.Count(), arguments.Values());
     } catch (const CLI::CallForHelp&) {
         ::MessageBoxA(nullptr, app.help().c_str(), "Kestrane", MB_OK | MB_ICONINFORMATION);
         return 0;
