@@ -40,7 +40,8 @@ if(KESTRANE_DESKTOP)
 endif()
 
 # The desktop program's icon where desktops look for it: drawn once in its
-# XPM, as an SVG of its pixels and as PNGs (ImageMagick) at the usual sizes.
+# XPM, as an SVG of its pixels and as PNGs at the usual sizes, scaled by Qt,
+# which the desktop program is built with anyway.
 if(KESTRANE_DESKTOP)
   set(icons ${CMAKE_CURRENT_BINARY_DIR}/icons)
   set(svg ${icons}/scalable/kestrane.svg)
@@ -51,19 +52,17 @@ if(KESTRANE_DESKTOP)
     DEPENDS core/res/kestrane.xpm cmake/xpm_to_svg.cmake VERBATIM)
   set(icon_files ${svg})
   install(FILES ${svg} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT desktop)
-  find_program(KESTRANE_CONVERT NAMES convert magick)
-  if(KESTRANE_CONVERT)
-    foreach(size 32 48 64 128 256)
-      set(png ${icons}/${size}/kestrane.png)
-      add_custom_command(OUTPUT ${png}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${icons}/${size}
-        COMMAND ${KESTRANE_CONVERT} ${PROJECT_SOURCE_DIR}/core/res/kestrane.xpm -filter point -resize ${size}x${size}
-                ${png}
-        DEPENDS core/res/kestrane.xpm VERBATIM)
-      list(APPEND icon_files ${png})
-      install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps COMPONENT desktop)
-    endforeach()
-  endif()
+  add_executable(kestrane_icon_png packaging/tools/icon_png.cpp)
+  target_link_libraries(kestrane_icon_png PRIVATE Qt6::Gui)
+  foreach(size 32 48 64 128 256)
+    set(png ${icons}/${size}/kestrane.png)
+    add_custom_command(OUTPUT ${png}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${icons}/${size}
+      COMMAND kestrane_icon_png ${PROJECT_SOURCE_DIR}/core/res/kestrane.xpm ${size} ${png}
+      DEPENDS core/res/kestrane.xpm kestrane_icon_png VERBATIM)
+    list(APPEND icon_files ${png})
+    install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps COMPONENT desktop)
+  endforeach()
   add_custom_target(kestrane_icons ALL DEPENDS ${icon_files})
 endif()
 

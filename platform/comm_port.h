@@ -75,17 +75,21 @@ public:
     // device is lost it fails once with kErrorDeviceGone; after that it
     // reports an empty queue, pacing the caller instead of letting it spin.
     virtual bool ClearError(uint32_t* errors, CommStatus* status) = 0;
-    // Waits in the kernel until `bytes` bytes are queued, or bytes came and
-    // then stopped, or timeoutMs has passed (negative: no limit), or the
-    // event mask is set to 0 (as Disconnect does, from another thread).
-    // Whatever it found is left for ClearError and Read. Ports that pace
-    // the caller in ClearError instead (the in-process simulator, a
-    // replay) keep this: it returns at once.
+    // Waits in the kernel until `bytes` bytes are queued (the moment the
+    // last of them came), or timeoutMs has passed (negative: no limit), or
+    // the line hangs up, or the event mask is set to 0 (as Disconnect does,
+    // from another thread). It reads nothing: ClearError and Read take what
+    // it found. Ports that pace the caller in ClearError instead (the
+    // in-process simulator, a replay) keep this: it returns at once.
     virtual void WaitForInput(uint32_t /*bytes*/, int /*timeoutMs*/) {}
     virtual bool Read(uint8_t* buffer, uint32_t count, uint32_t* read) = 0;
     // How long ago the newest byte that Read handed over came off the line,
-    // as near as the port can tell; 0 for a port that reads as bytes come.
+    // for a port whose driver tells (a read that ends on a quiet spell); 0
+    // for one read as its bytes come.
     virtual int64_t NewestByteAgeUs() const { return 0; }
+    // The bytes that came since the last Read, without taking them; 0 for
+    // ports that hand bytes over only when ClearError is polled.
+    virtual uint32_t BytesWaiting() { return 0; }
     // Fails with kErrorTimeout when the line has not taken every byte within
     // the write time-outs set (count x multiplier + constant milliseconds;
     // both 0: no limit).

@@ -95,9 +95,11 @@ int CInterp::RestartStalledCycle(const uint8_t* held, int count)
     return GiveUpHeldBytes(EventKind::kCycleStalled, held, count, true);
 }
 
+// The pause before mode 8 runs from the last byte that came: a frame given
+// up after the gap has had its quiet line already.
 int CInterp::GiveUpHeldBytes(EventKind why, const uint8_t* held, int count, bool sendMode8)
 {
-    m_actingSinceUs = m_clock.MonotonicUs();
+    m_actingSinceUs = m_bytesReadUs.value_or(m_clock.MonotonicUs());
     m_echoAwaited = false;
     m_text = m_clock.TimeOfDay() + " Interp: at " + EventKindName(why) + " ";
     AppendHex(held, count);
@@ -299,7 +301,7 @@ int32_t CInterp::ChooseAtCycleBoundary()
 
 int CInterp::SendAfterFrame(int32_t code, bool error)
 {
-    m_clock.SleepUntilUs(m_actingSinceUs + int64_t{kPauseBeforeRequestMs} * 1000);
+    m_host.PauseBeforeRequest(m_actingSinceUs);
     int result = SendCommand(code);
     if (result > 0) {
         m_hasSpoken = true;

@@ -13,6 +13,9 @@ public:
     virtual ~InterpHost() = default;
 
     virtual bool PortConnected() const = 0;
+    // The pause before a request: until the line has been quiet for the
+    // pause since `sinceUs` (the last byte read), on the interpreter's clock.
+    virtual void PauseBeforeRequest(int64_t sinceUs) REQUIRES(g_receiveThread) = 0;
     // Always 1: a failed chunk is reported, and the rest still goes out.
     virtual int WritePort(const uint8_t* bytes, uint32_t count) = 0;
     virtual void LogTransmit(const uint8_t* bytes, int count) = 0;

@@ -44,6 +44,9 @@ public:
     static constexpr int kRxCountLimit = kRxBufferSize - 1;
     // At 8192 baud a frame's bytes come 1.22 ms apart.
     static constexpr int kFrameGapMs = 50;
+    // While a frame's bytes come, how often the gap clock looks at them:
+    // a frame that stops is given up at most this much past the gap.
+    static constexpr int kLookEveryMs = 3;
     // Before the first frame: as much as the accumulator holds.
     static constexpr int kExpectedAtStart = kRxCountLimit;
 
@@ -77,6 +80,7 @@ public:
     void ClosePort();
     int WritePort(const uint8_t* bytes, uint32_t count) override;
     bool PortConnected() const override;
+    void PauseBeforeRequest(int64_t sinceUs) override REQUIRES(g_receiveThread);
     void OnConnect();
     void OnDisconnect();
     // The window is going: close the port, then the comm log, then the run log.

@@ -10,15 +10,17 @@
 #include "panes/main_frame_panes.h"
 #include "platform/clock.h"
 #include "protocol/frame.h"
+#include "protocol/line_limit.h"
 #include "view/frame_boundary.h"
 #include "view/larkspin_view.h"
 #include "view/recorder.h"
 
 void CLarkspinView::OnReceiveBytes(const uint8_t* bytes, int count)
 {
-    // When the newest byte came: a port that slept through the line's pause
-    // says how old it is. The recordings keep that moment, so a replay's
-    // deadlines run from where the live ones did.
+    // The clock is read after the read: its moment is never before the
+    // bytes came. A port whose driver ended the read on a quiet spell says
+    // how long ago the newest came. The recordings keep that moment, so a
+    // replay's deadlines run from where the live ones did.
     m_lastReadUs = RecordTime() - (g_hPort ? g_hPort->NewestByteAgeUs() : 0);
     m_pInterp->BytesReadAtUs(m_lastReadUs);
     m_services.recorder.BytesRead(m_lastReadUs, bytes, static_cast<size_t>(count));
@@ -38,20 +40,51 @@ void CLarkspinView::TakeByte(uint8_t byte)
 }
 
 // The rest of the frame awaited (while hunting, enough to see a frame
-// start), until the next of the deadlines below.
+// start), the kernel counting the bytes; an echo's answer behind it too, so
+// that a far side faster than the line is one wake-up. While a frame's bytes
+// are on their way the gap clock looks at their progress every few
+// milliseconds, each look the moment its bytes are known to have come by;
+// before a frame's first byte the wait is for that byte alone, its arrival.
 ReceiveWait CLarkspinView::NextWait()
 {
     ReceiveWait wait;
-    wait.bytes = static_cast<uint32_t>(BytesAwaited(m_rxCount, m_locked == 1, m_expected));
-    // An echo is followed by its answer: the port may take both in one wait.
-    if (m_locked == 1) wait.bytes += static_cast<uint32_t>(m_pInterp->ReplyBytesAfterEcho());
-    const std::optional<int64_t> deadline =
-        FrameComing() ? std::max(m_lastByteMs, m_pInterp->LastRequestMs()) + kFrameGapMs : m_pInterp->CycleStallsAtMs();
+    std::optional<int64_t> deadline = m_pInterp->CycleStallsAtMs();
+    if (FrameComing()) {
+        wait.bytes = static_cast<uint32_t>(BytesAwaited(m_rxCount, true, m_expected)) +
+                     static_cast<uint32_t>(m_pInterp->ReplyBytesAfterEcho());
+        const int64_t now = m_services.clock.MonotonicMs();
+        deadline = std::min(std::max(m_lastByteMs, m_pInterp->LastRequestMs()) + kFrameGapMs, now + kLookEveryMs);
+    } else {
+        wait.bytes = static_cast<uint32_t>(BytesAwaited(m_rxCount, m_locked == 1, m_expected));
+        if (m_locked == 1) wait.bytes = 1;
+    }
     if (deadline) {
         const int64_t left = std::max<int64_t>(*deadline - m_services.clock.MonotonicMs(), 0);
         wait.timeoutMs = static_cast<int>(std::min<int64_t>(left, std::numeric_limits<int>::max()));
     }
     return wait;
+}
+
+// The pause before a request is a quiet line: bytes that come meanwhile (a
+// controller still answering a request whose echo was lost, stray bytes)
+// start it again from the look that found them, and, having come before
+// the request, are kept in the recording but not framed as its echo. A line
+// that never falls quiet still gets the request after a stalled cycle's time.
+void CLarkspinView::PauseBeforeRequest(int64_t sinceUs)
+{
+    const int64_t pauseUs = int64_t{kPauseBeforeRequestMs} * 1000;
+    const int64_t longestUs = sinceUs + CInterp::kCycleStalledAfterMs * 1000;
+    for (int64_t quietSinceUs = sinceUs;;) {
+        m_services.clock.SleepUntilUs(quietSinceUs + pauseUs);
+        if (!g_hPort || g_connected == 0 || g_hPort->BytesWaiting() == 0) return;
+        uint8_t stray[kRxBufferSize];
+        uint32_t n = 0;
+        if (!g_hPort->Read(stray, sizeof stray, &n) || n == 0) return;
+        quietSinceUs = RecordTime();
+        m_lastReadUs = quietSinceUs;
+        m_services.recorder.BytesRead(quietSinceUs, stray, n);
+        if (quietSinceUs >= longestUs) return;
+    }
 }
 
 // Bytes of a frame follow each other without a gap, so a frame whose bytes

@@ -32,6 +32,10 @@ int main(int argc, char** argv)
     app.add_flag("--full-speed", fullSpeed, "send bytes as fast as possible instead of at 8192 baud");
     app.add_option("--latency", options.latencyMs, "milliseconds from a request to its answer")
         ->check(CLI::NonNegativeNumber);
+    app.add_option("--byte-gap", options.byteGapMs, "milliseconds between the bytes of an answer (0: the line's pace)")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--echo-delay", options.echoDelayMs, "milliseconds the echo of a request comes late")
+        ->check(CLI::NonNegativeNumber);
     app.add_option("--bit-flips", options.bitFlipRate, "chance of a flipped bit in each byte to the tool")
         ->check(CLI::Range(0.0, 1.0));
     app.add_option("--drops", options.dropRate, "chance that a byte to the tool is lost")->check(CLI::Range(0.0, 1.0));

@@ -150,7 +150,13 @@ void PtyHost::Serve(double now)
         if (n > 0) {
             const double at = Now();
             if (m_answerDoneAt >= 0) KeepTurnaround(at - m_answerDoneAt);
+            const bool answering = m_bus.NextArrival() != std::numeric_limits<double>::infinity();
+            if (m_answerDoneAt < 0 && answering && m_lastByteAt > m_lastRequestAt &&
+                m_interruptions.size() < kTurnaroundsKept) {
+                m_interruptions.push_back(at - m_lastByteAt);
+            }
             m_answerDoneAt = -1;
+            m_lastRequestAt = at;
             const uint64_t droppedBefore = m_bus.Faults().droppedMode8Echoes;
             m_bus.ToolSends(bytes, static_cast<size_t>(n), at);
             if (m_bus.Faults().droppedMode8Echoes != droppedBefore) {
@@ -161,8 +167,10 @@ void PtyHost::Serve(double now)
     }
     uint8_t due[512];
     const size_t n = m_bus.Take(due, sizeof due, Now());
-    if (n > 0 && m_bus.NextArrival() == std::numeric_limits<double>::infinity()) m_answerDoneAt = Now();
     // A tool that is not reading lets the line's buffer fill; what does not
     // fit is lost, as on a real bus nobody listens to.
     if (n > 0 && ::write(m_master, due, n) < 0) return;
+    // Stamped once written: the tool cannot have had them before.
+    if (n > 0) m_lastByteAt = Now();
+    if (n > 0 && m_bus.NextArrival() == std::numeric_limits<double>::infinity()) m_answerDoneAt = m_lastByteAt;
 }

@@ -27,6 +27,10 @@ public:
     // first byte of the tool's next request, as the bus sees them: the
     // most recent kTurnaroundsKept, in no particular order.
     const std::vector<double>& Turnarounds() const { return m_turnarounds; }
+    // Seconds from the last byte written to the tool to a request of the
+    // tool's that came while the bus still had bytes of an answer to send:
+    // frames the tool gave up (or talked over), the first kTurnaroundsKept.
+    const std::vector<double>& Interruptions() const { return m_interruptions; }
     // Read these once Run has returned.
     const FaultCounts& Faults() const { return m_bus.Faults(); }
     int HangUps() const { return m_hangUps; }
@@ -48,6 +52,9 @@ private:
     double m_answerDoneAt = -1;  // the line fell quiet after an answer; -1 while not
     std::string m_linkedTo;  // the device the link path last pointed at; empty before the first
     std::vector<double> m_turnarounds;
+    std::vector<double> m_interruptions;
+    double m_lastByteAt = -1;      // the last byte written to the tool
+    double m_lastRequestAt = -1;   // the last bytes the tool wrote
     size_t m_nextTurnaround = 0;
     int m_hangUps = 0;
 };

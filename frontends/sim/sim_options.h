@@ -16,6 +16,8 @@ struct DtcEvent {
 struct SimOptions {
     bool lineTiming = true;         // about 1.22 ms a byte at 8192 baud; else as fast as possible
     double latencyMs = 2.0;         // from a request's last byte to the answer's first
+    double byteGapMs = 0;           // an answer's bytes this far apart; 0: at the line's pace
+    double echoDelayMs = 0;         // the echo comes back this late (an adapter that holds it)
     double idleAfterSeconds = 3.0;  // quiet this long, the controller talks again
     // Faults, off at zero.
     double bitFlipRate = 0;          // chance that a byte to the tool has a bit flipped

@@ -36,7 +36,7 @@ void SimulatedBus::ToolSends(const uint8_t* bytes, size_t count, double now)
         if (echoLost) {
             m_lineFreeAt = std::max(now, m_lineFreeAt) + m_byteSeconds;
         } else {
-            PutOnLine(bytes[i], now);  // the echo
+            PutOnLine(bytes[i], now + m_options.echoDelayMs / 1000);  // the echo
         }
         TakeRequestByte(bytes[i], m_lineFreeAt);
     }
@@ -100,8 +100,10 @@ void SimulatedBus::TakeRequestByte(uint8_t byte, double at)
             const SimBytes answer = m_model.Answer(m_request, at);
             const double start = at + m_options.latencyMs / 1000;
             const size_t pauseAt = PauseThisAnswer() ? answer.size() / 2 : answer.size();
+            const double gap = m_options.byteGapMs / 1000;
             for (size_t i = 0; i < answer.size(); ++i) {
-                PutOnLine(answer[i], i == pauseAt ? m_lineFreeAt + m_options.pauseMidAnswerMs / 1000 : start);
+                const double paced = i == 0 ? start : m_lineFreeAt - m_byteSeconds + gap;
+                PutOnLine(answer[i], i == pauseAt ? m_lineFreeAt + m_options.pauseMidAnswerMs / 1000 : paced);
             }
         }
         m_request.clear();

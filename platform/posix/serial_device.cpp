@@ -15,10 +15,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <vector>
 
 #include "platform/file_system.h"
-#include "platform/held_input.h"
 #include "platform/lost_device.h"
 #include "platform/posix/device_holders.h"
 #include "platform/posix/serial_ports.h"
@@ -32,17 +30,9 @@ constexpr uint32_t kLineParity = 0x0004;
 constexpr uint32_t kLineFraming = 0x0008;
 constexpr uint32_t kLineBreak = 0x0010;
 
-using SteadyClock = std::chrono::steady_clock;
-
-// Bytes of a frame follow each other on the line; this many byte times
-// without one mean they stopped.
-constexpr double kQuietByteTimes = 3;
-// A controller's answer follows the echo of its request after a pause of
-// its own; a sleep through both allows this much for it. A slower one
-// costs a wake-up more, nothing else.
-constexpr auto kAnswerDelay = std::chrono::microseconds(2500);
-// Waits between two that look at the far side's pace with a first-byte wake.
-constexpr unsigned kWaitsBetweenLooks = 32;
+// The most bytes the kernel can be asked to count before it wakes the
+// thread (VMIN is one byte).
+constexpr uint32_t kLargestWakeCount = 255;
 
 tcflag_t ByteSizeFlag(uint8_t byteSize)
 {
@@ -121,11 +111,12 @@ public:
         if (state.fInX != 0) tio.c_iflag |= IXOFF;
         tio.c_cc[VSTART] = static_cast<cc_t>(state.XonChar);
         tio.c_cc[VSTOP] = static_cast<cc_t>(state.XoffChar);
-        tio.c_cc[VMIN] = 0;  // reads take what is queued and never wait
+        // Reads never wait (the descriptor does not block); VMIN is how many
+        // bytes a wait's poll wants queued before it wakes (WaitForInput).
+        tio.c_cc[VMIN] = 1;
         tio.c_cc[VTIME] = 0;
         if (::ioctl(m_fd, TCSETS2, &tio) != 0) return Fail();
-        const int bits = 1 + state.ByteSize + (state.Parity != 0 ? 1 : 0) + (state.StopBits == 2 ? 2 : 1);
-        m_byteTime = std::chrono::duration<double>(state.BaudRate > 0 ? double(bits) / state.BaudRate : 0);
+        m_line = tio;
         SetModemLine(TIOCM_DTR, state.fDtrControl != 0);
         SetModemLine(TIOCM_RTS, state.fRtsControl == kRtsControlEnable);
         return true;
@@ -152,7 +143,6 @@ public:
 
     bool Purge(uint32_t) override
     {
-        m_held.Clear();
         return ::ioctl(m_fd, TCFLSH, TCIOFLUSH) == 0 || Fail();
     }
 
@@ -171,10 +161,7 @@ public:
     {
         if (m_lost.IsLost()) return m_lost.QuietAnswer(errors, status);
         *errors = LineErrorsSinceLastCall();
-        status->inQueue = static_cast<uint32_t>(m_held.Size());
         if (m_lineFailed) return Lost();
-        if (!m_held.Empty()) return true;  // what came since is for the next round
-        // Nothing held: no wait ran, or it ended without input.
         pollfd line{m_fd, 0, 0};
         if (::poll(&line, 1, 0) > 0 && (line.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return Lost();
         int queued = 0;
@@ -183,73 +170,40 @@ public:
         return true;
     }
 
-    // The bytes the wait took off the driver's queue come first.
     bool Read(uint8_t* buffer, uint32_t count, uint32_t* read) override
     {
-        const uint32_t fromHeld = m_held.TakeInto(buffer, count);
-        *read = fromHeld;
-        if (fromHeld == count) return true;
-        const ssize_t n = ::read(m_fd, buffer + fromHeld, count - fromHeld);
-        if (n < 0 && errno != EAGAIN) return fromHeld > 0 || Fail();
-        if (n > 0) m_held.ReadFromTheLine();
-        *read += static_cast<uint32_t>(std::max<ssize_t>(n, 0));
+        *read = 0;
+        const ssize_t n = ::read(m_fd, buffer, count);
+        if (n < 0 && errno != EAGAIN && errno != EINTR) return Fail();
+        *read = static_cast<uint32_t>(std::max<ssize_t>(n, 0));
         return true;
     }
 
-    int64_t NewestByteAgeUs() const override { return m_held.NewestByteAgeUs(); }
+    uint32_t BytesWaiting() override
+    {
+        int queued = 0;
+        return ::ioctl(m_fd, FIONREAD, &queued) == 0 ? static_cast<uint32_t>(queued) : 0;
+    }
 
-    // One wake-up for a frame's first byte and one when the line has carried
-    // the rest of the bytes wanted, half a byte time after the last is due:
-    // the thread sleeps meanwhile, not woken by each byte.
-    //
-    // A sleep that brought fewer bytes than the line carries in its time saw
-    // the line pause, and the wait ends there: the caller's gap clock must
-    // run from the last byte that came (NewestByteAgeUs), not from the end
-    // of a sleep that did not watch the line.
+    // The kernel counts the bytes: poll wakes the thread once `wanted` are
+    // queued (VMIN), so the moment it wakes is the arrival of the last of
+    // them, as the caller's clock reads it after the read. Nothing is read
+    // or stamped here; a hang-up or the mask set to 0 ends the wait at once.
     void WaitForInput(uint32_t wanted, int timeoutMs) override
     {
-        if (m_mask == 0 || m_lost.IsLost()) return;
-        const auto deadline =
-            timeoutMs < 0 ? SteadyClock::time_point::max() : SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
-        if (!TakeQueued(SteadyClock::now()) || m_held.Size() >= wanted) return;
-        if (m_held.Empty() && !SleepWhileTheLineCarries(wanted, deadline)) return;
-        if (m_held.Empty()) {
-            if (Wait(true, deadline) != Woken::kByLine || !TakeQueued(SteadyClock::now())) return;
-            // Woken by its first byte, a frame at the line's pace has one in;
-            // a faster far side, more. A wait for a few bytes tells neither.
-            if (wanted > 3) {
-                m_fasterThanTheLine = m_held.Size() > 2;
-                m_waitsSinceLook = 0;
-            }
-        }
-        while (m_held.Size() < wanted) {
-            const size_t before = m_held.Size();
-            const size_t left = wanted - before;
-            if (left > 1 && !m_fasterThanTheLine) {
-                const auto asleepAt = SteadyClock::now();
-                const auto carried = asleepAt + ByteTimes(left + 0.5);
-                if (Wait(false, std::min(carried, deadline)) == Woken::kToStop) return;
-                // The newest came at some moment of the sleep. With every byte
-                // wanted in, the pause before the next request runs from it:
-                // taken at the sleep's end, the latest it can have been, so
-                // the pause is never short. Short of them, the line paused,
-                // and the gap clock runs from it: taken at the line's pace,
-                // the earliest it can have been, so the gap is never long.
-                const auto awakeAt = SteadyClock::now();
-                if (!TakeQueued(awakeAt)) return;
-                const size_t came = m_held.Size() - before;
-                if (came < left) m_held.NewestCameAt(std::min(awakeAt, asleepAt + ByteTimes(double(came))));
-                // Short by more than a byte is a pause; by one, a line a little
-                // slower than its rate.
-                if (came > 0 && came + 1.5 < (awakeAt - asleepAt) / m_byteTime) return;
-                if (came > 0) continue;
-            }
-            // A last byte alone, the rest after a sleep that came short, the
-            // next one after a sleep that brought none, or whatever a far side
-            // faster than the line sends: on its arrival, or soon after the
-            // line has fallen quiet.
-            const auto quiet = SteadyClock::now() + ByteTimes(kQuietByteTimes);
-            if (Wait(true, std::min(quiet, deadline)) != Woken::kByLine || !TakeQueued(SteadyClock::now())) return;
+        if (m_mask == 0 || m_lost.IsLost() || m_lineFailed) return;
+        WakeWhenQueued(wanted);
+        pollfd fds[2] = {{m_wake, POLLIN, 0}, {m_fd, POLLIN, 0}};
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                std::max(deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration{}));
+            const timespec limit{static_cast<time_t>(left.count() / 1'000'000'000),
+                                 static_cast<long>(left.count() % 1'000'000'000)};
+            const int ready = ::ppoll(fds, 2, timeoutMs < 0 ? nullptr : &limit, nullptr);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready > 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) m_lineFailed = true;
+            return;
         }
     }
 
@@ -273,17 +227,6 @@ public:
                 return false;
             }
         }
-        // Pieces of one request written back to back go out as one.
-        const auto now = SteadyClock::now();
-        const auto lastEnd =
-            SteadyClock::time_point(SteadyClock::duration(m_wroteAt.load())) + ByteTimes(double(m_written.load()));
-        if (now < lastEnd) {
-            m_written += count;
-        } else {
-            m_wroteAt = now.time_since_epoch().count();
-            m_written = count;
-            ++m_writes;
-        }
         return true;
     }
 
@@ -296,93 +239,13 @@ private:
         return false;
     }
 
-    enum class Woken { kByLine, kByTime, kToStop };
-
-    // Until the deadline, a byte on the line (when watched) or the wake.
-    // A line that hangs up stops the wait: ClearError then reports it.
-    Woken Wait(bool watchLine, SteadyClock::time_point deadline)
+    // VMIN, set only when it changes: a wait for a frame's remaining bytes.
+    void WakeWhenQueued(uint32_t wanted)
     {
-        pollfd fds[2] = {{m_wake, POLLIN, 0}, {m_fd, POLLIN, 0}};
-        for (;;) {
-            const auto now = SteadyClock::now();
-            timespec limit{};
-            if (deadline != SteadyClock::time_point::max()) {
-                const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(deadline - now, {}));
-                limit = {static_cast<time_t>(left.count() / 1'000'000'000),
-                         static_cast<long>(left.count() % 1'000'000'000)};
-            }
-            const int ready =
-                ::ppoll(fds, watchLine ? 2 : 1, deadline == SteadyClock::time_point::max() ? nullptr : &limit, nullptr);
-            if (ready < 0 && errno == EINTR) continue;
-            if (ready < 0 || fds[0].revents != 0 || m_mask == 0) return Woken::kToStop;
-            if (ready == 0) return Woken::kByTime;
-            if ((fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-                m_lineFailed = true;
-                return Woken::kToStop;
-            }
-            return Woken::kByLine;
-        }
-    }
-
-    // Just after a write the single wire carries its echo, then, a few
-    // milliseconds on, the controller's answer, at the line's pace: a wait
-    // for bytes of either sleeps until the line can have carried them, with
-    // no wake-up for a first byte. One that came short (a slow adapter or
-    // controller, a lost byte) goes on as any wait. A far side faster than
-    // the line (found by the first-byte wakes, looked at again now and then)
-    // is never slept through. False: the wait ends, stopped or with bytes
-    // (all, or short of them: the line paused, for the caller's gap clock).
-    bool SleepWhileTheLineCarries(uint32_t wanted, SteadyClock::time_point deadline)
-    {
-        if (m_fasterThanTheLine || ++m_waitsSinceLook >= kWaitsBetweenLooks) return true;
-        const auto wroteAt = SteadyClock::time_point(SteadyClock::duration(m_wroteAt.load()));
-        const size_t takenBefore = TakenSinceWrite();
-        const size_t through = takenBefore + wanted;  // counted from the write's first byte
-        auto carried = wroteAt + ByteTimes(double(through) + 0.5);
-        if (through > m_written.load()) carried += kAnswerDelay;
-        if (carried <= SteadyClock::now()) return true;  // no write just now
-        if (Wait(false, std::min(carried, deadline)) == Woken::kToStop) return false;
-        const auto awakeAt = SteadyClock::now();
-        if (!TakeQueued(awakeAt)) return false;
-        // As after any sleep: all in, the newest came by now; short, at the line's pace.
-        const size_t came = m_held.Size();
-        if (came > 0 && came < wanted)
-            m_held.NewestCameAt(std::min(awakeAt, wroteAt + ByteTimes(double(takenBefore + came))));
-        return came == 0;
-    }
-
-    // The bytes taken off the line since the last write began.
-    size_t& TakenSinceWrite()
-    {
-        if (const uint64_t writes = m_writes.load(); writes != m_writesSeen) {
-            m_writesSeen = writes;
-            m_takenSinceWrite = 0;
-        }
-        return m_takenSinceWrite;
-    }
-
-    SteadyClock::duration ByteTimes(double n) const
-    {
-        return std::chrono::duration_cast<SteadyClock::duration>(m_byteTime * n);
-    }
-
-    // What the driver has queued, moved behind the bytes held, the newest of
-    // them taken to have come at `cameAt`; false when the line failed, for
-    // ClearError to report. A read that does not fill the chunk took all
-    // there was.
-    bool TakeQueued(SteadyClock::time_point cameAt)
-    {
-        uint8_t chunk[512];
-        while (m_held.Room() > 0) {
-            const size_t room = std::min(sizeof chunk, m_held.Room());
-            const ssize_t n = ::read(m_fd, chunk, room);
-            if (n > 0) m_held.Add(chunk, static_cast<size_t>(n), cameAt);
-            if (n > 0) TakenSinceWrite() += static_cast<size_t>(n);
-            if (n > 0 && static_cast<size_t>(n) == room) continue;
-            if (n < 0 && errno != EAGAIN && errno != EINTR) m_lineFailed = true;
-            return !m_lineFailed;
-        }
-        return true;
+        const auto count = static_cast<cc_t>(std::clamp<uint32_t>(wanted, 1, kLargestWakeCount));
+        if (m_line.c_cc[VMIN] == count) return;
+        m_line.c_cc[VMIN] = count;
+        ::ioctl(m_fd, TCSETS2, &m_line);
     }
 
     bool Lost()
@@ -428,18 +291,8 @@ private:
     int m_fd;
     int m_wake;  // an eventfd: written when the mask is set to 0
     std::atomic<uint32_t> m_mask{0};
-    HeldInput m_held;  // taken off the driver's queue by a wait, not yet read
-    std::chrono::duration<double> m_byteTime{0};
-    // The last write, for the sleeps through its echo and answer: when it
-    // began, its bytes, and a count of writes; what the waits took since.
-    std::atomic<SteadyClock::rep> m_wroteAt{0};
-    std::atomic<uint32_t> m_written{0};
-    std::atomic<uint64_t> m_writes{0};
-    uint64_t m_writesSeen = 0;
-    size_t m_takenSinceWrite = 0;
-    bool m_fasterThanTheLine = false;
-    unsigned m_waitsSinceLook = kWaitsBetweenLooks;  // the first wait looks at the far side's pace
-    bool m_lineFailed = false;                       // seen by a wait: hung up, or a read failed
+    termios2 m_line{};          // as SetState set it, VMIN as the last wait asked
+    bool m_lineFailed = false;  // seen by a wait: hung up
     termios2 m_lineAtOpen{};
     bool m_hasLineAtOpen = false;
     CommTimeouts m_timeouts;

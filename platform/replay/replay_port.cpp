@@ -86,6 +86,18 @@ bool ReplayPort::ClearError(uint32_t* errors, CommStatus* status)
     return true;
 }
 
+uint32_t ReplayPort::BytesWaiting()
+{
+    if (m_reading) return static_cast<uint32_t>(m_read.bytes.size() - m_readOffset);
+    if (!Ahead() || m_next.kind != ReplayEntry::Kind::kRead || m_next.bytes.empty()) return 0;
+    m_clock.MoveTo(m_next.tUs);
+    m_hasNext = false;
+    m_read = std::move(m_next);
+    m_reading = true;
+    m_readOffset = 0;
+    return static_cast<uint32_t>(m_read.bytes.size());
+}
+
 bool ReplayPort::Ahead()
 {
     if (!m_hasNext) m_hasNext = m_cursor->Next(&m_next);

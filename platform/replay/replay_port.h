@@ -43,6 +43,9 @@ public:
     bool Escape(ModemLine) override { return true; }
     bool ClearError(uint32_t* errors, CommStatus* status) override;
     bool Read(uint8_t* buffer, uint32_t count, uint32_t* read) override;
+    // Reads recorded before the next write, while the link pauses before
+    // that request: what it took then, without pacing.
+    uint32_t BytesWaiting() override;
     bool Write(const uint8_t*, uint32_t count, uint32_t* written) override;
     uint32_t LastError() const override { return m_lastError; }
 

@@ -175,6 +175,12 @@ public:
 
     int64_t NewestByteAgeUs() const override { return m_held.NewestByteAgeUs(); }
 
+    uint32_t BytesWaiting() override
+    {
+        DWORD queued = 0;
+        return static_cast<uint32_t>(m_held.Size()) + (QueuedCount(&queued) ? queued : 0);
+    }
+
     void WaitForInput(uint32_t wanted, int timeoutMs) override
     {
         if (m_mask == 0 || m_lost.IsLost() || m_held.Size() >= wanted) return;

@@ -211,10 +211,24 @@ TEST_F(PortWaitTest, EndsWhenTheFrameIsInEvenInPieces)
     EXPECT_EQ(buffer[5], 0x10);
 }
 
-TEST_F(PortWaitTest, EndsWhenTheBytesStopShortOfTheFrame)
+// The kernel counts the bytes: no wake-up for the first ones, and the moment
+// the wait ends is the arrival of the last one wanted.
+TEST_F(PortWaitTest, WakesOnlyOnceTheBytesWantedAreIn)
 {
-    EXPECT_TRUE(WaitEnds(20, [&] { Send({0xF4, 0x92, 0x01}); }));
+    auto wait = std::async(std::launch::async, [&] { port->WaitForInput(6, -1); });
+    Send({0xF4, 0x57, 0x01});
+    EXPECT_EQ(wait.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    Send({0x00, 0xB4, 0x10});
+    EXPECT_EQ(wait.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(Queued(), 6u);
+}
+
+TEST_F(PortWaitTest, AWaitShortOfItsBytesEndsAtItsTimeLimitWithThemQueued)
+{
+    Send({0xF4, 0x92, 0x01});
+    port->WaitForInput(20, 30);
     EXPECT_EQ(Queued(), 3u);
+    EXPECT_EQ(port->BytesWaiting(), 3u);
 }
 
 TEST_F(PortWaitTest, EndsAtOnceWhenTheMaskIsCleared)

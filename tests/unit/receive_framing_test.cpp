@@ -70,21 +70,27 @@ TEST(Framing, LockedAChunkLongerThanTheFrameIsSplitAtTheExpectedLength)
     EXPECT_EQ(h.view.m_rxCount, 1);
 }
 
-// A request's echo and the controller's answer come back to back: the
-// receive thread waits for both at once, then for what is left.
-TEST(Framing, AWaitForAnEchoTakesTheAnswerBehindItToo)
+// Before a frame's first byte the wait is for that byte alone (its arrival
+// starts the gap clock); then for the rest of the frame, and after an echo
+// for the controller's answer behind it too.
+TEST(Framing, TheWaitIsForTheFirstByteThenTheRestAndTheAnswerBehindAnEcho)
 {
     CoreHarness h;
     h.internals.AwaitFrame(64, true);
     h.Feed(MakeReply(64));  // message 0's reply: the tool asks for message 1
-    EXPECT_EQ(h.view.NextWait().bytes, 5u + 50u);
-    h.Feed({0xF4, 0x57, 0x01, 0x01, 0xB3});
-    EXPECT_EQ(h.view.NextWait().bytes, 50u);
+    EXPECT_EQ(h.view.NextWait().bytes, 1u);
+    h.Feed({0xF4, 0x57});
+    EXPECT_EQ(h.view.NextWait().bytes, 3u + 50u);
+    h.Feed({0x01, 0x01, 0xB3});
+    EXPECT_EQ(h.view.NextWait().bytes, 1u);
+    h.Feed({0xF4});
+    EXPECT_EQ(h.view.NextWait().bytes, 49u);
 }
 
-// What the receive thread sleeps for: the rest of the frame awaited, until
-// the first deadline the framing has.
-TEST(Framing, TheWaitIsForTheRestOfTheFrameUntilTheNextDeadline)
+// How long the receive thread waits: while hunting, for ever; for a first
+// byte, until the cycle stalls; while a frame comes, a look every few
+// milliseconds at its progress until the gap after its last byte is up.
+TEST(Framing, TheWaitLooksAtAComingFrameUntilTheGapIsUp)
 {
     CoreHarness h;
     CoreHarness::InstallConnectedPort();
@@ -99,10 +105,11 @@ TEST(Framing, TheWaitIsForTheRestOfTheFrameUntilTheNextDeadline)
     h.internals.AwaitFrame(20, true);
     h.clock.ms += 300;
     h.Feed({0xF4, 0x92});
-    h.clock.ms += 20;
     wait = h.view.NextWait();
     EXPECT_EQ(wait.bytes, 18u);
-    EXPECT_EQ(wait.timeoutMs, 30);  // the gap after the last byte
+    EXPECT_EQ(wait.timeoutMs, CLarkspinView::kLookEveryMs);
+    h.clock.ms += CLarkspinView::kFrameGapMs - 1;
+    EXPECT_EQ(h.view.NextWait().timeoutMs, 1);  // the gap after the last byte
     h.clock.ms += 2000;
     EXPECT_EQ(h.view.NextWait().timeoutMs, 0);  // overdue: no wait
 }
