@@ -168,6 +168,8 @@ struct SessionFigures {
     double processWakeUpsPerSecond = 0;
     double bytesInPerSecond = 0;
     std::vector<double> turnarounds;
+    std::vector<double> givenUpAfter;  // seconds from the bus's last byte to a request over an unfinished answer
+    size_t receiveTimeouts = 0;
     ChildUsage usage;
     uintmax_t archiveBytes = 0;  // when recorded
     double replaySeconds = 0;    // of the recording, with --fast
@@ -207,7 +209,9 @@ SessionFigures MeasureSession(const std::string& tool, const SimOptions& options
     figures.bytesInPerSecond = static_cast<double>(LinkSummaryBytesIn(summary)) / seconds;
     std::remove(summary.c_str());
     figures.cyclesPerSecond = CountInFile(commLog, "rcvd result6") / seconds;
+    figures.receiveTimeouts = CountInFile(commLog, "Interp: at receive timeout");
     figures.turnarounds = host.Turnarounds();
+    figures.givenUpAfter = host.Interruptions();
     std::remove(commLog.c_str());
     if (record) {
         std::error_code ignored;
@@ -255,6 +259,47 @@ std::pair<double, long> MeasureDesktop(const std::string& desktop)
     close(pipeFds[0]);
     unsetenv("KESTRANE_DEBUG");
     return {firstPaint, usage.peakKiB};
+}
+
+// Controllers that pace their own bytes, measured on their side of the
+// line: the pause after the last byte (at least 5 ms; 5.6 median and 6.5
+// p95 aims at the line's pace), slow replies taken whole, and a frame that
+// stops for 60 ms given up within 55 ms of its last byte.
+void PrintPacedControllers(const std::string& tool, const SimOptions& base, double seconds)
+{
+    struct Case {
+        const char* what;
+        double latencyMs, byteGapMs, echoDelayMs, pauseMs;
+    };
+    const Case cases[] = {
+        {"answer 0.5 ms after the echo", 0.5, 0, 0, 0}, {"answer 5 ms after the echo", 5, 0, 0, 0},
+        {"answer 10 ms after the echo", 10, 0, 0, 0},  {"bytes 3 ms apart", 2, 3, 0, 0},
+        {"bytes 10 ms apart", 2, 10, 0, 0},            {"bytes 30 ms apart", 2, 30, 0, 0},
+        {"bytes 45 ms apart", 2, 45, 0, 0},            {"latency 20, every answer pausing 35 ms", 20, 0, 0, 35},
+        {"echo 30 ms late, answers pausing 40 ms", 2, 0, 30, 40}, {"every answer pausing 60 ms", 2, 0, 0, 60},
+    };
+    std::printf("%-44s %8s %8s %8s %8s %8s %10s\n", "paced controller (peer-side ms)", "cycles/s", "pause", "median",
+                "p95", "timeouts", "given up");
+    for (const Case& c : cases) {
+        SimOptions options = base;
+        options.latencyMs = c.latencyMs;
+        options.byteGapMs = c.byteGapMs;
+        options.echoDelayMs = c.echoDelayMs;
+        options.pauseMidAnswerMs = c.pauseMs;
+        options.pauseEveryAnswers = 1;
+        const SessionFigures f = MeasureSession(tool, options, seconds / 2);
+        const auto least = [](const std::vector<double>& v) {
+            return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()) * 1000;
+        };
+        const auto most = [](const std::vector<double>& v) {
+            return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()) * 1000;
+        };
+        char givenUp[32] = "none";
+        if (!f.givenUpAfter.empty()) std::snprintf(givenUp, sizeof givenUp, "%.1f-%.1f", least(f.givenUpAfter), most(f.givenUpAfter));
+        std::printf("%-44s %8.2f %8.2f %8.2f %8.2f %8zu %10s\n", c.what, f.cyclesPerSecond, least(f.turnarounds),
+                    Percentile(f.turnarounds, 0.5) * 1000, Percentile(f.turnarounds, 0.95) * 1000, f.receiveTimeouts,
+                    givenUp);
+    }
 }
 
 }  // namespace
@@ -333,6 +378,7 @@ int main(int argc, char** argv)
     std::printf("%-44s %12.2f   %.2f limit of the 7 pauses of 5 ms, 95 %% of it %.2f (%.2f over the whole run)\n",
                 "polling cycles per second, full speed", full.steadyCyclesPerSecond, pauseLimit, 0.95 * pauseLimit,
                 full.cyclesPerSecond);
+    PrintPacedControllers(argv[1], lineTiming, seconds);
     std::printf("%-44s %9ld KiB   8192 KiB aim\n", "peak memory of kestrane-log", line.usage.peakKiB);
     std::printf("%-44s %9ld KiB   (offscreen, not connected)\n", "peak memory of kestrane", desktopKiB);
     std::printf("%-44s %10.0f ms\n", "start of kestrane to its first paint", firstPaint * 1000);

@@ -87,6 +87,6 @@ std::optional<std::array<std::string, kMonitorSlots>> MonitorTexts(const std::st
 std::string MonitorList(const std::array<std::string, kMonitorSlots>& texts)
 {
     std::string list;
-    for (const std::string& text : texts) list += (list.empty() ? "" : ",") + text;
+    for (size_t slot = 0; slot < texts.size(); ++slot) list += (slot == 0 ? "" : ",") + texts[slot];
     return list;
 }

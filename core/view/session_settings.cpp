@@ -64,13 +64,21 @@ std::string Refusal(const std::string& pair, const std::string& taken)
     return pair + " is out of range: " + taken + " taken";
 }
 
+// What a text held that is no value of its field at all: the one held stays.
+std::string Unreadable(const std::string& pair, const std::string& what, const std::string& kept)
+{
+    return pair + " is not " + what + ": " + kept + " kept";
+}
+
+std::string PortText(int32_t index) { return "COM" + std::to_string(index + 1); }
+
 constexpr int64_t kPorts = 4;  // COM1..COM4
 
 }  // namespace
 
 std::string SessionSettings::Text() const
 {
-    std::string text = "port=COM" + std::to_string(portIndex + 1);
+    std::string text = "port=" + PortText(portIndex);
     for (const NumberField& field : kNumbers) text += std::string(" ") + field.name + "=" + std::to_string(this->*field.member);
     return text + " monitor=" + MonitorList(monitor);
 }
@@ -86,18 +94,26 @@ SessionSettings SessionSettings::Parse(const std::string& text, SessionSettings 
         if (equals == std::string::npos) continue;
         const std::string name = pair.substr(0, equals);
         const std::string value = pair.substr(equals + 1);
-        if (name == "port" && value.rfind("COM", 0) == 0) {
-            if (const auto number = Number(value.substr(3))) {
+        if (name == "port") {
+            const auto number = value.rfind("COM", 0) == 0 ? Number(value.substr(3)) : std::nullopt;
+            if (number) {
                 const bool known = *number >= 1 && *number <= kPorts;
                 base.portIndex = known ? static_cast<int32_t>(*number - 1) : defaults.portIndex;
-                if (!known && refused) refused->push_back(Refusal(pair, "COM1"));
+                if (!known && refused) refused->push_back(Refusal(pair, PortText(defaults.portIndex)));
+            } else if (refused) {
+                refused->push_back(Unreadable(pair, "a port COMn", PortText(base.portIndex)));
             }
         } else if (name == "monitor") {
-            if (const auto texts = MonitorTexts(value)) base.monitor = *texts;
+            if (const auto texts = MonitorTexts(value)) {
+                base.monitor = *texts;
+            } else if (refused) {
+                refused->push_back(Unreadable(pair, "a list of 8 addresses", MonitorList(base.monitor)));
+            }
         }
         for (const NumberField& field : kNumbers) {
             if (name != field.name) continue;
             const auto number = Number(value);
+            if (!number && refused) refused->push_back(Unreadable(pair, "a number", std::to_string(base.*field.member)));
             if (!number) continue;
             const bool allowed = field.allowed(*number);
             base.*field.member = allowed ? static_cast<int32_t>(*number) : defaults.*field.member;

@@ -66,14 +66,21 @@ struct Openers {
     bool holdsMaster = false;
 };
 
-Openers WhatProcessHolds(const std::string& processFolder, dev_t device, long ptyIndex)
+// A device is its number on the file system it lives on: another devpts
+// instance (a container's) has a /dev/pts/0 of its own with the same number.
+struct DeviceId {
+    dev_t fileSystem;
+    dev_t number;
+};
+
+Openers WhatProcessHolds(const std::string& processFolder, DeviceId device, long ptyIndex)
 {
     Openers openers;
     const std::string fdFolder = processFolder + "/fd";
     for (const std::string& fd : Entries(fdFolder)) {
         struct stat target {};
         if (::stat((fdFolder + "/" + fd).c_str(), &target) != 0 || !S_ISCHR(target.st_mode)) continue;
-        if (target.st_rdev == device) openers.holdsDevice = true;
+        if (target.st_rdev == device.number && target.st_dev == device.fileSystem) openers.holdsDevice = true;
         if (ptyIndex >= 0 && MasterIndex(processFolder, fd) == ptyIndex) openers.holdsMaster = true;
     }
     return openers;
@@ -86,9 +93,9 @@ long PtyIndex(dev_t device)
     return static_cast<long>((major - kFirstPtySlaveMajor) * kMinorsPerMajor + ::minor(device));
 }
 
-std::string OtherProcessHolding(dev_t device, const std::string& procFolder)
+std::string OtherProcessHolding(DeviceId device, const std::string& procFolder)
 {
-    const long ptyIndex = PtyIndex(device);
+    const long ptyIndex = PtyIndex(device.number);
     const std::string self = std::to_string(::getpid());
     for (const std::string& pid : Entries(procFolder)) {
         if (pid == self) continue;
@@ -137,7 +144,7 @@ std::string DeviceHolder(const std::string& path, const std::string& lockFolder,
     if (std::string owner = LiveLockOwner(lockFolder + "/LCK.." + BaseName(device)); !owner.empty()) return owner;
     struct stat info {};
     if (::stat(device.c_str(), &info) != 0 || !S_ISCHR(info.st_mode)) return {};
-    return OtherProcessHolding(info.st_rdev, procFolder);
+    return OtherProcessHolding({info.st_dev, info.st_rdev}, procFolder);
 }
 
 std::string DeviceHolder(const std::string& path) { return DeviceHolder(path, "/var/lock", "/proc"); }

@@ -3,6 +3,7 @@
 // and a device that goes away and comes back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -249,6 +250,67 @@ TEST_F(LinkE2E, ALostDeviceIsReportedOnceAndTheLinkComesBackAfterReconnecting)
     EXPECT_TRUE(Within(4s, [&] { return Count(CommLog(), "rcvd result6") >= before + 2; })) << CommLogTail();
 }
 
+// The link against a controller that paces its own bytes, every moment
+// measured on the controller's side of the pseudo-terminal: each request
+// follows the line's last byte by at least the 5 ms pause, a frame whose
+// bytes keep coming inside the gap is taken whole at any pace, and one
+// that stops for longer is given up once the gap has passed, never before.
+TEST_F(LinkE2E, AControllerThatPacesItsOwnBytesIsAnsweredByTheLinesRules)
+{
+    struct Case {
+        const char* what;
+        double latencyMs, byteGapMs, echoDelayMs, pauseMidAnswerMs;
+        int pauseEvery;
+        double seconds;
+        const char* mustSee;  // a reply taken whole
+    };
+    const Case cases[] = {
+        {"answer 0.5 ms after the echo", 0.5, 0, 0, 0, 1, 2, "rcvd result6"},
+        {"answer 10 ms after the echo", 10, 0, 0, 0, 1, 2, "rcvd result6"},
+        {"bytes 3 ms apart", 2, 3, 0, 0, 1, 3, "rcvd result6"},
+        {"bytes 10 ms apart", 2, 10, 0, 0, 1, 3, "rcvd result1"},
+        {"bytes 45 ms apart", 2, 45, 0, 0, 1, 4, "rvcd result0"},
+        {"late controller, every answer pausing 35 ms", 20, 0, 0, 35, 1, 3, "rcvd result6"},
+        {"echo 30 ms late, answers pausing 40 ms", 2, 0, 30, 40, 1, 3, "rcvd result6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimOptions options;
+        options.dtcEvents.clear();
+        options.latencyMs = c.latencyMs;
+        options.byteGapMs = c.byteGapMs;
+        options.echoDelayMs = c.echoDelayMs;
+        options.pauseMidAnswerMs = c.pauseMidAnswerMs;
+        options.pauseEveryAnswers = c.pauseEvery;
+        PtyHost host(options, "", stderr);
+        const std::string device = host.Open();
+        ASSERT_FALSE(device.empty());
+        std::atomic<bool> stop{false};
+        std::thread controller([&] { host.Run(0, stop); });
+        session.emplace(SessionServices{clock, window, files, ports, dialogs, frame});
+        CLarkspinView& live = session->View();
+        window.nextChoice = (folder / "comm.txt").string();
+        live.OnLogUtility();
+        ports.BindPath("COM1", device);
+        live.OnConnect();
+        const bool connected = g_connected.load() == 1;
+        std::this_thread::sleep_for(std::chrono::duration<double>(c.seconds));
+        session.reset();
+        stop = true;
+        controller.join();
+        ASSERT_TRUE(connected);
+
+        const std::string log = CommLog();
+        EXPECT_EQ(Count(log, "Interp: at receive timeout"), 0u) << CommLogTail();
+        EXPECT_GE(Count(log, c.mustSee), 1u) << CommLogTail();
+        EXPECT_TRUE(host.Interruptions().empty()) << "talked over an answer " << host.Interruptions().front() * 1000
+                                                  << " ms after its last byte";
+        ASSERT_FALSE(host.Turnarounds().empty());
+        EXPECT_GE(*std::min_element(host.Turnarounds().begin(), host.Turnarounds().end()), 0.005);
+    }
+    session.emplace(SessionServices{clock, window, files, ports, dialogs, frame});
+}
+
 // A reply whose bytes stop for longer than the frame gap is given up 50 ms
 // after its last byte, however long the port slept; one that pauses less is
 // kept, and the next request still goes out at least 5 ms after its last byte.
@@ -286,6 +348,8 @@ TEST_F(LinkE2E, AReplyThatPausesMidFrameIsGivenUpPastTheGapAndKeptWithin)
         ASSERT_GE(paused, 4u);
         if (c.givenUp) {
             EXPECT_GE(Count(log, "Interp: at receive timeout"), paused - 1) << CommLogTail();
+            ASSERT_FALSE(host.Interruptions().empty());
+            EXPECT_GE(*std::min_element(host.Interruptions().begin(), host.Interruptions().end()), 0.050);
             continue;
         }
         EXPECT_EQ(Count(log, "Interp: at receive timeout"), 0u) << CommLogTail();

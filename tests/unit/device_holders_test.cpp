@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,6 +100,23 @@ TEST_F(DeviceHoldersTest, TheProcessServingThePseudoTerminalIsItsPeerNotAHolder)
 {
     StartHolder(true);
     EXPECT_EQ(Holder(), "");
+}
+
+// A container's own devpts has a terminal of the same number: whoever holds
+// that one does not hold ours. (A device node made elsewhere stands for it.)
+TEST_F(DeviceHoldersTest, ATerminalOfTheSameNumberOnAnotherFileSystemIsNotTheDevice)
+{
+    struct stat ours {};
+    ASSERT_EQ(stat(device.c_str(), &ours), 0);
+    const std::filesystem::path proc = lockFolder / "proc", other = lockFolder / "other-pts-node";
+    std::filesystem::create_directories(proc / "4321" / "fd");
+    if (mknod(other.c_str(), S_IFCHR | 0600, ours.st_rdev) != 0) GTEST_SKIP() << "no mknod here";
+    std::filesystem::create_symlink(other, proc / "4321" / "fd" / "0");
+    std::ofstream(proc / "4321" / "comm") << "getty\n";
+    EXPECT_EQ(DeviceHolder(device, lockFolder.string(), proc.string()), "");
+    std::filesystem::remove(proc / "4321" / "fd" / "0");
+    std::filesystem::create_symlink(device, proc / "4321" / "fd" / "0");
+    EXPECT_EQ(DeviceHolder(device, lockFolder.string(), proc.string()), "pid 4321 (getty) has it open");
 }
 
 TEST_F(DeviceHoldersTest, OnlyALiveLockCounts)

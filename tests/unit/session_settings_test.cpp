@@ -5,6 +5,7 @@
 
 #include "link/link_globals.h"
 #include "support/core_harness.h"
+#include "view/command_parsers.h"
 #include "view/session_settings.h"
 #include "view/view_globals.h"
 
@@ -77,6 +78,33 @@ TEST(SessionSettings, AValueOutOfRangeFallsBackToItsDefaultAndSaysWhich)
                                                  "log_delay_s=5 is out of range: 0 taken",
                                                  "filtered=7 is out of range: 1 taken"}));
     EXPECT_EQ(SessionSettings::Parse("port=COM4", SessionSettings{}).portIndex, 3);
+}
+
+// A value that is none of its field's (a word for a number, another kind
+// of port, a list too long) keeps the one held, and says so too.
+TEST(SessionSettings, AnUnreadableValueKeepsTheOneHeldAndSaysSo)
+{
+    std::vector<std::string> refused;
+    SessionSettings base;
+    base.portIndex = 1;
+    base.logDelaySec = 2;
+    const SessionSettings read =
+        SessionSettings::Parse("log_delay_s=abc port=LPT1 monitor=1,2,3,4,5,6,7,8,9", base, &refused);
+    EXPECT_EQ(read.logDelaySec, 2);
+    EXPECT_EQ(read.portIndex, 1);
+    EXPECT_EQ(read.monitor, base.monitor);
+    EXPECT_EQ(refused, (std::vector<std::string>{"log_delay_s=abc is not a number: 2 kept",
+                                                 "port=LPT1 is not a port COMn: COM2 kept",
+                                                 "monitor=1,2,3,4,5,6,7,8,9 is not a list of 8 addresses: " +
+                                                     MonitorList(base.monitor) + " kept"}));
+}
+
+// Empty slots keep their places, the first one too.
+TEST(SessionSettings, AMonitorListKeepsItsEmptySlotsInPlace)
+{
+    const std::array<std::string, kMonitorSlots> slots = {"", "1", "", "3", "", "", "", ""};
+    EXPECT_EQ(MonitorList(slots), ",1,,3,,,,");
+    EXPECT_EQ(MonitorTexts(MonitorList(slots)), slots);
 }
 
 TEST(SessionSettings, CurrentAndApplyAreTheRunningSessions)
