@@ -78,9 +78,11 @@ public:
     // Waits in the kernel until `bytes` bytes are queued (the moment the
     // last of them came), or timeoutMs has passed (negative: no limit), or
     // the line hangs up, or the event mask is set to 0 (as Disconnect does,
-    // from another thread). It reads nothing: ClearError and Read take what
-    // it found. Ports that pace the caller in ClearError instead (the
-    // in-process simulator, a replay) keep this: it returns at once.
+    // from another thread). For 0 bytes it does not watch the line: a sleep
+    // until the time-out, ended early only by the mask. It reads nothing:
+    // ClearError and Read take what came. Ports that pace the caller in
+    // ClearError instead (the in-process simulator, a replay) keep this: it
+    // returns at once.
     virtual void WaitForInput(uint32_t /*bytes*/, int /*timeoutMs*/) {}
     virtual bool Read(uint8_t* buffer, uint32_t count, uint32_t* read) = 0;
     // How long ago the newest byte that Read handed over came off the line,

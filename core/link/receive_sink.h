@@ -6,8 +6,8 @@
 
 // What the receive thread waits for before it reads again.
 struct ReceiveWait {
-    uint32_t bytes = 1;  // the rest of the frame the framing awaits, and the answer behind an echo
-    int timeoutMs = -1;  // until CheckReceiveDeadlines has work; negative: none
+    uint32_t bytes = 1;  // the bytes to wake for; 0: none, a look at the line once the time is up
+    int timeoutMs = -1;  // until CheckReceiveDeadlines has work, or the next look; negative: none
 };
 
 class ReceiveSink {

@@ -185,5 +185,6 @@ private:
     std::atomic<bool> m_heardTheBus{false};
     int64_t m_lastByteMs GUARDED_BY(g_receiveThread) = 0;
     int64_t m_lastReadUs GUARDED_BY(g_receiveThread) = 0;  // the recordings' stamp of the last read
+    uint32_t m_lastChunkBytes GUARDED_BY(g_receiveThread) = 0;  // what the last read took
     std::thread m_receiveThread;
 };

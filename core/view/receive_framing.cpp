@@ -25,6 +25,7 @@ void CLarkspinView::OnReceiveBytes(const uint8_t* bytes, int count)
     m_pInterp->BytesReadAtUs(m_lastReadUs);
     m_services.recorder.BytesRead(m_lastReadUs, bytes, static_cast<size_t>(count));
     m_lastByteMs = m_lastReadUs / 1000;
+    m_lastChunkBytes = static_cast<uint32_t>(count);
     for (int i = 0; i < count; ++i) TakeByte(bytes[i]);
 }
 
@@ -39,24 +40,25 @@ void CLarkspinView::TakeByte(uint8_t byte)
     }
 }
 
-// The rest of the frame awaited (while hunting, enough to see a frame
-// start), the kernel counting the bytes; an echo's answer behind it too, so
-// that a far side faster than the line is one wake-up. While a frame's bytes
-// are on their way the gap clock looks at their progress every few
-// milliseconds, each look the moment its bytes are known to have come by;
-// before a frame's first byte the wait is for that byte alone, its arrival.
+// While hunting, enough bytes to see a frame start; before a frame's first
+// byte, that byte alone: its arrival starts the gap clock. While a frame's
+// bytes come, the gap clock looks at them every few milliseconds, each look
+// the moment its bytes are known to have come by, without a wake-up for each
+// byte; once the last look brought about as many as are left (an echo's
+// answer behind it counted too), the wait is for them, so that the moment the
+// frame is whole is its last byte's arrival.
 ReceiveWait CLarkspinView::NextWait()
 {
     ReceiveWait wait;
     std::optional<int64_t> deadline = m_pInterp->CycleStallsAtMs();
     if (FrameComing()) {
-        wait.bytes = static_cast<uint32_t>(BytesAwaited(m_rxCount, true, m_expected)) +
-                     static_cast<uint32_t>(m_pInterp->ReplyBytesAfterEcho());
+        const auto left = static_cast<uint32_t>(BytesAwaited(m_rxCount, true, m_expected) +
+                                                m_pInterp->ReplyBytesAfterEcho());
+        wait.bytes = left <= m_lastChunkBytes + 1 ? left : 0;
         const int64_t now = m_services.clock.MonotonicMs();
         deadline = std::min(std::max(m_lastByteMs, m_pInterp->LastRequestMs()) + kFrameGapMs, now + kLookEveryMs);
     } else {
-        wait.bytes = static_cast<uint32_t>(BytesAwaited(m_rxCount, m_locked == 1, m_expected));
-        if (m_locked == 1) wait.bytes = 1;
+        wait.bytes = m_locked == 1 ? 1 : static_cast<uint32_t>(BytesAwaited(m_rxCount, false, m_expected));
     }
     if (deadline) {
         const int64_t left = std::max<int64_t>(*deadline - m_services.clock.MonotonicMs(), 0);

@@ -189,18 +189,21 @@ public:
     // queued (VMIN), so the moment it wakes is the arrival of the last of
     // them, as the caller's clock reads it after the read. Nothing is read
     // or stamped here; a hang-up or the mask set to 0 ends the wait at once.
+    // For no bytes the line is not watched at all (the kernel would wake the
+    // thread for every byte it counts): the wait is a sleep until its time.
     void WaitForInput(uint32_t wanted, int timeoutMs) override
     {
         if (m_mask == 0 || m_lost.IsLost() || m_lineFailed) return;
-        WakeWhenQueued(wanted);
+        if (wanted > 0) WakeWhenQueued(wanted);
         pollfd fds[2] = {{m_wake, POLLIN, 0}, {m_fd, POLLIN, 0}};
+        const nfds_t watched = wanted > 0 ? 2 : 1;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
         for (;;) {
             const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
                 std::max(deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration{}));
             const timespec limit{static_cast<time_t>(left.count() / 1'000'000'000),
                                  static_cast<long>(left.count() % 1'000'000'000)};
-            const int ready = ::ppoll(fds, 2, timeoutMs < 0 ? nullptr : &limit, nullptr);
+            const int ready = ::ppoll(fds, watched, timeoutMs < 0 ? nullptr : &limit, nullptr);
             if (ready < 0 && errno == EINTR) continue;
             if (ready > 0 && (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) m_lineFailed = true;
             return;

@@ -183,7 +183,13 @@ public:
 
     void WaitForInput(uint32_t wanted, int timeoutMs) override
     {
-        if (m_mask == 0 || m_lost.IsLost() || m_held.Size() >= wanted) return;
+        if (m_mask == 0 || m_lost.IsLost()) return;
+        // A look at the line once the time is up: until then only the mask ends it.
+        if (wanted == 0) {
+            ::WaitForSingleObject(m_wake, timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs));
+            return;
+        }
+        if (m_held.Size() >= wanted) return;
         const auto deadline =
             timeoutMs < 0 ? SteadyClock::time_point::max() : SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
         const DWORD room = static_cast<DWORD>(std::min(wanted - m_held.Size(), m_held.Room()));

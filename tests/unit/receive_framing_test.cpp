@@ -71,20 +71,23 @@ TEST(Framing, LockedAChunkLongerThanTheFrameIsSplitAtTheExpectedLength)
 }
 
 // Before a frame's first byte the wait is for that byte alone (its arrival
-// starts the gap clock); then for the rest of the frame, and after an echo
-// for the controller's answer behind it too.
-TEST(Framing, TheWaitIsForTheFirstByteThenTheRestAndTheAnswerBehindAnEcho)
+// starts the gap clock); then looks at the line, until the last look brought
+// as many bytes as are left (after an echo, its answer's too): then the wait
+// is for them, so that the frame's end is its last byte's arrival.
+TEST(Framing, TheWaitIsForTheFirstByteThenLooksThenTheLastBytes)
 {
     CoreHarness h;
     h.internals.AwaitFrame(64, true);
     h.Feed(MakeReply(64));  // message 0's reply: the tool asks for message 1
     EXPECT_EQ(h.view.NextWait().bytes, 1u);
     h.Feed({0xF4, 0x57});
-    EXPECT_EQ(h.view.NextWait().bytes, 3u + 50u);
+    EXPECT_EQ(h.view.NextWait().bytes, 0u);  // 3 + 50 left, 2 came since the last look: look again
     h.Feed({0x01, 0x01, 0xB3});
     EXPECT_EQ(h.view.NextWait().bytes, 1u);
     h.Feed({0xF4});
-    EXPECT_EQ(h.view.NextWait().bytes, 49u);
+    EXPECT_EQ(h.view.NextWait().bytes, 0u);
+    h.Feed(Bytes(45, 0x00));
+    EXPECT_EQ(h.view.NextWait().bytes, 4u);  // fewer left than the last look brought: wake when they are in
 }
 
 // How long the receive thread waits: while hunting, for ever; for a first
@@ -106,7 +109,7 @@ TEST(Framing, TheWaitLooksAtAComingFrameUntilTheGapIsUp)
     h.clock.ms += 300;
     h.Feed({0xF4, 0x92});
     wait = h.view.NextWait();
-    EXPECT_EQ(wait.bytes, 18u);
+    EXPECT_EQ(wait.bytes, 0u);  // 18 left: a look
     EXPECT_EQ(wait.timeoutMs, CLarkspinView::kLookEveryMs);
     h.clock.ms += CLarkspinView::kFrameGapMs - 1;
     EXPECT_EQ(h.view.NextWait().timeoutMs, 1);  // the gap after the last byte
