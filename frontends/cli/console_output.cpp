@@ -38,14 +38,14 @@ bool WriteAll(int fd, const std::string& text)
 // behind to end with the process.
 class ConsoleOutput::Stream {
 public:
-    explicit Stream(int fd) : m_shared(std::make_shared<Shared>())
+    Stream(int fd, Pace pace) : m_shared(std::make_shared<Shared>(pace)), m_pace(pace)
     {
         m_writer = std::thread([shared = m_shared, fd] { WriteQueuedLines(*shared, fd); });
     }
     ~Stream()
     {
         m_shared->queue.Close();  // what is queued is still written
-        if (Drain(kGraceAtExit)) {
+        if (Drain(m_pace == Pace::kHoldBack ? kIdleWait : kGraceAtExit)) {
             m_writer.join();
         } else {
             m_writer.detach();
@@ -71,7 +71,10 @@ public:
 
 private:
     struct Shared {
-        BoundedQueue<std::string> queue{kQueueLimit, Overflow::kDropNewest};
+        explicit Shared(Pace pace) : queue(kQueueLimit, pace == Pace::kLive ? Overflow::kDropNewest : Overflow::kWait)
+        {
+        }
+        BoundedQueue<std::string> queue;
         std::mutex lock;
         std::condition_variable progress;
         uint64_t accepted = 0, written = 0;
@@ -102,11 +105,12 @@ private:
     }
 
     std::shared_ptr<Shared> m_shared;
+    Pace m_pace;
     std::thread m_writer;
 };
 
-ConsoleOutput::ConsoleOutput(int outFd, int errorFd)
-    : m_out(std::make_unique<Stream>(outFd)), m_error(std::make_unique<Stream>(errorFd))
+ConsoleOutput::ConsoleOutput(Pace pace, int outFd, int errorFd)
+    : m_out(std::make_unique<Stream>(outFd, pace)), m_error(std::make_unique<Stream>(errorFd, pace))
 {
 }
 

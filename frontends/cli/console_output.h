@@ -2,8 +2,10 @@
 // Lines for standard output and standard error. Whoever writes a line only
 // queues it: a thread of each stream's own writes its queue out, so a
 // terminal paused with Ctrl-S or a pipe nobody reads never holds up polling,
-// nor the other stream. A full queue drops lines and counts them; a stream
-// that has gone away (a closed pipe) is written no more.
+// nor the other stream. Live, a full queue drops lines and counts them; where
+// nothing is live (a listing, a replay) it holds the writer back until there
+// is room, and every line is written. A stream that has gone away (a closed
+// pipe) is written no more.
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -15,9 +17,11 @@ class ConsoleOutput {
 public:
     static constexpr size_t kQueueLimit = 2000;
 
-    explicit ConsoleOutput(int outFd = STDOUT_FILENO, int errorFd = STDERR_FILENO);
-    // Gives the writers a moment to finish; one stuck in a write is left to
-    // end with the process.
+    enum class Pace { kLive, kHoldBack };
+
+    explicit ConsoleOutput(Pace pace = Pace::kLive, int outFd = STDOUT_FILENO, int errorFd = STDERR_FILENO);
+    // Live, gives the writers a moment to finish, and one stuck in a write is
+    // left to end with the process; held back, waits for every line.
     ~ConsoleOutput();
     ConsoleOutput(const ConsoleOutput&) = delete;
     ConsoleOutput& operator=(const ConsoleOutput&) = delete;

@@ -582,7 +582,7 @@ int main(int argc, char** argv)
         return kExitDone;
     }
     if (app.count("--sessions") > 0) {
-        ConsoleOutput console;
+        ConsoleOutput console(ConsoleOutput::Pace::kHoldBack);
         return PrintSessions(o.sessionsArchive.empty() ? DefaultArchivePath() : o.sessionsArchive, console);
     }
 
@@ -599,7 +599,7 @@ int main(int argc, char** argv)
     }
 
     CompleteSetup(o);
-    ConsoleOutput console;
+    ConsoleOutput console(replay ? ConsoleOutput::Pace::kHoldBack : ConsoleOutput::Pace::kLive);
     HeadlessFrame frame(console);
     SessionSetup setup;
     if (std::string problem; !setup.Open(o.setup, ReportToCommErr(frame, console), &problem)) {

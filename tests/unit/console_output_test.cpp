@@ -7,8 +7,11 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <string>
+#include <thread>
 
 #include "cli/console_output.h"
 
@@ -41,7 +44,7 @@ TEST(ConsoleOutput, AStalledStandardOutputLeavesStandardErrorFlowing)
     ASSERT_EQ(::pipe2(error, O_CLOEXEC | O_NONBLOCK), 0);
     ::fcntl(out[1], F_SETPIPE_SZ, 4096);
     {
-        ConsoleOutput console(out[1], error[1]);
+        ConsoleOutput console(ConsoleOutput::Pace::kLive, out[1], error[1]);
         for (int i = 0; i < 200; ++i) console.WriteLine(std::string(100, 'x'));  // far more than the pipe holds
         console.WriteError("kestrane-log: link: the summary");
         pollfd ready{error[0], POLLIN, 0};
@@ -52,6 +55,35 @@ TEST(ConsoleOutput, AStalledStandardOutputLeavesStandardErrorFlowing)
         ::close(out[0]);  // lets the stuck writer end
     }
     for (const int fd : {out[1], error[0], error[1]}) ::close(fd);
+}
+
+// Where nothing is live, a reader slower than the writer holds the writer
+// back: every line comes out, in order, and none is counted as not shown.
+TEST(ConsoleOutput, HeldBackEveryLineReachesASlowReader)
+{
+    int out[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    ::fcntl(out[1], F_SETPIPE_SZ, 4096);
+    std::string read;
+    std::thread reader([&] {
+        char chunk[512];
+        for (ssize_t n; (n = ::read(out[0], chunk, sizeof chunk)) > 0;) {
+            read.append(chunk, static_cast<size_t>(n));
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    const size_t lines = 3 * ConsoleOutput::kQueueLimit;
+    {
+        ConsoleOutput console(ConsoleOutput::Pace::kHoldBack, out[1], STDERR_FILENO);
+        for (size_t i = 0; i < lines; ++i) console.WriteLine("line " + std::to_string(i));
+        EXPECT_EQ(console.Dropped(), 0u);
+    }
+    ::close(out[1]);
+    reader.join();
+    ::close(out[0]);
+    EXPECT_EQ(read.find("not shown"), std::string::npos);
+    EXPECT_EQ(static_cast<size_t>(std::count(read.begin(), read.end(), '\n')), lines);
+    EXPECT_EQ(read.substr(read.size() - 10), "line " + std::to_string(lines - 1) + "\n");
 }
 
 #endif
