@@ -240,7 +240,7 @@ double CorrectionAndAppliedMs(const std::string& archive)
         BuildCells({{}, "Left O2 BLM", "Engine speed:400:4800:400", "Airflow:0:120:10", "", kDefaultCorrection},
                    UnitSystem::kUs, &fault);
     CountDrive(drive, *parts);
-    const TuneTable tune{11, 12, std::vector<double>(11 * 12, 60), 0};
+    const TuneTable tune{11, 12, std::vector<double>(11 * 12, 60), std::vector<std::string>(11 * 12, "60"), 0};
     const std::string grid =
         FiguresGrid(ApplyCorrections(tune, *parts->corrections, 5), "corner", AppliedDecimals(tune), GridForm::kCsv);
     const double ms = timer.nsecsElapsed() / 1e6;

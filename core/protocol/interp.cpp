@@ -47,7 +47,7 @@ int CInterp::Interpret(const uint8_t* bytes, int count)
     if (!error) m_host.FrameAccepted(m_text.substr(whatStarts));
     AppendHex(bytes, count);
 
-    if (!error) m_goodFrameMs = m_clock.MonotonicMs();
+    if (!error) m_goodFrameUs = m_clock.MonotonicUs();
     if (error) {
         step.nextCode = mode8InFlight ? kNoRequest : kCodeMode8;
         step.result = kResultHunt;
@@ -77,16 +77,16 @@ void CInterp::ForgetTheBus()
     m_mode10EchoSeen = 0;
 }
 
-bool CInterp::CycleStalled(int64_t nowMs) const
+bool CInterp::CycleStalled(int64_t nowUs) const
 {
-    const std::optional<int64_t> stallsAt = CycleStallsAtMs();
-    return stallsAt && nowMs >= *stallsAt;
+    const std::optional<int64_t> stallsAt = CycleStallsAtUs();
+    return stallsAt && nowUs >= *stallsAt;
 }
 
-std::optional<int64_t> CInterp::CycleStallsAtMs() const
+std::optional<int64_t> CInterp::CycleStallsAtUs() const
 {
     if (!m_hasSpoken) return std::nullopt;
-    return std::max(m_requestWrittenMs, m_goodFrameMs) + kCycleStalledAfterMs;
+    return std::max(m_requestWrittenUs, m_goodFrameUs) + kCycleStalledAfterMs * 1000;
 }
 
 // Also when a mode-8 request is in flight: its echo has not come in a second.
@@ -305,7 +305,7 @@ int CInterp::SendAfterFrame(int32_t code, bool error)
     int result = SendCommand(code);
     if (result > 0) {
         m_hasSpoken = true;
-        m_requestWrittenMs = m_clock.MonotonicMs();
+        m_requestWrittenUs = m_clock.MonotonicUs();
     }
     m_echoAwaited = result > 0;
     m_lastCode = code;

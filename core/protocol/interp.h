@@ -54,9 +54,9 @@ public:
     // a frame that passed its checks means the cycle is lost (the framing
     // lets a frame whose bytes are still coming end first): give up what is
     // held and restart with the mode-8 request.
-    bool CycleStalled(int64_t nowMs) const REQUIRES(g_receiveThread);
+    bool CycleStalled(int64_t nowUs) const REQUIRES(g_receiveThread);
     // When CycleStalled turns true; none before the tool has spoken.
-    std::optional<int64_t> CycleStallsAtMs() const REQUIRES(g_receiveThread);
+    std::optional<int64_t> CycleStallsAtUs() const REQUIRES(g_receiveThread);
     int RestartStalledCycle(const uint8_t* held, int count) REQUIRES(g_receiveThread);
     // A new connection: the tool has not spoken on it yet, and nothing it
     // sent on the last one is awaited.
@@ -66,7 +66,7 @@ public:
     // is known only from it (a custom frame).
     int ReplyBytesAfterEcho() const REQUIRES(g_receiveThread);
     // Monotonic time of the last request written; 0 before the first.
-    int64_t LastRequestMs() const REQUIRES(g_receiveThread) { return m_requestWrittenMs; }
+    int64_t LastRequestUs() const REQUIRES(g_receiveThread) { return m_requestWrittenUs; }
     void AppendHex(const uint8_t* bytes, int count) REQUIRES(g_receiveThread);
     int NextDumpBlock() REQUIRES(g_receiveThread);
 
@@ -136,8 +136,8 @@ private:
     Clock& m_clock;
     InterpHost& m_host;
     bool m_hasSpoken GUARDED_BY(g_receiveThread) = false;
-    int64_t m_requestWrittenMs GUARDED_BY(g_receiveThread) = 0;
-    int64_t m_goodFrameMs GUARDED_BY(g_receiveThread) = 0;  // the last frame that passed its checks
+    int64_t m_requestWrittenUs GUARDED_BY(g_receiveThread) = 0;
+    int64_t m_goodFrameUs GUARDED_BY(g_receiveThread) = 0;  // the last frame that passed its checks
     std::optional<int64_t> m_bytesReadUs GUARDED_BY(g_receiveThread);
     // The frame or time-out being acted on: the pause runs from here.
     int64_t m_actingSinceUs GUARDED_BY(g_receiveThread) = 0;

@@ -35,7 +35,7 @@ CLarkspinView::CLarkspinView(const ViewServices& services)
         m_services.recorder.Event(RecordTime(), EventKind::kDtc, line);
     });
     m_lastDtcCheck = m_services.clock.CalendarSeconds();
-    m_lastByteMs = m_services.clock.MonotonicMs();
+    m_lastByteUs = m_services.clock.MonotonicUs();
 }
 
 // Whatever state it is in: a receive thread left running would end the

@@ -164,6 +164,8 @@ private:
     void AcceptNextLength(int result) REQUIRES(g_receiveThread);
     // Locked on a frame whose first bytes are in.
     bool FrameComing() const REQUIRES(g_receiveThread);
+    // The gap after the later of the last byte and the last request written.
+    int64_t FrameGapEndsAtUs() const REQUIRES(g_receiveThread);
     void OnLogFile(LogChannel& log, const char* defaultName, const char* createErrorName);
     void DrawStatusLine(DrawContext& dc) const;
     // The switches a recording needs to replay the session, as name=value pairs.
@@ -183,7 +185,7 @@ private:
     int m_reopenTries GUARDED_BY(g_receiveThread) = 0;
     bool m_busQuiet GUARDED_BY(g_receiveThread) = false;  // since a stalled cycle, until a good frame
     std::atomic<bool> m_heardTheBus{false};
-    int64_t m_lastByteMs GUARDED_BY(g_receiveThread) = 0;
+    int64_t m_lastByteUs GUARDED_BY(g_receiveThread) = 0;
     int64_t m_lastReadUs GUARDED_BY(g_receiveThread) = 0;  // the recordings' stamp of the last read
     uint32_t m_lastChunkBytes GUARDED_BY(g_receiveThread) = 0;  // what the last read took
     std::thread m_receiveThread;

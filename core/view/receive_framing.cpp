@@ -24,7 +24,7 @@ void CLarkspinView::OnReceiveBytes(const uint8_t* bytes, int count)
     m_lastReadUs = RecordTime() - (g_hPort ? g_hPort->NewestByteAgeUs() : 0);
     m_pInterp->BytesReadAtUs(m_lastReadUs);
     m_services.recorder.BytesRead(m_lastReadUs, bytes, static_cast<size_t>(count));
-    m_lastByteMs = m_lastReadUs / 1000;
+    m_lastByteUs = m_lastReadUs;
     m_lastChunkBytes = static_cast<uint32_t>(count);
     for (int i = 0; i < count; ++i) TakeByte(bytes[i]);
 }
@@ -50,19 +50,20 @@ void CLarkspinView::TakeByte(uint8_t byte)
 ReceiveWait CLarkspinView::NextWait()
 {
     ReceiveWait wait;
-    std::optional<int64_t> deadline = m_pInterp->CycleStallsAtMs();
+    std::optional<int64_t> deadlineUs = m_pInterp->CycleStallsAtUs();
+    const int64_t nowUs = m_services.clock.MonotonicUs();
     if (FrameComing()) {
         const auto left = static_cast<uint32_t>(BytesAwaited(m_rxCount, true, m_expected) +
                                                 m_pInterp->ReplyBytesAfterEcho());
         wait.bytes = left <= m_lastChunkBytes + 1 ? left : 0;
-        const int64_t now = m_services.clock.MonotonicMs();
-        deadline = std::min(std::max(m_lastByteMs, m_pInterp->LastRequestMs()) + kFrameGapMs, now + kLookEveryMs);
+        deadlineUs = std::min(FrameGapEndsAtUs(), nowUs + kLookEveryMs * 1000);
     } else {
         wait.bytes = m_locked == 1 ? 1 : static_cast<uint32_t>(BytesAwaited(m_rxCount, false, m_expected));
     }
-    if (deadline) {
-        const int64_t left = std::max<int64_t>(*deadline - m_services.clock.MonotonicMs(), 0);
-        wait.timeoutMs = static_cast<int>(std::min<int64_t>(left, std::numeric_limits<int>::max()));
+    if (deadlineUs) {
+        // Rounded up: a wait that ends before its deadline only wakes the thread again.
+        const int64_t leftMs = (std::max<int64_t>(*deadlineUs - nowUs, 0) + 999) / 1000;
+        wait.timeoutMs = static_cast<int>(std::min<int64_t>(leftMs, std::numeric_limits<int>::max()));
     }
     return wait;
 }
@@ -84,7 +85,7 @@ void CLarkspinView::PauseBeforeRequest(int64_t sinceUs)
         if (!g_hPort->Read(stray, sizeof stray, &n) || n == 0) return;
         quietSinceUs = RecordTime();
         m_lastReadUs = quietSinceUs;
-        m_services.recorder.BytesRead(quietSinceUs, stray, n);
+        m_services.recorder.BytesReadBeforeRequest(quietSinceUs, stray, n);
         if (quietSinceUs >= longestUs) return;
     }
 }
@@ -97,17 +98,23 @@ void CLarkspinView::PauseBeforeRequest(int64_t sinceUs)
 // stalled-cycle rule waits for its end.
 void CLarkspinView::CheckReceiveDeadlines()
 {
-    const int64_t now = m_services.clock.MonotonicMs();
+    // In microseconds, as the recordings stamp: a replay decides as the live run did.
+    const int64_t nowUs = m_services.clock.MonotonicUs();
     if (!FrameComing()) {
-        if (m_pInterp->CycleStalled(now)) AcceptNextLength(m_pInterp->RestartStalledCycle(m_rxBuf, m_rxCount));
+        if (m_pInterp->CycleStalled(nowUs)) AcceptNextLength(m_pInterp->RestartStalledCycle(m_rxBuf, m_rxCount));
         return;
     }
-    if (now - std::max(m_lastByteMs, m_pInterp->LastRequestMs()) >= kFrameGapMs) {
+    if (nowUs >= FrameGapEndsAtUs()) {
         AcceptNextLength(m_pInterp->ReceiveTimeout(m_rxBuf, m_rxCount));
     }
 }
 
 bool CLarkspinView::FrameComing() const { return m_locked == 1 && m_rxCount > 0; }
+
+int64_t CLarkspinView::FrameGapEndsAtUs() const
+{
+    return std::max(m_lastByteUs, m_pInterp->LastRequestUs()) + int64_t{kFrameGapMs} * 1000;
+}
 
 void CLarkspinView::ProcessMessage(int offset)
 {
@@ -132,7 +139,7 @@ void CLarkspinView::StartFramingAfresh()
     m_locked = 0;
     m_rxCount = 0;
     m_hexText.clear();
-    m_lastByteMs = m_services.clock.MonotonicMs();
+    m_lastByteUs = m_services.clock.MonotonicUs();
     m_busQuiet = false;
     m_heardTheBus = false;
     m_pInterp->ForgetTheBus();

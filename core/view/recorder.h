@@ -33,6 +33,13 @@ public:
     virtual void Connected(const Start&, const std::string& /*port*/, const std::string& /*settings*/) {}
     virtual void Disconnected(int64_t /*atUs*/) {}
     virtual void BytesRead(int64_t /*atUs*/, const uint8_t* /*bytes*/, size_t /*count*/) {}
+    // Bytes that came during the pause before a request, read then and not
+    // framed: a read of their own, never joined to the one before, so that a
+    // replay reads them at the same point.
+    virtual void BytesReadBeforeRequest(int64_t atUs, const uint8_t* bytes, size_t count)
+    {
+        BytesRead(atUs, bytes, count);
+    }
     virtual void BytesWritten(int64_t /*atUs*/, const uint8_t* /*bytes*/, size_t /*count*/) {}
     // A request or a change of settings or logs, when the user makes it:
     // "clear codes", "dump", "custom" (its text), "monitor" (the addresses),
@@ -69,6 +76,10 @@ public:
     void BytesRead(int64_t atUs, const uint8_t* bytes, size_t count) override
     {
         for (Recorder* r : m_recorders) r->BytesRead(atUs, bytes, count);
+    }
+    void BytesReadBeforeRequest(int64_t atUs, const uint8_t* bytes, size_t count) override
+    {
+        for (Recorder* r : m_recorders) r->BytesReadBeforeRequest(atUs, bytes, count);
     }
     void BytesWritten(int64_t atUs, const uint8_t* bytes, size_t count) override
     {

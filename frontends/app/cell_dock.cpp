@@ -210,11 +210,17 @@ void CellDock::AddTuningButtons(QHBoxLayout& buttons, QWidget& body)
     for (QPushButton* button : {paste, compare, clear}) buttons.addWidget(button);
 }
 
+// A text larger than any tune's table is refused before it is read or kept.
 bool CellDock::ApplyToTune(const QString& text)
 {
     m_compared.reset();
-    m_tuneText = text;
+    const bool tooLarge = static_cast<size_t>(text.size()) > kLargestTuneText;
+    m_tuneText = tooLarge ? QString() : text;
     Apply();
+    if (tooLarge) {
+        m_problem->setText(QString("Tune table: the clipboard holds %1 characters, more than a tune table's 1 MB")
+                               .arg(text.size()));
+    }
     return m_tune.has_value();
 }
 
@@ -298,7 +304,7 @@ void CellDock::ReadResultInputs(const CellSpec& spec)
         problem = "a tune table is applied by the correction: its formula is empty";
     } else if (!m_tuneText.isEmpty()) {
         m_tune =
-            ParseTuneTable(m_tuneText.toStdString(), m_parts->table.X().Cells(), m_parts->table.Y().Cells(), &problem);
+            ParseTuneTable(m_tuneText.toStdString(), m_parts->table.X(), m_parts->table.Y(), &problem);
     }
     if (m_compared) {
         DriveReadings drive;

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr std::uintmax_t kLargestTune = 1 << 20;
 
 // A grid as it is printed and, for the last one, written.
 struct Grid {
@@ -42,17 +41,23 @@ std::optional<TuneTable> ReadTune(const std::string& path, const CellTable& tabl
         return std::nullopt;
     }
     if (!std::filesystem::is_regular_file(Utf8Path(path), error) ||
-        std::filesystem::file_size(Utf8Path(path), error) > kLargestTune) {
+        std::filesystem::file_size(Utf8Path(path), error) > kLargestTuneText) {
         *problem = "--cells-apply: " + path + " is not a tune table's file (a text file of at most 1 MB)";
         return std::nullopt;
     }
+    // At most a byte past the limit: a file that says it is empty (/proc's) may still be endless.
     std::ifstream file(Utf8Path(path), std::ios::binary);
-    std::ostringstream text;
-    if (!file || !(text << file.rdbuf())) {
+    std::string read(kLargestTuneText + 1, '\0');
+    if (!file || (!file.read(read.data(), static_cast<std::streamsize>(read.size())) && !file.eof())) {
         *problem = "--cells-apply: cannot read " + path;
         return std::nullopt;
     }
-    std::optional<TuneTable> tune = ParseTuneTable(text.str(), table.X().Cells(), table.Y().Cells(), problem);
+    read.resize(static_cast<size_t>(file.gcount()));
+    if (read.size() > kLargestTuneText) {
+        *problem = "--cells-apply: " + path + " is not a tune table's file (a text file of at most 1 MB)";
+        return std::nullopt;
+    }
+    std::optional<TuneTable> tune = ParseTuneTable(read, table.X(), table.Y(), problem);
     if (!tune) *problem = "--cells-apply: " + *problem;
     return tune;
 }

@@ -76,6 +76,9 @@ struct Recording {
     // For moving about in it; a comm log says nothing of marks.
     std::vector<ReplayMark> marks;     // in their order
     std::vector<int64_t> cycleEndsUs;  // each completed cycle's last read
+    // The link's own writes are among the entries (an archive's, not a comm
+    // log's), and with them the reads it made while pausing before one.
+    bool holdsWrites = true;
 };
 
 // Every entry at once: for tests and small recordings.

@@ -71,13 +71,14 @@ bool ReplayPort::ClearError(uint32_t* errors, CommStatus* status)
             case ReplayEntry::Kind::kRequest: m_apply(entry.request, entry.value); continue;
             case ReplayEntry::Kind::kRead:
                 if (entry.bytes.empty()) return true;  // a chunk of nothing (a damaged archive): a poll
+                m_writePassed = false;
                 m_read = std::move(m_next);
                 m_reading = true;
                 m_readOffset = 0;
                 status->inQueue = static_cast<uint32_t>(m_read.bytes.size());
                 return true;
-            case ReplayEntry::Kind::kWrite:
-            case ReplayEntry::Kind::kDeadline: return true;                                     // a poll at that moment
+            case ReplayEntry::Kind::kWrite: m_writePassed = true; return true;  // a poll at that moment
+            case ReplayEntry::Kind::kDeadline: return true;
             case ReplayEntry::Kind::kDeviceLost: m_lastError = kErrorDeviceGone; return false;  // as the live port said
         }
     }
@@ -88,7 +89,9 @@ bool ReplayPort::ClearError(uint32_t* errors, CommStatus* status)
 
 uint32_t ReplayPort::BytesWaiting()
 {
-    if (m_reading) return static_cast<uint32_t>(m_read.bytes.size() - m_readOffset);
+    // The rest of a read handed out is the link's own, framed after; reads
+    // behind a recorded write came after it.
+    if (!m_recording->holdsWrites || m_reading || m_writePassed) return 0;
     if (!Ahead() || m_next.kind != ReplayEntry::Kind::kRead || m_next.bytes.empty()) return 0;
     m_clock.MoveTo(m_next.tUs);
     m_hasNext = false;

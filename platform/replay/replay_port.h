@@ -43,8 +43,8 @@ public:
     bool Escape(ModemLine) override { return true; }
     bool ClearError(uint32_t* errors, CommStatus* status) override;
     bool Read(uint8_t* buffer, uint32_t count, uint32_t* read) override;
-    // Reads recorded before the next write, while the link pauses before
-    // that request: what it took then, without pacing.
+    // A read recorded on its own before the next write, while the link
+    // pauses before that request: what it took then, without pacing.
     uint32_t BytesWaiting() override;
     bool Write(const uint8_t*, uint32_t count, uint32_t* written) override;
     uint32_t LastError() const override { return m_lastError; }
@@ -67,6 +67,7 @@ private:
     bool m_hasNext = false;
     ReplayEntry m_read;  // a read handed out, not yet taken whole, when m_reading
     bool m_reading = false;
+    bool m_writePassed = false;  // a recorded write was passed since the last read handed out
     size_t m_readOffset = 0;
     // The real moment the recording's start would have been at this speed;
     // set afresh when the speed changes or a pause ends.

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int kTextWidth = 8;
+constexpr size_t kTextWidth = 8;
 
 std::string Trimmed(double value) { return FormatNumber(value, value == std::floor(value) ? 0 : 2); }
 
@@ -18,16 +18,14 @@ std::string LowerEdge(const CellAxis& axis, size_t cell)
     return std::isfinite(axis.breakpoints[cell]) ? Trimmed(axis.breakpoints[cell]) : "all";
 }
 
-std::string Field(const std::string& text)
+std::string Field(const std::string& text, size_t width = kTextWidth)
 {
-    char field[64];
-    std::snprintf(field, sizeof field, "%*s", kTextWidth, text.c_str());
-    return field;
+    return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
 }
 
 CellFigures Blank(const CellTable& table)
 {
-    return {table.X(), table.Y(), std::vector<std::optional<double>>(table.X().Cells() * table.Y().Cells()), {}};
+    return {table.X(), table.Y(), std::vector<std::optional<double>>(table.X().Cells() * table.Y().Cells()), {}, {}};
 }
 
 bool Shows(const Cell& cell, size_t minCycles) { return cell.cycles >= std::max<size_t>(minCycles, 1); }
@@ -59,19 +57,33 @@ CellFigures DifferenceOf(const CellTable& after, const CellTable& before, size_t
     return difference;
 }
 
+std::string CellFigures::Shown(size_t column, size_t row, int decimals) const
+{
+    const size_t place = row * x.Cells() + column;
+    if (!texts.empty() && !texts[place].empty()) return texts[place];
+    return figures[place] ? FormatNumber(*figures[place], decimals) : "";
+}
+
 std::string FiguresText(const CellFigures& figures, const std::string& title, int decimals)
 {
-    std::string text = title + "\n" + Field("");
-    for (size_t column = 0; column < figures.x.Cells(); ++column) text += Field(LowerEdge(figures.x, column));
+    std::vector<std::string> shown;
+    size_t width = kTextWidth;
+    for (size_t row = 0; row < figures.y.Cells(); ++row) {
+        width = std::max(width, LowerEdge(figures.y, row).size() + 1);
+        for (size_t column = 0; column < figures.x.Cells(); ++column) {
+            shown.push_back(figures.Shown(column, row, decimals) + (figures.Marked(column, row) ? "*" : ""));
+            width = std::max(width, shown.back().size() + 1);
+        }
+    }
+    for (size_t column = 0; column < figures.x.Cells(); ++column)
+        width = std::max(width, LowerEdge(figures.x, column).size() + 1);
+    std::string text = title + "\n" + Field("", width);
+    for (size_t column = 0; column < figures.x.Cells(); ++column) text += Field(LowerEdge(figures.x, column), width);
     text += "\n";
     for (size_t row = 0; row < figures.y.Cells(); ++row) {
-        text += Field(LowerEdge(figures.y, row));
-        for (size_t column = 0; column < figures.x.Cells(); ++column) {
-            const std::optional<double>& figure = figures.At(column, row);
-            std::string shown = figure ? FormatNumber(*figure, decimals) : "";
-            if (figures.Marked(column, row)) shown += "*";
-            text += Field(shown);
-        }
+        text += Field(LowerEdge(figures.y, row), width);
+        for (size_t column = 0; column < figures.x.Cells(); ++column)
+            text += Field(shown[row * figures.x.Cells() + column], width);
         text.erase(text.find_last_not_of(' ') + 1);
         text += "\n";
     }
@@ -100,8 +112,7 @@ std::string FiguresGrid(const CellFigures& figures, const std::string& corner, i
     for (size_t row = 0; row < figures.y.Cells(); ++row) {
         fields = {CellRangeLabel(figures.y, row)};
         for (size_t column = 0; column < figures.x.Cells(); ++column) {
-            const std::optional<double>& figure = figures.At(column, row);
-            fields.push_back(figure ? FormatNumber(*figure, decimals) : "");
+            fields.push_back(figures.Shown(column, row, decimals));
         }
         grid += line(fields);
     }

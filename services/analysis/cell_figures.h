@@ -13,9 +13,12 @@ struct CellFigures {
     CellAxis x, y;
     std::vector<std::optional<double>> figures;  // by row (Y), then column (X); none: blank
     std::vector<bool> marked;                    // beside the figures (a cell left unchanged); empty: none
+    std::vector<std::string> texts;              // beside them: a figure as it was read (empty: written afresh)
 
     const std::optional<double>& At(size_t column, size_t row) const { return figures[row * x.Cells() + column]; }
     bool Marked(size_t column, size_t row) const { return !marked.empty() && marked[row * x.Cells() + column]; }
+    // The figure as the grids write it: as it was read, else with these decimals; empty for none.
+    std::string Shown(size_t column, size_t row, int decimals) const;
 };
 
 // The mean of each cell of at least minCycles (and one) cycles.
@@ -24,7 +27,8 @@ CellFigures MeansOf(const CellTable& table, size_t minCycles);
 CellFigures DifferenceOf(const CellTable& after, const CellTable& before, size_t minCycles);
 
 // For a terminal: the title, the X cells' lower edges across and the Y's
-// down, fixed width, a marked figure followed by *; no blanks at a line's end.
+// down, in columns as wide as the widest figure needs, a marked figure
+// followed by *; no blanks at a line's end.
 std::string FiguresText(const CellFigures& figures, const std::string& title, int decimals);
 // The means so, titled with the value's and the axes' names.
 std::string CellGrid(const CellTable& table, const CycleValues& values, size_t minCycles);

@@ -297,6 +297,7 @@ bool RecordingFromCommLog(std::istream& log, int64_t lastWriteEpochSeconds, cons
     }
     recording->lengthUs = entries.empty() ? 0 : entries.back().tUs;
     recording->entries = std::make_shared<HeldEntries>(std::move(entries));
+    recording->holdsWrites = false;
     return true;
 }
 

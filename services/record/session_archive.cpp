@@ -307,6 +307,14 @@ void SessionArchive::BytesRead(int64_t atUs, const uint8_t* bytes, size_t count)
     Push(atUs, std::move(item));
 }
 
+void SessionArchive::BytesReadBeforeRequest(int64_t atUs, const uint8_t* bytes, size_t count)
+{
+    ArchiveItem item;
+    item.kind = ArchiveItem::Kind::kChunk;
+    item.bytes.assign(bytes, bytes + count);
+    Push(atUs, std::move(item));
+}
+
 void SessionArchive::BytesWritten(int64_t atUs, const uint8_t* bytes, size_t count)
 {
     ArchiveItem item;

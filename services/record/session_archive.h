@@ -48,6 +48,7 @@ public:
     void Connected(const Start& start, const std::string& port, const std::string& settings) override;
     void Disconnected(int64_t atUs) override;
     void BytesRead(int64_t atUs, const uint8_t* bytes, size_t count) override;
+    void BytesReadBeforeRequest(int64_t atUs, const uint8_t* bytes, size_t count) override;
     void BytesWritten(int64_t atUs, const uint8_t* bytes, size_t count) override;
     void Request(int64_t atUs, const std::string& kind, const std::string& value) override;
     void Event(int64_t atUs, EventKind kind, const std::string& detail) override;

@@ -137,7 +137,7 @@ TEST_P(DamagedMode8Echo, PollingResumesASecondAfterTheRequestWasWritten)
     CoreHarness h;
     const CycleReplies replies;
     RunToCycleEnd(h, replies);
-    const int64_t written = h.interp().LastRequestMs();
+    const int64_t written = h.interp().LastRequestUs() / 1000;
     if (!GetParam().arrives.empty()) h.Feed(GetParam().arrives);
     while (h.clock.ms < written + 990) {
         if (GetParam().chatter) h.Feed(MakeFrame(0x4C, {}, 0xF0));

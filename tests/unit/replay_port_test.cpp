@@ -159,3 +159,42 @@ TEST(ReplayPort, AnEmptyReadIsPassedOverAndTheReplayEnds)
 }
 
 }  // namespace
+
+namespace {
+
+// Bytes the live link read during the pause before a request are the reads
+// recorded between the frame that asked for it and its write: the replay
+// hands them over there, and never a read that came after a write.
+TEST(ReplayPort, BytesWaitingAreTheReadsRecordedBeforeTheNextWrite)
+{
+    using K = ReplayEntry::Kind;
+    auto recording = std::make_shared<Recording>();
+    recording->entries = std::make_shared<HeldEntries>(std::vector<ReplayEntry>{
+        Entry(K::kRead, 1'000, {1, 2}), Entry(K::kRead, 6'000, {3}), Entry(K::kWrite, 11'000, {9}),
+        Entry(K::kRead, 12'000, {9}), Entry(K::kWrite, 70'000, {8}), Entry(K::kRead, 71'000, {8})});
+    ReplayClock clock{*recording};
+    auto pace = std::make_shared<ReplayPace>();
+    pace->speed = 0;
+    ReplayPort port{recording, clock, pace, [](const std::string&, const std::string&) {},
+                    std::make_shared<ReplayProgress>()};
+    uint32_t errors = 0, read = 0;
+    CommStatus status;
+    uint8_t bytes[8];
+    ASSERT_TRUE(port.ClearError(&errors, &status));
+    EXPECT_EQ(status.inQueue, 2u);
+    EXPECT_EQ(port.BytesWaiting(), 0u);  // the rest of the read handed out is not stray
+    ASSERT_TRUE(port.Read(bytes, 8, &read));
+    EXPECT_EQ(port.BytesWaiting(), 1u);  // the pause's read
+    EXPECT_EQ(clock.NowUs(), 6'000);
+    ASSERT_TRUE(port.Read(bytes, 8, &read));
+    EXPECT_EQ(bytes[0], 3);
+    EXPECT_EQ(port.BytesWaiting(), 0u);  // the write comes next
+    ASSERT_TRUE(port.ClearError(&errors, &status));  // the write: a poll
+    ASSERT_TRUE(port.ClearError(&errors, &status));
+    EXPECT_EQ(status.inQueue, 1u);  // its echo
+    ASSERT_TRUE(port.Read(bytes, 8, &read));
+    ASSERT_TRUE(port.ClearError(&errors, &status));  // the next write, a poll that gives a frame up
+    EXPECT_EQ(port.BytesWaiting(), 0u);             // what follows it is its echo
+}
+
+}  // namespace

@@ -50,37 +50,84 @@ TEST(CellRecorder, CountsTheCorrectionOnlyInItsRangeFromTheSessionsStart)
     EXPECT_EQ(NeutralOf(kCorrectionName), 0);
 }
 
+CellAxis Axis(std::vector<double> edges) { return {0, std::move(edges)}; }
+
 TEST(TuneTable, ReadAsEditorsAndSpreadsheetsCopyIt)
 {
+    const CellAxis x = Axis({400, 800, 1200}), y = Axis({0, 10, 20});
     const struct {
-        const char* text;
+        std::string text;
         std::vector<double> values;
         int decimals;
     } cases[] = {
         {"50\t60\n70\t80\n", {50, 60, 70, 80}, 0},                                          // the values alone
         {"\t400 to 800\t800 to 1200\n0\t50.5\t60\n10\t70\t80\t\n", {50.5, 60, 70, 80}, 1},  // with axes, a corner
         {"rpm;400;800\r\n0;50,25;60\r\n10;70;80\r\n", {50.25, 60, 70, 80}, 2},  // a decimal-comma locale's CSV
-        {"400,800\n50,60\n\n70,80\n", {50, 60, 70, 80}, 0},                     // axes across only: no
         {"  50   60\n  70   80\n", {50, 60, 70, 80}, 0},                        // blanks
+        // The highest row first, the columns by their upper edges, as some editors show them.
+        {"\t800\t1200\n20\t70\t80\n10\t50\t60\n", {50, 60, 70, 80}, 0},
+        {"\t1200\t800\n10\t60\t50\n0\t80\t70\n", {70, 80, 50, 60}, 0},
+        // As Windows programs save it: a byte-order mark, UTF-16, lines ended by CR alone.
+        {"\xEF\xBB\xBF" "50\t60\r\n70\t80\r\n", {50, 60, 70, 80}, 0},
+        {std::string("\xFF\xFE" "5\0" "0\0\t\0" "6\0" "0\0\n\0" "7\0" "0\0\t\0" "8\0" "0\0", 24), {50, 60, 70, 80}, 0},
+        {std::string("\xFE\xFF" "\0" "5\0" "0\0\t\0" "6\0" "0\0\n\0" "7\0" "0\0\t\0" "8\0" "0", 24), {50, 60, 70, 80}, 0},
+        {"50\t60\r70\t80\r", {50, 60, 70, 80}, 0},
     };
     for (const auto& c : cases) {
         std::string error;
-        const std::optional<TuneTable> tune = ParseTuneTable(c.text, 2, 2, &error);
-        if (std::string(c.text).rfind("400,800", 0) == 0) {  // three rows of two: neither shape
-            EXPECT_FALSE(tune);
-            EXPECT_NE(error.find("the tune table has 3 rows of 2 values; the cells make 2 across by 2 down"),
-                      std::string::npos)
-                << error;
-            continue;
-        }
+        const std::optional<TuneTable> tune = ParseTuneTable(c.text, x, y, &error);
         ASSERT_TRUE(tune) << c.text << ": " << error;
         EXPECT_EQ(tune->values, c.values) << c.text;
         EXPECT_EQ(tune->decimals, c.decimals) << c.text;
     }
+    const struct {
+        std::string text, error;
+    } refused[] = {
+        {"400,800\n50,60\n\n70,80\n", "the tune table has 3 rows of 2 values; the cells make 2 across by 2 down"},
+        {"50\t60\n70\tx\n", "the tune table's row 2, value 2: \"x\" is not a number"},
+        {"50\t60\n70\t8\x01" "0\n", "the tune table's row 2, value 2: \"8\\x010\" is not a number"},
+        {std::string("50\t60\n70\t8\0" "0\n", 13), "the tune table holds NUL bytes"},
+        {"\t400\t900\n0\t1\t2\n10\t3\t4\n",
+         "the tune table's column label \"900\" is no edge of the cells (the cells: 400 to 800, 800 to 1200)"},
+        {"\t400\t800\n0\t1\t2\n0\t3\t4\n", "the tune table's row label \"0\" names a cell twice"},
+    };
+    for (const auto& r : refused) {
+        std::string error;
+        EXPECT_FALSE(ParseTuneTable(r.text, x, y, &error)) << r.text;
+        EXPECT_EQ(error.rfind(r.error, 0), 0u) << error;
+    }
     std::string error;
-    EXPECT_FALSE(ParseTuneTable("50\t60\n70\tx\n", 2, 2, &error));
-    EXPECT_EQ(error, "the tune table's row 2, value 2: \"x\" is not a number");
-    EXPECT_FALSE(ParseTuneTable("50\t60\t70\n70\t80\t90\n", 2, 2, &error));
+    EXPECT_FALSE(ParseTuneTable("50\t60\t70\n70\t80\t90\n", x, y, &error));
+}
+
+// An unchanged cell is written as it was read; an applied one with at
+// least the tune's own decimals.
+TEST(TuneTable, AnUnchangedCellIsWrittenAsItWasRead)
+{
+    CellParts parts = TwoCells();
+    for (int i = 0; i < 3; ++i) {
+        parts.values.Take(i, Cycle(20, 144, 128).blocks, false);
+        CountCycle(parts);
+    }
+    std::string error;
+    for (const char* value : {"0.8125", "0.00123", "1e-3"}) {
+        const std::optional<TuneTable> tune =
+            ParseTuneTable(std::string("0.5\t") + value + "\n", parts.table.X(), parts.table.Y(), &error);
+        ASSERT_TRUE(tune) << error;
+        const CellFigures applied = ApplyCorrections(*tune, *parts.corrections, 2);
+        const int decimals = AppliedDecimals(*tune);
+        EXPECT_EQ(applied.Shown(1, 0, decimals), value);
+        EXPECT_NE(FiguresText(applied, "", decimals).find(std::string(value) + "*"), std::string::npos);
+        EXPECT_NE(FiguresGrid(applied, "", decimals, GridForm::kCsv).find(value), std::string::npos);
+        EXPECT_GE(decimals, tune->decimals);
+    }
+}
+
+// Figures wider than the columns widen them all: no two run together.
+TEST(CellFigures, TheGridsColumnsAreAsWideAsTheirWidestFigure)
+{
+    CellFigures wide{Axis({0, 1, 2}), Axis({0, 1}), {123456.5, 1234567.25}, {}, {}};
+    EXPECT_EQ(FiguresText(wide, "t", 2), "t\n                     0          1\n          0  123456.50 1234567.25\n");
 }
 
 // Applied only where enough cycles say so; the rest is the tune's, marked.
@@ -94,7 +141,7 @@ TEST(TuneTable, TheCorrectionAppliedWhereTheCellTookEnoughCycles)
     parts.values.Take(4, Cycle(60, 100, 128).blocks, false);  // 1500 rpm, once
     CountCycle(parts);
     std::string error;
-    const std::optional<TuneTable> tune = ParseTuneTable("80\t40\n", 2, 1, &error);
+    const std::optional<TuneTable> tune = ParseTuneTable("80\t40\n", parts.table.X(), parts.table.Y(), &error);
     ASSERT_TRUE(tune) << error;
     const CellFigures applied = ApplyCorrections(*tune, *parts.corrections, 2);
     EXPECT_DOUBLE_EQ(*applied.At(0, 0), 90);
@@ -102,7 +149,7 @@ TEST(TuneTable, TheCorrectionAppliedWhereTheCellTookEnoughCycles)
     EXPECT_DOUBLE_EQ(*applied.At(1, 0), 40);
     EXPECT_TRUE(applied.Marked(1, 0));
     EXPECT_EQ(AppliedDecimals(*tune), 1);
-    EXPECT_EQ(FiguresText(applied, "applied", 1), "applied\n               0    1000\n     all    90.0   40.0*\n");
+    EXPECT_EQ(FiguresText(applied, "applied", 1), "applied\n               0    1000\n     all    90.0     40*\n");
 }
 
 TEST(CellFigures, GridsForPastingAndTheDifferenceOfTwoSessions)
