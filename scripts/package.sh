@@ -105,6 +105,15 @@ for arch in "${arches[@]}"; do
         made+=("$out/$(basename "$deb")")
     done
 done
+echo "== the copyright names what is compiled in"
+# Header-only libraries leave no dependency behind: their notices must be in the copyright.
+for library in "CLI/:CLI11" "nlohmann/:nlohmann/json"; do
+    include=${library%%:*} name=${library#*:}
+    if grep -rqE "#include [<\"]$include" core services frontends; then
+        grep -q "^Files: $include\*" packaging/copyright && grep -q "^Comment: $name," packaging/copyright ||
+            { echo "package.sh: $name is compiled in, and packaging/copyright has no stanza for it" >&2; exit 1; }
+    fi
+done
 echo "== lintian"
 lintian --pedantic --fail-on error,warning --tag-display-limit 0 "${made[@]}"
 if [ -f "$out/amd64/io.github.kestrane.kestrane.metainfo.xml" ]; then

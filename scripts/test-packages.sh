@@ -37,6 +37,9 @@ grep -q "^ExecStart=/usr/bin/kestrane-log " /usr/lib/systemd/system/kestrane-log
 [ -z "$(systemd-analyze verify /usr/lib/systemd/system/kestrane-log.service 2>&1)" ]
 if systemctl is-enabled kestrane-log.service > /dev/null 2>&1; then echo "the unit is enabled"; exit 1; fi
 test -f /usr/lib/udev/rules.d/90-kestrane.rules
+# Every page the manual page and the black box's page name is installed.
+for page in BLACK-BOX.md RECORDING.md; do test -f /usr/share/doc/kestrane-log/$page; done
+zcat /usr/share/man/man1/kestrane-log.1.gz | grep -q '/var/lib/kestrane/sessions.sqlite'
 # The adapter asks for the unit, which starts only once enabled.
 grep -q 'ENV{SYSTEMD_WANTS}+="kestrane-log.service"' /usr/lib/udev/rules.d/90-kestrane.rules
 grep -qx 'ConditionPathExists=/etc/systemd/system/multi-user.target.wants/kestrane-log.service' \
@@ -62,3 +65,15 @@ mmdebstrap --variant=apt --include=systemd "$suite" "$root" \
     --customize-hook='chroot "$1" sh /tmp/check-installed.sh'
 rm -rf "$root"
 echo "packages: installed and checked in a fresh $suite root"
+
+# The software-centre entry as the next Debian release's tools read it too:
+# its validator is stricter (a homepage, <developer> for <developer_name>).
+newer=trixie
+if [ "$suite" != "$newer" ]; then
+    metainfo=build-package/amd64/io.github.kestrane.kestrane.metainfo.xml
+    mmdebstrap --variant=apt --include=appstream "$newer" "$root" \
+        --customize-hook="copy-in $metainfo /tmp" \
+        --customize-hook='chroot "$1" appstreamcli validate --no-net --pedantic /tmp/'"$(basename "$metainfo")"
+    rm -rf "$root"
+    echo "packages: the metainfo validated by $newer's appstreamcli"
+fi

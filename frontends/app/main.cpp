@@ -53,10 +53,24 @@ std::string ProblemWithArguments(const QCommandLineParser& parser, const SetupOp
     return ProblemWithSetup(options);
 }
 
+// Answered before Qt starts, which would first complain of a session it has
+// no use for here (XDG_RUNTIME_DIR unset, no display).
+bool AsksForVersion(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-v") == 0) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (AsksForVersion(argc, argv)) {
+        std::printf("kestrane %s\n", VersionInfo().productVersion);
+        return 0;
+    }
     const std::optional<std::string> sessionId = TakeSessionOption(argc, argv);
     QApplication qt(argc, argv);
     QApplication::setApplicationVersion(QString::fromLatin1(VersionInfo().productVersion));

@@ -15,5 +15,7 @@ for bad in "stray" "--simulate extra words" "--simulate --port COM1=/dev/null" "
     [ $status -eq 2 ] || fail "'$bad' ended with $status, not 2"
     grep -q '^Usage: ' "$err" || grep -q 'COMn=DEVICE' "$err" || fail "'$bad' gave no usage: $(cat "$err")"
 done
-timeout 10 "$desktop" --version 2> /dev/null | grep -qE '^kestrane [0-9]+\.[0-9]+' || fail "--version: $(timeout 10 "$desktop" --version 2>&1)"
+# Its one line and nothing else, with no session to run in (Qt would complain of one).
+version=$(env -u XDG_RUNTIME_DIR timeout 10 "$desktop" --version 2>&1)
+echo "$version" | grep -qxE 'kestrane [0-9]+\.[0-9]+' || fail "--version: $version"
 echo "kestrane arguments: all checks passed"
