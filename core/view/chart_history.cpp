@@ -1,6 +1,7 @@
 #include "view/chart_history.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "data/readings.h"
 
@@ -127,6 +128,7 @@ std::vector<ColumnExtremes> ChartHistory::Extremes(size_t reading, double from, 
     for (; at != m_times.end() && *at < to; ++at) {
         const auto column = std::min(static_cast<size_t>((*at - from) / perColumn), extremes.size() - 1);
         const float value = values[static_cast<size_t>(at - m_times.begin())];
+        if (!std::isfinite(value)) continue;  // no value at that cycle (a rate's first): drawn where there is one
         ColumnExtremes& e = extremes[column];
         if (e.empty) {
             e = {false, value, value};
@@ -145,7 +147,7 @@ bool ChartHistory::ValueAt(size_t reading, double seconds, double* value) const
     const auto after = std::upper_bound(m_times.begin(), m_times.end(), seconds);
     if (after == m_times.begin()) return false;
     *value = m_values[reading][static_cast<size_t>(after - m_times.begin() - 1)];
-    return true;
+    return std::isfinite(*value);
 }
 
 std::vector<ChartEvent> ChartHistory::Events(double from, double to) const
@@ -168,6 +170,7 @@ RangeStatistics ChartHistory::Statistics(size_t reading, double from, double to)
     double sum = 0;
     for (auto at = first; at != end; ++at) {
         const float value = m_values[reading][static_cast<size_t>(at - m_times.begin())];
+        if (!std::isfinite(value)) continue;
         statistics.low = statistics.cycles == 0 ? value : std::min(statistics.low, value);
         statistics.high = statistics.cycles == 0 ? value : std::max(statistics.high, value);
         sum += value;

@@ -1,10 +1,28 @@
 #include "analysis/cycle_values.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "data/readings.h"
+#include "export/table_formats.h"
 
 const char* const kTimeName = "Time";
+
+namespace {
+
+// A name as a message shows it: bytes that are not printable as \xNN.
+std::string EscapedName(const std::string& name)
+{
+    std::string shown;
+    for (const char c : name) {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(c));
+        shown += static_cast<unsigned char>(c) >= 0x20 && c != 0x7F ? std::string(1, c) : std::string(escaped);
+    }
+    return shown;
+}
+
+}  // namespace
 
 CycleValues::CycleValues(UnitSystem units) : m_units(units), m_readings(Readings().size())
 {
@@ -22,6 +40,16 @@ bool CycleValues::Derive(const std::string& definition, std::string* error, cons
     }
     if (name.find_first_of("[]@") != std::string::npos || Find(name)) {
         *error = "the name of a derived reading must be new and without [ ] @: " + name;
+        return false;
+    }
+    // A tab or a line end would split an export's line of names.
+    if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
+        *error = "the name of a derived reading must be one line without tabs: " + EscapedName(name);
+        return false;
+    }
+    const std::vector<std::string> recorded = RecordedColumnNames();
+    if (std::any_of(recorded.begin(), recorded.end(), [&](const std::string& column) { return SameReadingName(column, name); })) {
+        *error = "the name of a derived reading must not be a recorded column's: " + name;
         return false;
     }
     ExpressionError fault;

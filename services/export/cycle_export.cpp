@@ -35,7 +35,7 @@ void CycleExport::Event(int64_t, EventKind kind, const std::string& detail)
     if (kind != EventKind::kMarker) return;
     MutexLock lock(m_markersLock);
     // Two put within one cycle share its row.
-    m_markers += (m_markers.empty() ? "" : "; ") + detail;
+    m_markers.push_back(detail);
 }
 
 void CycleExport::CycleCompleted(int64_t atUs, const LiveData& data, bool filtered)

@@ -53,6 +53,6 @@ private:
     std::atomic<int64_t> m_failedFrames{0};
     // A marker comes from the window thread, a row from the receive thread.
     Mutex m_markersLock;
-    std::string m_markers GUARDED_BY(m_markersLock);
+    std::vector<std::string> m_markers GUARDED_BY(m_markersLock);
     std::atomic<int64_t> m_rows{0};
 };

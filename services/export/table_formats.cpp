@@ -13,6 +13,9 @@
 namespace {
 
 constexpr const char* kLineEnd = "\r\n";
+constexpr const char* kNoNote = "(no note)";
+// The most decimals a small derived value is written with.
+constexpr int kMostDerivedDecimals = 15;
 
 // The field as RFC 4180 wants it: as it is, or quoted, its quotes doubled,
 // when it holds a separator, a quote or a line end.
@@ -64,10 +67,29 @@ void AppendReadings(const TableRow& row, UnitSystem units, std::vector<std::stri
     }
 }
 
-// A derived reading's values: three decimals, enough for a ratio; none for 0/0.
-void AppendDerived(const TableRow& row, std::vector<std::string>* fields)
+// The notes of a row's markers, one a marker; one without a note still shows.
+std::string MarkerNotes(const std::vector<std::string>& markers)
 {
-    for (const double value : row.derived) fields->push_back(std::isfinite(value) ? FormatNumber(value, 3) : "");
+    std::string notes;
+    for (const std::string& note : markers) notes += (notes.empty() ? "" : "; ") + (note.empty() ? kNoNote : note);
+    return notes;
+}
+
+// A derived reading's value: three decimals, enough for a ratio, and more
+// for a small one, so that it keeps three significant digits.
+std::string DerivedText(double value)
+{
+    int decimals = 3;
+    if (value != 0 && std::fabs(value) < 0.1)
+        decimals = std::min(kMostDerivedDecimals, 2 - static_cast<int>(std::floor(std::log10(std::fabs(value)))));
+    return FormatNumber(value, decimals);
+}
+
+// None for a reading with no value (0/0, the cycle before the first): an
+// empty field, or, where every field must be a number (the MSL), 0.
+void AppendDerived(const TableRow& row, const char* none, std::vector<std::string>* fields)
+{
+    for (const double value : row.derived) fields->push_back(std::isfinite(value) ? DerivedText(value) : none);
 }
 
 class Csv : public TableFormat {
@@ -96,8 +118,8 @@ public:
         AppendReadings(row, m_units, &fields);
         fields.push_back(NumberList(row.troubleCodes));
         fields.push_back(std::to_string(row.failedFrames));
-        fields.push_back(row.markers);
-        AppendDerived(row, &fields);
+        fields.push_back(MarkerNotes(row.markers));
+        AppendDerived(row, "", &fields);
         // The numbers with the locale's decimal comma; the clock and the marker's note are texts.
         if (m_separator == ';') {
             for (size_t i = 0; i < fields.size(); ++i) {
@@ -147,21 +169,21 @@ public:
         AppendReadings(row, m_units, &fields);
         fields.push_back(std::to_string(row.troubleCodes.size()));
         fields.push_back(std::to_string(row.failedFrames));
-        AppendDerived(row, &fields);
+        AppendDerived(row, "0", &fields);
         return MarkLine(row.markers) + TabRecord(fields);
     }
 
 private:
-    // Every field of a row is a number: a marker is a line of its own before
-    // the row of its cycle, "MARK 001 - " and its note on one line.
-    std::string MarkLine(std::string markers) const
+    // Every field of a row is a number: a row's markers are a line of their
+    // own before it, "MARK 001 - " and their notes on one line.
+    std::string MarkLine(const std::vector<std::string>& markers) const
     {
         if (markers.empty()) return {};
-        std::replace_if(
-            markers.begin(), markers.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
+        std::string notes = MarkerNotes(markers);
+        std::replace_if(notes.begin(), notes.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
         char number[16];
         std::snprintf(number, sizeof number, "%03d", ++m_marks);
-        return std::string("MARK ") + number + " - " + markers + kLineEnd;
+        return std::string("MARK ") + number + " - " + notes + kLineEnd;
     }
 
     UnitSystem m_units;
@@ -170,6 +192,20 @@ private:
 };
 
 }  // namespace
+
+std::vector<std::string> RecordedColumnNames()
+{
+    std::vector<std::string> names = {"Time (s)", "Clock", "Trouble codes", "Failed frames", "Marker", "Time",
+                                      "Trouble codes set"};
+    for (const Reading& reading : Readings()) {
+        names.emplace_back(reading.name);
+        for (const UnitSystem units : {UnitSystem::kUs, UnitSystem::kMetric}) {
+            const std::string unit = UnitIn(reading, units);
+            if (!unit.empty()) names.push_back(std::string(reading.name) + " (" + unit + ")");
+        }
+    }
+    return names;
+}
 
 std::string CsvRecord(const std::vector<std::string>& fields, char separator)
 {

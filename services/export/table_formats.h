@@ -25,7 +25,7 @@ struct TableRow {
     bool filtered = true;
     std::vector<int> troubleCodes;
     int64_t failedFrames = 0;     // since the row before
-    std::string markers;          // the notes of the markers put since the row before
+    std::vector<std::string> markers;  // the notes of the markers put since the row before (one may be empty)
     std::vector<double> derived;  // the derived readings' values, in the format's order
 };
 
@@ -53,6 +53,10 @@ std::unique_ptr<TableFormat> CsvFormat(UnitSystem units, std::vector<std::string
 // number; Trouble codes as how many are set; a marker a line of its own
 // before its cycle's row, "MARK 001 - " and its note (tabs as blanks).
 std::unique_ptr<TableFormat> MslFormat(UnitSystem units, std::vector<std::string> derived = {});
+// Every column either format writes before the derived readings, in either
+// unit system ("Time (s)", "Engine speed (rpm)", "Marker"): names a derived
+// reading may not take, or a reader by name would take one for the other.
+std::vector<std::string> RecordedColumnNames();
 
 // One record of a CSV file: the fields joined by the separator, each quoted
 // where it needs it, and CR LF.

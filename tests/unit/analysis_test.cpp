@@ -96,6 +96,13 @@ TEST(CycleValues, DerivedReadingsFollowTheReadingsAndNameOnlyThoseBefore)
     ASSERT_TRUE(values.Derive("RPM a second=([Engine speed] - [Engine speed@-1]) / ([Time] - [Time@-1])", &error))
         << error;
     EXPECT_FALSE(values.Derive("airflow PER rev=1", &error));  // taken, whatever the case
+    // Names that would split an export's line of names, or pass for a recorded column.
+    for (const char* name : {"Bad\tname", "Two\nlines", "Time (s)", "Marker", "Engine speed (rpm)",
+                             "coolant temperature (C)", "Trouble codes set"}) {
+        EXPECT_FALSE(values.Derive(std::string(name) + "=1", &error)) << name;
+        EXPECT_EQ(error.find('\t'), std::string::npos) << error;
+    }
+    EXPECT_EQ(error, "the name of a derived reading must not be a recorded column's: Trouble codes set");
 
     DataBlocks blocks = StartBlocks();
     blocks.Msg0Data[21] = 40;  // 1000 rpm unfiltered

@@ -161,10 +161,18 @@ TEST(ChartHistory, DerivedReadingsFollowTheRecordedOnes)
     EXPECT_STREQ(history.ReadingAt(half).name, "Half");
     EXPECT_STREQ(history.ReadingAt(half).unit, "");
     double value = 0;
-    ASSERT_TRUE(history.ValueAt(rate, 0, &value));
-    EXPECT_TRUE(std::isnan(value));  // 0 / 0: the first cycle is its own one before
+    EXPECT_FALSE(history.ValueAt(rate, 0, &value));  // 0 / 0: the first cycle is its own one before
     ASSERT_TRUE(history.ValueAt(rate, 2, &value));
     EXPECT_FLOAT_EQ(value, 50);
+    // Drawn and read out where it has a value, its scale from those.
+    const std::vector<ColumnExtremes> columns = history.Extremes(rate, 0, 4, 2);
+    EXPECT_TRUE(columns[0].empty);
+    EXPECT_FALSE(columns[1].empty);
+    EXPECT_FLOAT_EQ(columns[1].low, 50);
+    const RangeStatistics range = history.Statistics(rate, 0, 4);
+    EXPECT_EQ(range.cycles, 1u);
+    EXPECT_FLOAT_EQ(range.low, 50);
+    EXPECT_FLOAT_EQ(range.high, 50);
     data.blocks.Msg0Data[21] = 16;  // 400 rpm a second later
     history.CycleCompleted(8 * kSecond, data, false);
     ASSERT_TRUE(history.ValueAt(half, 3, &value));

@@ -206,6 +206,26 @@ TEST_F(ExportTest, AnMslIsReadByAViewerWithItsMarkers)
     EXPECT_EQ(msl.marks[0], (std::pair<size_t, std::string>{0, "001 - WOT pull 3rd; lean there"}));
 }
 
+// A marker without a note (or edited to none) is exported as any other.
+TEST_F(ExportTest, AMarkerWithoutANoteIsExportedToo)
+{
+    for (const bool msl : {false, true}) {
+        const fs::path path = folder / (msl ? "n.msl" : "n.csv");
+        std::unique_ptr<CycleExport> exported = Open(path, msl ? MslFormat(UnitSystem::kUs) : CsvFormat(UnitSystem::kUs));
+        exported->Connected({0, 1'798'000'000'000, 0}, "COM1", "");
+        exported->Event(100'000, EventKind::kMarker, "");
+        exported->CycleCompleted(200'000, LiveData{StartBlocks(), {}, {}}, false);
+        exported->Finish();
+        const std::vector<std::string> lines = Lines(path);
+        if (msl) {
+            EXPECT_EQ(ReadMsl(lines).marks, (std::vector<std::pair<size_t, std::string>>{{0, "001 - (no note)"}}));
+        } else {
+            ASSERT_EQ(lines.size(), 2u);
+            EXPECT_EQ(lines[1].substr(lines[1].rfind(',') + 1), "(no note)");
+        }
+    }
+}
+
 // Metric: the temperatures and speeds converted, and the headers say so;
 // the rest as in US.
 TEST_F(ExportTest, MetricExportsConvertTemperaturesAndSpeedsAndNameTheirUnits)
@@ -320,11 +340,13 @@ TEST_F(ExportTest, AFileThatCannotBeMadeSaysWhy)
 }  // namespace
 
 // A reading derived for the run: a column of its own after the last, its
-// cycle's seconds given; no number (0/0) is a blank, not "nan".
+// cycle's seconds given; no number (0/0) is a blank in the CSV, not "nan",
+// and 0 in the MSL, every one of whose fields a viewer reads as a number; a
+// small value keeps its significant digits.
 TEST_F(ExportTest, DerivedReadingsAreColumnsAfterTheLast)
 {
     const CycleExport::Derive derive = [](double seconds, const LiveData&, bool) {
-        return std::vector<double>{seconds, std::nan("")};
+        return std::vector<double>{seconds, std::nan(""), 1.5e-6};
     };
     for (const bool msl : {false, true}) {
         const fs::path path = folder / (msl ? "d.msl" : "d.csv");
@@ -334,18 +356,21 @@ TEST_F(ExportTest, DerivedReadingsAreColumnsAfterTheLast)
         ASSERT_TRUE(file) << error;
         CycleExport derived(
             std::move(file),
-            msl ? MslFormat(UnitSystem::kUs, {"Since", "Ratio"}) : CsvFormat(UnitSystem::kUs, {"Since", "Ratio"}),
+            msl ? MslFormat(UnitSystem::kUs, {"Since", "Ratio", "Small"})
+                : CsvFormat(UnitSystem::kUs, {"Since", "Ratio", "Small"}),
             "9.9", derive);
         TwoCycles(derived);
         derived.Finish();
         const std::vector<std::string> lines = Lines(path);
         const char separator = msl ? '\t' : ',';
         const std::vector<std::string> names = msl ? ReadMsl(lines).names : Split(lines[0], separator);
-        ASSERT_GE(names.size(), 3u);
-        EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
-                  (std::vector<std::string>{msl ? "Failed frames" : "Marker", "Since", "Ratio"}));
+        ASSERT_GE(names.size(), 4u);
+        EXPECT_EQ(std::vector<std::string>(names.end() - 4, names.end()),
+                  (std::vector<std::string>{msl ? "Failed frames" : "Marker", "Since", "Ratio", "Small"}));
         const std::vector<std::string> last = Split(lines.back(), separator);
         EXPECT_EQ(last.size(), names.size()) << lines.back();
-        EXPECT_EQ(std::vector<std::string>(last.end() - 2, last.end()), (std::vector<std::string>{"12.346", ""}));
+        EXPECT_EQ(std::vector<std::string>(last.end() - 3, last.end()),
+                  (std::vector<std::string>{"12.346", msl ? "0" : "", "0.00000150"}));
+        if (msl) EXPECT_TRUE(ReadMsl(lines).notNumbers.empty()) << ReadMsl(lines).notNumbers.front();
     }
 }
