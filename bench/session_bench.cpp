@@ -270,6 +270,7 @@ void PrintPacedControllers(const std::string& tool, const SimOptions& base, doub
     struct Case {
         const char* what;
         double latencyMs, byteGapMs, echoDelayMs, pauseMs;
+        int loseEcho = 0, cutEcho = 0;
     };
     const Case cases[] = {
         {"answer 0.5 ms after the echo", 0.5, 0, 0, 0}, {"answer 5 ms after the echo", 5, 0, 0, 0},
@@ -277,6 +278,9 @@ void PrintPacedControllers(const std::string& tool, const SimOptions& base, doub
         {"bytes 10 ms apart", 2, 10, 0, 0},            {"bytes 30 ms apart", 2, 30, 0, 0},
         {"bytes 45 ms apart", 2, 45, 0, 0},            {"latency 20, every answer pausing 35 ms", 20, 0, 0, 35},
         {"echo 30 ms late, answers pausing 40 ms", 2, 0, 30, 40}, {"every answer pausing 60 ms", 2, 0, 0, 60},
+        {"message 0's echo lost, answer 0 ms after", 0, 0, 0, 0, 1, 0},
+        {"message 0's echo lost, answer 3 ms after", 3, 0, 0, 0, 1, 0},
+        {"message 0's echo short by a byte", 2, 0, 0, 0, 0, 1},
     };
     std::printf("%-44s %8s %8s %8s %8s %8s %10s\n", "paced controller (peer-side ms)", "cycles/s", "pause", "median",
                 "p95", "timeouts", "given up");
@@ -287,6 +291,8 @@ void PrintPacedControllers(const std::string& tool, const SimOptions& base, doub
         options.echoDelayMs = c.echoDelayMs;
         options.pauseMidAnswerMs = c.pauseMs;
         options.pauseEveryAnswers = 1;
+        options.loseMsg0EchoEvery = c.loseEcho;
+        options.cutMsg0EchoEvery = c.cutEcho;
         const SessionFigures f = MeasureSession(tool, options, seconds / 2);
         const auto least = [](const std::vector<double>& v) {
             return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()) * 1000;

@@ -55,6 +55,12 @@ int main(int argc, char** argv)
     app.add_option("--drop-mode8-echo-at", options.dropMode8EchoAtSeconds,
                    "lose the echo of the first mode-8 request from this second on, once")
         ->check(CLI::NonNegativeNumber);
+    app.add_option("--lose-msg0-echo-every", options.loseMsg0EchoEvery,
+                   "lose the echo of every Nth message-0 request (its answer still comes)")
+        ->check(CLI::PositiveNumber);
+    app.add_option("--cut-msg0-echo-every", options.cutMsg0EchoEvery,
+                   "give every Nth message-0 request's echo back without its last byte")
+        ->check(CLI::PositiveNumber);
     app.add_option("--pause-mid-answer", options.pauseMidAnswerMs, "milliseconds an answer stops halfway")
         ->check(CLI::NonNegativeNumber);
     app.add_option("--pause-every", options.pauseEveryAnswers, "which answers pause, with --pause-mid-answer")

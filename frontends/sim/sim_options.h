@@ -31,6 +31,8 @@ struct SimOptions {
     double hangupEverySeconds = 0;       // and again this often (0: once) ...
     int hangups = 1;                     // ... this many times in all
     double dropMode8EchoAtSeconds = -1;  // the echo of the first mode-8 request from then on is lost
+    int loseMsg0EchoEvery = 0;           // every Nth message-0 request's echo is lost (its answer still comes)
+    int cutMsg0EchoEvery = 0;            // ... or comes without its last byte
     double pauseMidAnswerMs = 0;         // every pauseEveryAnswers-th answer stops this long halfway
     int pauseEveryAnswers = 4;
     uint32_t seed = 1;

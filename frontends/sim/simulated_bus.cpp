@@ -15,6 +15,7 @@ constexpr size_t kLongestRequest = 32;
 // this (garbage faster than the line can carry it) loses what comes next.
 constexpr size_t kMaxBacklog = 8192;
 constexpr std::array<uint8_t, 4> kMode8Request = {0xF4, 0x56, 0x08, 0xAE};
+constexpr std::array<uint8_t, 5> kMsg0Request = {0xF4, 0x57, 0x01, 0x00, 0xB4};
 
 }  // namespace
 
@@ -31,8 +32,9 @@ void SimulatedBus::ToolSends(const uint8_t* bytes, size_t count, double now)
 {
     if (HungUp(now)) return;
     const size_t dropFrom = Mode8EchoToDrop(bytes, count, now);
+    const auto [loseFrom, loseTo] = Msg0EchoToLose(bytes, count);
     for (size_t i = 0; i < count; ++i) {
-        const bool echoLost = i >= dropFrom && i < dropFrom + kMode8Request.size();
+        const bool echoLost = (i >= dropFrom && i < dropFrom + kMode8Request.size()) || (i >= loseFrom && i < loseTo);
         if (echoLost) {
             m_lineFreeAt = std::max(now, m_lineFreeAt) + m_byteSeconds;
         } else {
@@ -52,6 +54,24 @@ size_t SimulatedBus::Mode8EchoToDrop(const uint8_t* bytes, size_t count, double 
     if (found == bytes + count) return count;
     ++m_faults.droppedMode8Echoes;
     return static_cast<size_t>(found - bytes);
+}
+
+std::pair<size_t, size_t> SimulatedBus::Msg0EchoToLose(const uint8_t* bytes, size_t count)
+{
+    const auto found = std::search(bytes, bytes + count, kMsg0Request.begin(), kMsg0Request.end());
+    if (found == bytes + count || (m_options.loseMsg0EchoEvery <= 0 && m_options.cutMsg0EchoEvery <= 0)) return {0, 0};
+    ++m_msg0Requests;
+    const auto from = static_cast<size_t>(found - bytes);
+    const auto every = [this](int n) { return n > 0 && m_msg0Requests % static_cast<uint64_t>(n) == 0; };
+    if (every(m_options.loseMsg0EchoEvery)) {
+        m_faults.lostMsg0EchoBytes += kMsg0Request.size();
+        return {from, from + kMsg0Request.size()};
+    }
+    if (every(m_options.cutMsg0EchoEvery)) {
+        ++m_faults.lostMsg0EchoBytes;
+        return {from + kMsg0Request.size() - 1, from + kMsg0Request.size()};
+    }
+    return {0, 0};
 }
 
 // A byte takes the line after whatever is on it; faults touch what reaches the tool.

@@ -5,6 +5,7 @@
 // line (about 1.22 ms each at 8192 baud) or all at once at full speed.
 // Not thread-safe: its owner serialises the calls.
 #include <deque>
+#include <utility>
 #include <limits>
 #include <random>
 
@@ -16,6 +17,7 @@ struct FaultCounts {
     uint64_t garbageBursts = 0;
     uint64_t silencedAnswers = 0;
     uint64_t droppedMode8Echoes = 0;
+    uint64_t lostMsg0EchoBytes = 0;
     uint64_t overflows = 0;  // bytes lost to a line booked too far ahead
     uint64_t pausedAnswers = 0;
 };
@@ -40,6 +42,8 @@ public:
 private:
     void PutOnLine(uint8_t byte, double earliest);
     size_t Mode8EchoToDrop(const uint8_t* bytes, size_t count, double now);
+    // Which bytes of this write's message-0 request lose their echo: [from, to).
+    std::pair<size_t, size_t> Msg0EchoToLose(const uint8_t* bytes, size_t count);
     bool FaultsOn(double now) const { return now < m_options.faultsUntilSeconds; }
     void TakeRequestByte(uint8_t byte, double at);
     void TalkWhileIdle(double now);
@@ -47,6 +51,7 @@ private:
     bool PauseThisAnswer();
 
     SimOptions m_options;
+    uint64_t m_msg0Requests = 0;
     ControllerModel m_model;
     double m_byteSeconds;
     std::deque<std::pair<double, uint8_t>> m_toTool;  // arrival, byte; in time order

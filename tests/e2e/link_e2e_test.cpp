@@ -263,6 +263,7 @@ TEST_F(LinkE2E, AControllerThatPacesItsOwnBytesIsAnsweredByTheLinesRules)
         int pauseEvery;
         double seconds;
         const char* mustSee;  // a reply taken whole
+        int loseEcho = 0, cutEcho = 0;  // every Nth message-0 echo lost, or short of its last byte
     };
     const Case cases[] = {
         {"answer 0.5 ms after the echo", 0.5, 0, 0, 0, 1, 2, "rcvd result6"},
@@ -272,6 +273,9 @@ TEST_F(LinkE2E, AControllerThatPacesItsOwnBytesIsAnsweredByTheLinesRules)
         {"bytes 45 ms apart", 2, 45, 0, 0, 1, 4, "rvcd result0"},
         {"late controller, every answer pausing 35 ms", 20, 0, 0, 35, 1, 3, "rcvd result6"},
         {"echo 30 ms late, answers pausing 40 ms", 2, 0, 30, 40, 1, 3, "rcvd result6"},
+        {"message 0's echo lost, the answer 0 ms after it", 0, 0, 0, 0, 1, 3, "rcvd result6", 2, 0},
+        {"message 0's echo lost, the answer 3 ms after it", 3, 0, 0, 0, 1, 3, "rcvd result6", 2, 0},
+        {"message 0's echo short by a byte", 2, 0, 0, 0, 1, 3, "rcvd result6", 0, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -282,6 +286,8 @@ TEST_F(LinkE2E, AControllerThatPacesItsOwnBytesIsAnsweredByTheLinesRules)
         options.echoDelayMs = c.echoDelayMs;
         options.pauseMidAnswerMs = c.pauseMidAnswerMs;
         options.pauseEveryAnswers = c.pauseEvery;
+        options.loseMsg0EchoEvery = c.loseEcho;
+        options.cutMsg0EchoEvery = c.cutEcho;
         PtyHost host(options, "", stderr);
         const std::string device = host.Open();
         ASSERT_FALSE(device.empty());
