@@ -133,7 +133,7 @@ void CellDock::BuildInputs()
     m_minCycles = new QSpinBox(body);
     m_minCycles->setObjectName("cellsMinCycles");
     m_minCycles->setRange(1, 100000);
-    m_minCycles->setValue(saved.value("min", 5).toInt());
+    m_minCycles->setValue(saved.value("min", static_cast<int>(kDefaultMinCycles)).toInt());
     connect(m_minCycles, &QSpinBox::valueChanged, this, &CellDock::ShowTables);
     if (m_kind == Kind::kTable)
         form->addRow("Faded below (cycles)", m_minCycles);
@@ -275,6 +275,7 @@ void CellDock::Apply()
     m_problem->setText(m_parts ? QString() : FaultText(error));
     if (!m_parts) {
         for (CellGridView* grid : m_grids) grid->clear();
+        m_counted->clear();  // the count of a filter no longer typed would mislead
         return;
     }
     if (m_value) {
@@ -289,6 +290,7 @@ void CellDock::Apply()
     m_drive.Restart();
     m_lastSeconds = -1;
     m_kept = m_leftOut = 0;
+    m_leftOutByGate.assign(m_parts->gates.size(), 0);
     for (CellGridView* grid : m_grids) grid->Forget();
     Refresh();
     ShowTables();
@@ -357,7 +359,7 @@ void CellDock::Take(double seconds, const std::vector<double>& readings)
     if (m_countedRange && (seconds < m_countedRange->first || seconds >= m_countedRange->second)) return;
     if (m_kind == Kind::kHistogram) {
         if (!KeepsCycle(m_parts->filter, values)) {
-            ++m_leftOut;
+            LeaveOut();
             return;
         }
         ++m_kept;
@@ -367,7 +369,7 @@ void CellDock::Take(double seconds, const std::vector<double>& readings)
         return;
     }
     if (!CountCycle(*m_parts)) {
-        ++m_leftOut;
+        LeaveOut();
         return;
     }
     ++m_kept;
@@ -390,6 +392,7 @@ void CellDock::ShowTables()
 {
     if (!m_parts) return;
     m_counted->setText(CountedText());
+    m_counted->setToolTip(m_parts->filter ? QString::fromStdString(m_parts->filter->Text()) : QString());
     const std::vector<std::string>& names = m_parts->values.Names();
     const CellTable& table = m_parts->table;
     auto axisName = [&](const CellAxis& axis) {
@@ -458,15 +461,25 @@ void CellDock::ShowResult(const QString& axes)
     }
 }
 
+// The cycle the values took last was left out: by which of the filter's gates.
+void CellDock::LeaveOut()
+{
+    ++m_leftOut;
+    const std::optional<size_t> gate = GateLeavingOut(m_parts->gates, m_parts->values);
+    if (gate && *gate < m_leftOutByGate.size()) ++m_leftOutByGate[*gate];
+}
+
 QString CellDock::CountedText() const
 {
     const QString range = m_countedRange ? " in the selected range" : "";
     if (!m_parts->filter) return QString("No filter: %1 cycles counted%2").arg(m_kept).arg(range);
-    return QString("Filter %1: %2 cycles counted%3, %4 left out")
-        .arg(QString::fromStdString(m_parts->filter->Text()))
-        .arg(m_kept)
-        .arg(range)
-        .arg(m_leftOut);
+    // By gate, the filter's own text is in the gates' names; the whole of it is the label's tip.
+    QString text = QString("%1 cycles counted%2, %3 left out by the filter").arg(m_kept).arg(range).arg(m_leftOut);
+    if (const std::string reasons = LeftOutByGate(m_parts->gates, m_leftOutByGate); !reasons.empty())
+        text += " (" + QString::fromStdString(reasons) + ")";
+    if (m_kept == 0 && m_leftOut > 0)
+        text += QString("; it kept none: its numbers are read in %1 units").arg(UnitSystemName(m_units));
+    return text;
 }
 
 QString CellDock::Problem() const { return m_problem->text(); }

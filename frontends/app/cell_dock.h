@@ -73,6 +73,7 @@ private:
     void AddTuningButtons(QHBoxLayout& buttons, QWidget& body);
     CellSpec SpecTyped() const;
     QString CountedText() const;
+    void LeaveOut();
 
     Kind m_kind;
     DriveFollower m_drive;
@@ -103,5 +104,6 @@ private:
     std::function<std::optional<ArchiveSession>()> m_pickCompared;
     double m_lastSeconds = -1;  // the cycle before's, for a histogram's seconds
     size_t m_kept = 0, m_leftOut = 0;
+    std::vector<size_t> m_leftOutByGate;  // m_leftOut by the filter's gate that left each out
     UnitSystem m_units = UnitSystem::kUs;
 };

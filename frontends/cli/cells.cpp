@@ -164,8 +164,8 @@ void DefineCellOptions(CLI::App& app, CellOptions& o)
         ->capture_default_str();
     app.add_option("--cells-y", o.y, "the cells down, the same way")->type_name("AXIS")->capture_default_str();
     app.add_option("--cells-filter", o.filter,
-                   "count only the cycles where EXPR holds, in the --units given; without it every cycle counts, "
-                   "cold and open loop too. A tuner's: \"" +
+                   "count only the cycles where EXPR holds, in the --units given (\"\" counts every cycle, cold "
+                   "and open loop too); by default a careful tuner's, as the desktop's: \"" +
                        DefaultFilter(UnitSystem::kUs) + "\" (70 for metric)")
         ->type_name("EXPR");
     app.add_option("--cells-min", o.minCycles,
@@ -209,7 +209,8 @@ std::optional<CellRun> MakeCellRun(const CLI::App& app, const CellOptions& o, Un
         }
         return std::nullopt;
     }
-    CellSpec spec{o.derive, o.reading, o.x, o.y, o.filter, o.correction};
+    CellSpec spec{o.derive, o.reading, o.x, o.y, app.count("--cells-filter") > 0 ? o.filter : DefaultFilter(units),
+                  o.correction};
     if (spec.correction.empty() && (app.count("--cells-correction") > 0 || !o.tune.empty()))
         spec.correction = kDefaultCorrection;
     CellSetupError error;
@@ -220,6 +221,7 @@ std::optional<CellRun> MakeCellRun(const CLI::App& app, const CellOptions& o, Un
     }
     CellRun run;
     run.correction = spec.correction;
+    run.units = units;
     if (!o.tune.empty() && !(run.tune = ReadTune(o.tune, parts->table, problem))) return std::nullopt;
     if (!o.compare.empty() && !(run.before = CountRecorded(o.compare, spec, units, &run.beforeName, problem)))
         return std::nullopt;
@@ -235,8 +237,13 @@ bool PrintCells(const CellRun& run, const CellOptions& o, ConsoleOutput& console
         for (size_t end; (end = text.find('\n')) != std::string::npos; text.erase(0, end + 1))
             console.WriteLine(text.substr(0, end));
     }
-    console.WriteError("kestrane-log: cells: " + std::to_string(run.recorder->CyclesKept()) + " cycles counted, " +
-                       std::to_string(run.recorder->CyclesLeftOut()) + " left out by the filter");
+    std::string counted = "kestrane-log: cells: " + std::to_string(run.recorder->CyclesKept()) + " cycles counted, " +
+                          std::to_string(run.recorder->CyclesLeftOut()) + " left out by the filter";
+    if (const std::string reasons = run.recorder->LeftOutByGate(); !reasons.empty()) counted += " (" + reasons + ")";
+    if (run.recorder->CyclesKept() == 0 && run.recorder->CyclesLeftOut() > 0)
+        counted += "; it kept none: its numbers are read in " + std::string(UnitSystemName(run.units)) +
+                   " units (--units)";
+    console.WriteError(counted);
     bool written = true;
     if (!o.csv.empty())
         written = WriteFile(o.csv, CellCsv(run.recorder->Table(), run.recorder->Values()), "the cell table", console);

@@ -22,7 +22,7 @@ struct CellOptions {
     std::string x = DefaultCellSpec().x;
     std::string y = DefaultCellSpec().y;
     std::string filter;
-    size_t minCycles = 5;
+    size_t minCycles = kDefaultMinCycles;
     std::string csv;
     std::vector<std::string> derive;
     std::string correction;  // empty: none
@@ -38,6 +38,7 @@ struct CellRun {
     std::optional<TuneTable> tune;
     std::optional<CellTable> before;  // the session compared with
     std::string beforeName;           // "session 3 of drive.sqlite"
+    UnitSystem units = UnitSystem::kUs;  // what the filter's numbers are in
 };
 
 void DefineCellOptions(CLI::App& app, CellOptions& o);

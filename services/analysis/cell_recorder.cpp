@@ -22,10 +22,21 @@ void CellRecorder::CycleCompleted(int64_t atUs, const LiveData& data, bool filte
     const double seconds = static_cast<double>(atUs - *m_startUs) / 1e6;
     m_parts.values.Take(seconds, data.blocks, filtered);
     if (seconds < m_from || seconds >= m_to) return;
-    if (CountCycle(m_parts))
+    if (CountCycle(m_parts)) {
         ++m_kept;
-    else
-        ++m_leftOut;
+        return;
+    }
+    ++m_leftOut;
+    if (const std::optional<size_t> gate = GateLeavingOut(m_parts.gates, m_parts.values)) {
+        m_leftOutByGate.resize(m_parts.gates.size());
+        ++m_leftOutByGate[*gate];
+    }
+}
+
+std::string CellRecorder::LeftOutByGate() const
+{
+    MutexLock lock(m_lock);
+    return ::LeftOutByGate(m_parts.gates, m_leftOutByGate);
 }
 
 CellTable CellRecorder::Table() const

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "analysis/cell_setup.h"
 #include "common/thread_safety.h"
@@ -27,6 +28,8 @@ public:
     std::optional<CellTable> Corrections() const;
     size_t CyclesKept() const;
     size_t CyclesLeftOut() const;
+    // Which of the filter's gates left them out: "120 by [Closed loop], ...".
+    std::string LeftOutByGate() const;
     const CycleValues& Values() const { return m_parts.values; }  // its names; read only off the receive thread's way
 
 private:
@@ -36,4 +39,5 @@ private:
     double m_from = 0, m_to = std::numeric_limits<double>::infinity();
     size_t m_kept GUARDED_BY(m_lock) = 0;
     size_t m_leftOut GUARDED_BY(m_lock) = 0;
+    std::vector<size_t> m_leftOutByGate GUARDED_BY(m_lock);
 };

@@ -27,7 +27,9 @@ CellSpec DefaultCellSpec() { return {{}, "Left O2 BLM", "Engine speed:400:4800:4
 std::string DefaultFilter(UnitSystem units)
 {
     return std::string("[Closed loop] && [Learn enabled] && [Coolant temperature] >= ") +
-           (units == UnitSystem::kMetric ? "70" : "160");
+           (units == UnitSystem::kMetric ? "70" : "160") +
+           " && [Left O2 Del] >= 124 && [Left O2 Del] <= 132"
+           " && [Throttle position] - [Throttle position@-1] < 2 && [Throttle position@-1] - [Throttle position] < 2";
 }
 
 std::optional<FilteredValues> BuildValues(const CellSpec& spec, UnitSystem units, CellSetupError* error)
@@ -51,6 +53,7 @@ std::optional<FilteredValues> BuildValues(const CellSpec& spec, UnitSystem units
             *error = {CellFault::kFilter, fault.message};
             return std::nullopt;
         }
+        built.gates = FilterGates(*built.filter, built.values);
     }
     return built;
 }
@@ -83,7 +86,8 @@ std::optional<CellParts> BuildCells(const CellSpec& spec, UnitSystem units, Cell
     if (const std::optional<size_t> correction = values.Find(kCorrectionName); correction && !spec.correction.empty())
         corrections.emplace(*correction, x, y);
     CellTable table(*value, std::move(x), std::move(y));
-    return CellParts{std::move(built->values), std::move(table), std::move(built->filter), std::move(corrections)};
+    return CellParts{std::move(built->values), std::move(table), std::move(built->filter), std::move(built->gates),
+                     std::move(corrections)};
 }
 
 std::optional<double> NeutralOf(const std::string& name)
@@ -98,6 +102,73 @@ bool KeepsCycle(const std::optional<Expression>& filter, const CycleValues& valu
     if (!filter) return true;
     const double keep = filter->Evaluate(values.Now(), values.Previous());
     return keep != 0 && !std::isnan(keep);
+}
+
+namespace {
+
+// The terms of a chain A && B && C at the top level of the text (outside
+// brackets and parentheses); the text alone when it is not such a chain.
+std::vector<std::string> TermsOfAnd(const std::string& text)
+{
+    std::vector<std::string> terms;
+    int depth = 0;
+    size_t from = 0;
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '(' || c == '[') ++depth;
+        if (c == ')' || c == ']') --depth;
+        if (depth != 0) continue;
+        if (c == '|' && text[i + 1] == '|') return {text};
+        if (c == '&' && text[i + 1] == '&') {
+            terms.push_back(text.substr(from, i - from));
+            from = i + 2;
+            ++i;
+        }
+    }
+    terms.push_back(text.substr(from));
+    for (std::string& term : terms) {
+        const size_t first = term.find_first_not_of(' ');
+        term = first == std::string::npos ? "" : term.substr(first, term.find_last_not_of(' ') - first + 1);
+    }
+    return terms;
+}
+
+}  // namespace
+
+std::vector<Expression> FilterGates(const Expression& filter, const CycleValues& values)
+{
+    std::vector<Expression> gates;
+    for (const std::string& term : TermsOfAnd(filter.Text())) {
+        ExpressionError unused;
+        std::optional<Expression> gate = Expression::Parse(term, values.Names(), &unused);
+        if (!gate) break;
+        gates.push_back(std::move(*gate));
+    }
+    if (gates.size() == TermsOfAnd(filter.Text()).size()) return gates;
+    gates.clear();
+    ExpressionError unused;
+    if (std::optional<Expression> whole = Expression::Parse(filter.Text(), values.Names(), &unused))
+        gates.push_back(std::move(*whole));
+    return gates;
+}
+
+std::optional<size_t> GateLeavingOut(const std::vector<Expression>& gates, const CycleValues& values)
+{
+    for (size_t gate = 0; gate < gates.size(); ++gate) {
+        const double keep = gates[gate].Evaluate(values.Now(), values.Previous());
+        if (keep == 0 || std::isnan(keep)) return gate;
+    }
+    return std::nullopt;
+}
+
+std::string LeftOutByGate(const std::vector<Expression>& gates, const std::vector<size_t>& counts)
+{
+    std::string text;
+    for (size_t gate = 0; gate < gates.size() && gate < counts.size(); ++gate) {
+        if (counts[gate] == 0) continue;
+        text += (text.empty() ? "" : ", ") + std::to_string(counts[gate]) + " by " + gates[gate].Text();
+    }
+    return text;
 }
 
 bool CountCycle(CellParts& parts)

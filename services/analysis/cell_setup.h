@@ -25,9 +25,13 @@ extern const char* const kCorrectionName;
 // The percent of fuel the controller adds (above 0) or takes away, from
 // block learn and the integrator, 128 neutral each, a count about 0.8 %.
 extern const char* const kDefaultCorrection;
-// What a metric user means by the default filter: the coolant warm, in
-// the units's own degrees.
+// A careful tuner's filter: closed loop with learning on, the coolant warm
+// (in the units' own degrees), the integrator near neutral (block learn has
+// caught up, so the integrator's share is small beside it) and the throttle
+// steady since the cycle before (no transient's enrichment).
 std::string DefaultFilter(UnitSystem units);
+// A cell trusted with fewer cycles than this would follow a few noisy ones.
+inline constexpr size_t kDefaultMinCycles = 20;
 
 // The tuner's first table: Left O2 BLM over 400 to 4800 rpm by 400 across
 // and 0 to 120 g/s by 10 down, every cycle counted.
@@ -37,6 +41,7 @@ struct CellParts {
     CycleValues values;
     CellTable table;
     std::optional<Expression> filter;
+    std::vector<Expression> gates;  // the filter's parts that leave cycles out (FilterGates)
     std::optional<CellTable> corrections;  // the correction over the same cells, when asked for
 };
 
@@ -54,6 +59,7 @@ struct CellSetupError {
 struct FilteredValues {
     CycleValues values;
     std::optional<Expression> filter;
+    std::vector<Expression> gates;
 };
 std::optional<FilteredValues> BuildValues(const CellSpec& spec, UnitSystem units, CellSetupError* error);
 
@@ -70,6 +76,14 @@ std::optional<double> NeutralOf(const std::string& name);
 
 // Whether a cycle counts: a filter that comes out as no number (0/0) keeps nothing.
 bool KeepsCycle(const std::optional<Expression>& filter, const CycleValues& values);
+// A filter's gates, each of which may leave a cycle out, to say why cycles
+// were: the terms of a filter A && B && C, or the filter whole when it is
+// not such a chain.
+std::vector<Expression> FilterGates(const Expression& filter, const CycleValues& values);
+// The first gate that leaves the cycle the values took last out; none when all keep it.
+std::optional<size_t> GateLeavingOut(const std::vector<Expression>& gates, const CycleValues& values);
+// "120 by [Closed loop], 3 by [Coolant temperature] >= 160": the cycles each gate left out, those that left any.
+std::string LeftOutByGate(const std::vector<Expression>& gates, const std::vector<size_t>& counts);
 // Counts the cycle the values took last in the table (and the corrections)
 // when the filter keeps it; false when it leaves it out.
 bool CountCycle(CellParts& parts);

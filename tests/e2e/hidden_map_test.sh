@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The cell table of a drive finds what the engine hides: kestrane-sim runs
 # with a fuel error of its own in each cell, its block learn learns it, and
-# kestrane-log's table of Left O2 BLM over the drive, kept to settled cycles,
-# gives it back within 2 counts wherever a cell took 20 cycles or more.
+# kestrane-log's table of Left O2 BLM over the drive, with the documented
+# defaults, gives it back within 2 counts wherever a cell took the 20
+# cycles they trust, and the correction applied to a tune within 2 %.
 set -u
 source "$(dirname "$0")/common.sh"
 
@@ -26,9 +27,12 @@ sim=$!
 device=$(device_of "$work/sim.out") || exit 1
 
 # One pass of the drive: idle, the holds, the coast.
-"$log_tool" --port "COM1=$device" --duration 64 --record "$work/drive.sqlite" --cells "Left O2 BLM" --cells-min 20 \
-    --cells-filter "[Learn enabled] && [Left O2 Del] >= 125 && [Left O2 Del] <= 131" --cells-csv "$work/cells.csv" \
-    > "$work/out.txt" 2> "$work/err.txt" || fail "the run failed: $(cat "$work/err.txt")"
+# With the documented defaults: the careful tuner's filter, cells of 20 cycles or more.
+"$log_tool" --port "COM1=$device" --duration 64 --record "$work/drive.sqlite" --cells "Left O2 BLM" \
+    --cells-csv "$work/cells.csv" > "$work/out.txt" 2> "$work/err.txt" || fail "the run failed: $(cat "$work/err.txt")"
+# What each gate of the filter left out, by name.
+grep -qE '^kestrane-log: cells: [0-9]+ cycles counted, [0-9]+ left out by the filter \([0-9]+ by \[' "$work/err.txt" ||
+    fail "no reasons for the cycles left out: $(grep cells: "$work/err.txt")"
 
 # Each row: X from, X to, Y from, Y to, cycles, mean, min, max.
 checked=$(tr -d '\r' < "$work/cells.csv" | tail -n +2 | awk -F, -v map="$work/map.txt" '
@@ -52,8 +56,7 @@ for row in $(seq 0 11); do
     echo "$line"
 done > "$work/tune-body.txt"
 { printf 'g/s \\ rpm'; for column in $(seq 0 10); do printf '\t%d to %d' $((400 + column * 400)) $((800 + column * 400)); done; echo; cat "$work/tune-body.txt"; } > "$work/tune.txt"
-"$log_tool" --replay "$work/drive.sqlite" --fast --cells "left o2 blm" --cells-min 20 \
-    --cells-filter "[Learn enabled] && [Left O2 Del] >= 125 && [Left O2 Del] <= 131" --cells-apply "$work/tune.txt" \
+"$log_tool" --replay "$work/drive.sqlite" --fast --cells "left o2 blm" --cells-apply "$work/tune.txt" \
     --cells-grid-csv "$work/applied.csv" --cells-compare "$work/drive.sqlite" > "$work/applied.txt" 2> "$work/applied-err.txt" ||
     fail "the applied table: $(cat "$work/applied-err.txt")"
 grep -q '^The tune table with the correction applied, \* unchanged (fewer than 20 cycles)$' "$work/applied.txt" ||

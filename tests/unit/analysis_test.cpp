@@ -175,7 +175,7 @@ TEST(CellTable, FilledThroughItsFilterPrintedAsAGridAndLong)
     auto filter = Expression::Parse("[Knock count] == 0", values.Names(), &fault);
     ASSERT_TRUE(filter) << fault.message;
     const size_t blm = *values.Find("Left O2 BLM");
-    CellRecorder cells({std::move(values), CellTable(blm, x, y), std::move(filter), std::nullopt});
+    CellRecorder cells({std::move(values), CellTable(blm, x, y), std::move(filter), {}, std::nullopt});
     const auto cycle = [&cells](int rpmCounts, int throttle, int blm, int knocks) {
         LiveData data{StartBlocks(), {}, {}};
         data.blocks.Msg0Data[21] = static_cast<uint8_t>(rpmCounts);  // 25 rpm a count, unfiltered
