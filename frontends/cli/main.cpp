@@ -351,6 +351,7 @@ std::string ProblemWithOptions(const CLI::App& app, const Options& o)
 struct Replay {
     std::shared_ptr<const Recording> recording;
     std::shared_ptr<ReplayProgress> progress = std::make_shared<ReplayProgress>();
+    const ReplayClock* clock = nullptr;  // where in the recording it stands
 };
 
 // The seconds waited: a run without --duration has an infinite remainder,
@@ -461,6 +462,20 @@ SessionSettings SettingsFrom(const Options& o, SessionSettings settings)
     return settings;
 }
 
+// "replayed 0:12:34 of 1:10:00 (18 %)": a long replay's progress, for a person watching.
+std::string ReplayProgressLine(int64_t atUs, int64_t lengthUs)
+{
+    const auto clock = [](int64_t us) {
+        const int64_t seconds = std::max<int64_t>(us, 0) / 1'000'000;
+        char text[32];
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                      static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+        return std::string(text);
+    };
+    const int64_t percent = lengthUs > 0 ? std::clamp<int64_t>(atUs * 100 / lengthUs, 0, 100) : 100;
+    return "kestrane-log: replayed " + clock(atUs) + " of " + clock(lengthUs) + " (" + std::to_string(percent) + " %)";
+}
+
 // Connects, raises the requests, paints the panel once a second until the
 // run ends, and says how it ended.
 int Run(const Options& o, const RunParts& run)
@@ -496,8 +511,12 @@ int Run(const Options& o, const RunParts& run)
     // the panel is painted only to be printed.
     double remaining = o.duration.value_or(std::numeric_limits<double>::infinity());
     double sinceStats = 0;
+    // Long work says how far it has gone, where a person is watching.
+    const bool showProgress = replay && ::isatty(STDERR_FILENO) != 0;
     while (!StopRequested() && remaining > 0 && !(replay && replay->progress->finished)) {
         sinceStats += WaitOneSecondOrStop(remaining, view, replay);
+        if (showProgress && !replay->progress->finished)
+            console.WriteError(ReplayProgressLine(replay->clock->NowUs(), replay->recording->lengthUs));
         if (o.statsEvery && sinceStats >= *o.statsEvery - 1e-6) {
             PrintLinkSummary(run.statistics, run.clock, console);
             sinceStats = 0;
@@ -609,7 +628,10 @@ int main(int argc, char** argv)
     PortRegistry& ports = setup.Ports();
     SystemClock liveClock;
     std::optional<ReplayClock> replayClock;
-    if (replay) replayClock.emplace(*replay->recording);
+    if (replay) {
+        replayClock.emplace(*replay->recording);
+        replay->clock = &*replayClock;
+    }
     Clock& clock = replayClock ? static_cast<Clock&>(*replayClock) : liveClock;
     ReportingFileSystem files;
     HeadlessViewWindow window(console);

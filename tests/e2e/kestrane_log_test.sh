@@ -51,6 +51,13 @@ kill $faulty
 for export in csv msl; do
     cmp "$work/live.$export" "$work/replay.$export" || fail "the replayed $export differs"
 done
+# A replay says how far it has gone once a second where a person watches (a
+# terminal), and nothing of it into a file.
+! grep -q '^kestrane-log: replayed ' "$work/replay-out.txt" || fail "progress lines went into a file"
+timeout 5 script -qec "$log_tool --replay $work/replayed.sqlite --csv /dev/null" /dev/null \
+    > "$work/progress.txt" 2>&1
+grep -qE '^kestrane-log: replayed 0:00:0[0-9] of 0:00:[0-9]{2} \([0-9]+ %\)' "$work/progress.txt" ||
+    fail "no progress on a terminal: $(grep -v RCVD "$work/progress.txt" | head -3)"
 # A range of the session, from its third row's time to its sixth's: those
 # three rows alone, as the whole export has them.
 from=$(sed -n 4p "$work/replay.csv" | cut -d, -f1)
