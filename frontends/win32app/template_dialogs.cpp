@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <iterator>
 #include <vector>
 
 #include "res/resources.h"
@@ -71,10 +72,17 @@ bool RunTemplateDialog(HWND owner, const DialogTemplate& layout, const DialogExc
     return result == IDOK;
 }
 
+// Read wide and kept as UTF-8, as every text of the program is: the ANSI
+// calls would turn what the code page lacks ("Łódź", "試験") into '?'.
 std::string DialogText(HWND dialog, int id)
 {
-    char text[256] = {};
-    ::GetDlgItemTextA(dialog, id, text, sizeof text);
+    wchar_t wide[256] = {};
+    ::GetDlgItemTextW(dialog, id, wide, static_cast<int>(std::size(wide)));
+    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 1) return {};
+    std::string text(static_cast<size_t>(bytes), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), bytes, nullptr, nullptr);
+    text.resize(static_cast<size_t>(bytes - 1));
     return text;
 }
 

@@ -20,6 +20,7 @@
 #include "view/command_ids.h"
 #include "view/link_statistics.h"
 #include "win32app/frame_window.h"
+#include "win32app/template_dialogs.h"
 
 namespace {
 
@@ -115,6 +116,21 @@ TEST_F(Win32Windows, ARecordingPlayedOffersItsControlsAndSaysItsPlaceUntilClosed
     EXPECT_FALSE(frame.Replay().Run().Replaying());
     EXPECT_TRUE(Grayed(frame.Handle(), replay_command::kPause));
     EXPECT_EQ(StatusText(frame.Handle(), 0), StringTable().at(kStrIdle));
+}
+
+// What a user types in a dialog is kept as UTF-8 whatever the code page:
+// the ANSI calls would store "é Łódź 試験" as E9 20 4C F3 64 7A 20 3F 3F.
+TEST(Win32Dialogs, ATypedTextIsKeptAsUtf8)
+{
+    constexpr int kEdit = 1001;
+    HWND owner = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(owner, nullptr);
+    HWND edit = ::CreateWindowExW(0, L"EDIT", L"", WS_CHILD, 0, 0, 100, 20, owner,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEdit)), nullptr, nullptr);
+    ASSERT_NE(edit, nullptr);
+    ::SetWindowTextW(edit, L"\u00e9 \u0141\u00f3d\u017a \u8a66\u9a13");
+    EXPECT_EQ(DialogText(owner, kEdit), "\xC3\xA9 \xC5\x81\xC3\xB3" "d\xC5\xBA \xE8\xA9\xA6\xE9\xA8\x93");
+    ::DestroyWindow(owner);
 }
 
 }  // namespace
