@@ -456,8 +456,18 @@ void CellDock::ShowResult(const QString& axes)
         m_grids[2]->ShowFigures(ApplyCorrections(*m_tune, *m_parts->corrections, minCycles), AppliedDecimals(*m_tune),
                                 std::nullopt);
     } else if (compared) {
-        m_titles[2]->setText(QString("This drive minus session %1, by %2").arg(m_compared->id).arg(axes));
-        m_grids[2]->ShowFigures(DifferenceOf(m_parts->table, *m_comparedTable, minCycles), 1, 0.0);
+        // Two archives may each have a session 1: the one compared is named with its file.
+        m_titles[2]->setText(QString("This drive minus session %1 of %2, by %3")
+                                 .arg(m_compared->id)
+                                 .arg(QFileInfo(QString::fromStdString(m_compared->archive)).fileName())
+                                 .arg(axes));
+        const CellFigures difference = DifferenceOf(m_parts->table, *m_comparedTable, minCycles);
+        const std::optional<double> neutral = NeutralOf(m_parts->values.Names()[m_parts->table.Value()]);
+        if (neutral) {
+            m_grids[2]->ShowDifference(difference, m_parts->table, *m_comparedTable, *neutral);
+        } else {
+            m_grids[2]->ShowFigures(difference, 1, 0.0);
+        }
     }
 }
 

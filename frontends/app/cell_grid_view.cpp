@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -13,6 +14,7 @@ constexpr int kCellWidth = 46, kCellHeight = 22;
 constexpr double kFullColourCounts = 16;  // a correction this far from neutral takes the full colour
 constexpr double kFaded = 0.75;           // how far a thin cell's colour goes to white
 const QColor kLean(214, 39, 40), kRich(31, 119, 180), kMuch(255, 127, 14), kFlash(255, 225, 77);
+const QColor kFarther(214, 39, 40), kNearer(44, 160, 44);  // a difference: from neutral, or toward it
 
 QColor Blend(const QColor& from, const QColor& to, double toward)
 {
@@ -20,6 +22,14 @@ QColor Blend(const QColor& from, const QColor& to, double toward)
     return QColor::fromRgbF(static_cast<float>(from.redF() + (to.redF() - from.redF()) * t),
                             static_cast<float>(from.greenF() + (to.greenF() - from.greenF()) * t),
                             static_cast<float>(from.blueF() + (to.blueF() - from.blueF()) * t));
+}
+
+// Decimals as written, a negative that rounds to nothing written as 0 ("-0.0" is no figure).
+QString Decimal(double value, int decimals)
+{
+    QString text = QString::number(value, 'f', decimals);
+    if (text.startsWith('-') && text.indexOf(QRegularExpression("[1-9]")) < 0) text.remove(0, 1);
+    return text;
 }
 
 QString Bound(double value) { return std::isfinite(value) ? QString::number(value, 'g', 6) : QString(); }
@@ -36,7 +46,7 @@ double FigureOf(const Cell& cell, CellGridView::Figure figure)
 
 QString FigureText(double value, CellGridView::Figure figure)
 {
-    return figure == CellGridView::Figure::kCycles ? QString::number(value, 'f', 0) : QString::number(value, 'f', 1);
+    return figure == CellGridView::Figure::kCycles ? QString::number(value, 'f', 0) : Decimal(value, 1);
 }
 
 QString TipOf(const Cell& cell, CellGridView::Figure figure)
@@ -89,15 +99,32 @@ void CellGridView::ShowFigures(const CellFigures& figures, int decimals, std::op
                 item->setBackground(marked ? QColor(Qt::white)
                                            : Blend(Qt::white, toward >= 0 ? kLean : kRich, std::fabs(toward)));
                 item->setForeground(marked ? QColor(150, 150, 150) : QColor(Qt::black));
-                item->setText(QString::number(*figure, 'f', decimals) + (marked ? "*" : ""));
+                item->setText(Decimal(*figure, decimals) + (marked ? "*" : ""));
             }
             setItem(static_cast<int>(y), static_cast<int>(x), item);
         }
     }
     m_shown = figures;
-    m_shown.marked.clear();
     m_decimals = decimals;
     m_cycles.clear();
+}
+
+// Coloured by how much farther from neutral (red) or nearer to it (green)
+// each cell's mean came, not by the difference's sign: a block learn that
+// came down to 128 from above is a fix, not a leaner cell.
+void CellGridView::ShowDifference(const CellFigures& difference, const CellTable& after, const CellTable& before,
+                                  double neutral)
+{
+    ShowFigures(difference, 1, std::nullopt);
+    for (size_t y = 0; y < difference.y.Cells(); ++y) {
+        for (size_t x = 0; x < difference.x.Cells(); ++x) {
+            if (!difference.At(x, y)) continue;
+            const double farther =
+                std::fabs(after.At(x, y).Mean() - neutral) - std::fabs(before.At(x, y).Mean() - neutral);
+            item(static_cast<int>(y), static_cast<int>(x))
+                ->setBackground(Blend(Qt::white, farther > 0 ? kFarther : kNearer, std::fabs(farther) / kFullColourCounts));
+        }
+    }
 }
 
 void CellGridView::Show(const CellTable& table, Figure figure, size_t minCycles, std::optional<double> neutral)
@@ -168,8 +195,14 @@ QString CellGridView::CopyText() const
     CellFigures part;
     part.x.breakpoints.assign(m_shown.x.breakpoints.begin() + left, m_shown.x.breakpoints.begin() + right + 2);
     part.y.breakpoints.assign(m_shown.y.breakpoints.begin() + top, m_shown.y.breakpoints.begin() + bottom + 2);
-    for (size_t row = top; row <= bottom; ++row)
-        for (size_t column = left; column <= right; ++column) part.figures.push_back(m_shown.At(column, row));
+    for (size_t row = top; row <= bottom; ++row) {
+        for (size_t column = left; column <= right; ++column) {
+            const size_t place = row * columns + column;
+            part.figures.push_back(m_shown.At(column, row));
+            if (!m_shown.marked.empty()) part.marked.push_back(m_shown.marked[place]);
+            if (!m_shown.texts.empty()) part.texts.push_back(m_shown.texts[place]);
+        }
+    }
     return QString::fromStdString(FiguresGrid(part, m_corner.toStdString(), m_decimals, GridForm::kTabs));
 }
 

@@ -27,6 +27,8 @@ public:
     // Figures made of tables (an applied tune table, a difference), a marked
     // one grey with a *; coloured around neutral, or white without one.
     void ShowFigures(const CellFigures& figures, int decimals, std::optional<double> neutral);
+    // after - before, coloured by each cell's distance from neutral after beside before.
+    void ShowDifference(const CellFigures& difference, const CellTable& after, const CellTable& before, double neutral);
     // The next Show flashes nothing: the cells were filled all at once.
     void Forget() { m_cycles.clear(); }
     // What a copy's corner says: the axes' names.

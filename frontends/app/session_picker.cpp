@@ -50,6 +50,9 @@ SessionPicker::SessionPicker(const QString& title, std::optional<ArchiveSession>
     remove->setObjectName("deleteSession");
     QPushButton* other = buttons->addButton("Other Archive...", QDialogButtonBox::ActionRole);
     other->setObjectName("otherArchive");
+    // Return opens the session chosen, whichever button was pressed last (Other Archive... among them).
+    for (QPushButton* action : {label, remove, other}) action->setAutoDefault(false);
+    buttons->button(QDialogButtonBox::Open)->setDefault(true);
     connect(label, &QPushButton::clicked, this, &SessionPicker::LabelChosen);
     connect(remove, &QPushButton::clicked, this, &SessionPicker::DeleteChosen);
     connect(other, &QPushButton::clicked, this, [this] {
@@ -74,6 +77,7 @@ std::optional<ArchiveSession> SessionPicker::Choose(const QString& archive)
     for (QString shown = archive;;) {
         if (!List(shown)) return std::nullopt;
         m_otherArchive.clear();
+        m_list->setFocus();
         const bool chosen = exec() == QDialog::Accepted && Current();
         if (!m_otherArchive.isEmpty()) {
             shown = m_otherArchive;

@@ -9,6 +9,7 @@
 namespace {
 
 constexpr size_t kTextWidth = 8;
+constexpr const char* kUnchangedColumn = "Unchanged (fewer cycles)";
 
 std::string Trimmed(double value) { return FormatNumber(value, value == std::floor(value) ? 0 : 2); }
 
@@ -106,14 +107,22 @@ std::string FiguresGrid(const CellFigures& figures, const std::string& corner, i
         for (size_t i = 0; i < fields.size(); ++i) joined += (i > 0 ? "\t" : "") + fields[i];
         return joined + "\n";
     };
+    // Unchanged cells are named in a last column of their own, beside the
+    // values, as the labels are: a tune editor takes the values' block alone.
+    const bool anyMarked = std::find(figures.marked.begin(), figures.marked.end(), true) != figures.marked.end();
     std::vector<std::string> fields = {corner};
     for (size_t column = 0; column < figures.x.Cells(); ++column) fields.push_back(CellRangeLabel(figures.x, column));
+    if (anyMarked) fields.push_back(kUnchangedColumn);
     std::string grid = line(fields);
     for (size_t row = 0; row < figures.y.Cells(); ++row) {
         fields = {CellRangeLabel(figures.y, row)};
+        std::string unchanged;
         for (size_t column = 0; column < figures.x.Cells(); ++column) {
             fields.push_back(figures.Shown(column, row, decimals));
+            if (figures.Marked(column, row))
+                unchanged += (unchanged.empty() ? "" : "; ") + CellRangeLabel(figures.x, column);
         }
+        if (anyMarked) fields.push_back(unchanged);
         grid += line(fields);
     }
     return grid;

@@ -36,6 +36,8 @@ std::string CellGrid(const CellTable& table, const CycleValues& values, size_t m
 // For a spreadsheet or a tune editor: the corner, then each cell's range
 // ("400 to 800", never taken for a date) across the first row and down the
 // first column, and the figures with a dot for decimals; blank where none.
+// Where some cells are marked (left unchanged), a last column "Unchanged
+// (fewer cycles)" names them in each row by their ranges across.
 // Tab-separated lines for the clipboard, or CSV records (CR LF) for a file.
 enum class GridForm { kTabs, kCsv };
 std::string FiguresGrid(const CellFigures& figures, const std::string& corner, int decimals, GridForm form);

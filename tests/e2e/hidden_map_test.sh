@@ -69,15 +69,18 @@ applied=$(tr -d '\r' < "$work/applied.csv" | awk -F, -v map="$work/map.txt" -v c
         row = 0; while ((getline line < map) > 0) { n = split(line, v, " "); for (c = 1; c <= n; ++c) hidden[row, c - 1] = v[c]; ++row }
         while ((getline line < cells) > 0) { gsub("\r", "", line); split(line, f, ","); if (f[5] >= 20) counted[f[3] / 10, f[1] / 400 - 1] = 1 }
     }
+    # The values, then the last column naming the cells left unchanged.
+    NR == 1 { if ($NF != "Unchanged (fewer cycles)") { print "no column of unchanged cells" > "/dev/stderr"; bad = 1 } }
     NR > 1 {
-        row = NR - 2
-        for (column = 0; column < NF - 1; ++column) {
+        row = NR - 2; columns = NF - 2
+        for (column = 0; column < columns; ++column) {
             tune = 50 + row * 3 + column * 2; got = $(column + 2)
             if ((row, column) in counted) {
                 truth = tune * hidden[row, column] / 128
                 if (got < truth * 0.98 || got > truth * 1.02) { print "cell " row "," column ": " got ", the truth " truth > "/dev/stderr"; bad = 1 }
                 ++changed
             } else if (got != tune) { print "cell " row "," column " changed to " got " on too few cycles" > "/dev/stderr"; bad = 1 }
+            else if (index($NF, (400 + column * 400) " to " (800 + column * 400)) == 0) { print "cell " row "," column " unchanged, not named so" > "/dev/stderr"; bad = 1 }
         }
     }
     END { print changed; exit bad }') || fail "the applied table is off the hidden map"

@@ -110,7 +110,11 @@ TEST(TuneTable, AnUnchangedCellIsWrittenAsItWasRead)
         CountCycle(parts);
     }
     std::string error;
-    for (const char* value : {"0.8125", "0.00123", "1e-3"}) {
+    const struct {
+        const char* value;
+        const char* applied;  // 0.5 x 1.125, with at least the tune's decimals
+    } cases[] = {{"0.8125", "0.5625"}, {"0.00123", "0.56250"}, {"1e-3", "0.56"}};
+    for (const auto& [value, appliedText] : cases) {
         const std::optional<TuneTable> tune =
             ParseTuneTable(std::string("0.5\t") + value + "\n", parts.table.X(), parts.table.Y(), &error);
         ASSERT_TRUE(tune) << error;
@@ -118,7 +122,10 @@ TEST(TuneTable, AnUnchangedCellIsWrittenAsItWasRead)
         const int decimals = AppliedDecimals(*tune);
         EXPECT_EQ(applied.Shown(1, 0, decimals), value);
         EXPECT_NE(FiguresText(applied, "", decimals).find(std::string(value) + "*"), std::string::npos);
-        EXPECT_NE(FiguresGrid(applied, "", decimals, GridForm::kCsv).find(value), std::string::npos);
+        // The grid names the unchanged cell in a column of its own, after the values.
+        EXPECT_EQ(FiguresGrid(applied, "corner", decimals, GridForm::kCsv),
+                  "corner,0 to 1000,1000 to 2000,Unchanged (fewer cycles)\r\nall," + std::string(appliedText) + "," +
+                      value + ",1000 to 2000\r\n");
         EXPECT_GE(decimals, tune->decimals);
     }
 }
