@@ -184,30 +184,31 @@ public:
     void WaitForInput(uint32_t wanted, int timeoutMs) override
     {
         if (m_mask == 0 || m_lost.IsLost()) return;
-        // A look at the line once the time is up: until then only the mask ends it.
-        if (wanted == 0) {
-            ::WaitForSingleObject(m_wake, timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs));
-            return;
-        }
-        if (m_held.Size() >= wanted) return;
+        // A look at the line: what the driver takes until the time is up or
+        // the line falls quiet, in one read, whose failure shows a line gone.
+        const size_t asked = wanted == 0 ? m_held.Size() + m_held.Room() : wanted;
+        if (m_held.Size() >= asked) return;
         const auto deadline =
             timeoutMs < 0 ? SteadyClock::time_point::max() : SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
-        const DWORD room = static_cast<DWORD>(std::min(wanted - m_held.Size(), m_held.Room()));
+        const DWORD room = static_cast<DWORD>(std::min(asked - m_held.Size(), m_held.Room()));
         if (room == 0) return;
         m_chunk.resize(room);
         OVERLAPPED overlapped{};
         overlapped.hEvent = m_readDone;
         DWORD n = 0;
+        bool cancelled = false;
         if (!::ReadFile(m_port, m_chunk.data(), room, &n, &overlapped)) {
             if (::GetLastError() != ERROR_IO_PENDING) {
                 m_lineFailed = true;
                 return;
             }
-            if (!Finish(overlapped, deadline, &n)) return;
+            if (!Finish(overlapped, deadline, &n, &cancelled)) return;
         }
-        // A read short of what was asked ended on the quiet spell after its last byte.
+        // A read the driver ended short of what was asked ended on the quiet
+        // spell after its last byte; one cut off at the time-out saw bytes
+        // come by now, no earlier.
         const auto cameAt = SteadyClock::now();
-        m_held.Add(m_chunk.data(), n, n < room ? cameAt - QuietSpell() : cameAt);
+        m_held.Add(m_chunk.data(), n, n < room && !cancelled ? cameAt - QuietSpell() : cameAt);
     }
 
     // Waits for the driver to take every byte, up to the write time-outs.
@@ -272,7 +273,7 @@ private:
 
     // The read under way, until it ends, the deadline passes or the mask is
     // cleared; false when nothing came in time or the line failed.
-    bool Finish(OVERLAPPED& overlapped, SteadyClock::time_point deadline, DWORD* n)
+    bool Finish(OVERLAPPED& overlapped, SteadyClock::time_point deadline, DWORD* n, bool* cancelled = nullptr)
     {
         const HANDLE ends[2] = {m_readDone, m_wake};
         DWORD waitMs = INFINITE;
@@ -280,7 +281,10 @@ private:
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
             waitMs = static_cast<DWORD>(std::max<int64_t>(left, 0));
         }
-        if (::WaitForMultipleObjects(2, ends, FALSE, waitMs) != WAIT_OBJECT_0) ::CancelIoEx(m_port, &overlapped);
+        if (::WaitForMultipleObjects(2, ends, FALSE, waitMs) != WAIT_OBJECT_0) {
+            ::CancelIoEx(m_port, &overlapped);
+            if (cancelled) *cancelled = true;
+        }
         if (::GetOverlappedResult(m_port, &overlapped, n, TRUE)) return true;
         // Cancelled: what it had read by then is still handed over.
         if (::GetLastError() == ERROR_OPERATION_ABORTED) return true;

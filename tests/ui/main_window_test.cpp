@@ -1062,7 +1062,11 @@ private slots:
         // A tuner's filter at first, applied and said.
         QCOMPARE(cells.findChild<QLineEdit*>("cellsFilter")->text(),
                  QString::fromStdString(DefaultFilter(UnitSystem::kUs)));
-        QVERIFY(cells.findChild<QLabel*>("cellsCounted")->text().startsWith("Filter [Closed loop] && "));
+        // The count says what the filter's gates left out, each by its own text; the filter whole is its tip.
+        const QLabel* countedLabel = cells.findChild<QLabel*>("cellsCounted");
+        QVERIFY2(countedLabel->text().contains(QRegularExpression("^\\d+ cycles counted, \\d+ left out by the filter")),
+                 countedLabel->text().toUtf8());
+        QCOMPARE(countedLabel->toolTip(), QString::fromStdString(DefaultFilter(UnitSystem::kUs)));
         QCOMPARE(cells.findChild<QComboBox*>("cellsBeside")->currentText(), QString(kCorrectionName));
         cells.SetInputs({{}, "Left O2 BLM", "Engine speed:400:4800:400", "Airflow:0:120:10", "", ""}, "Right O2 BLM");
         histogram.SetInputs({{}, "", "Engine speed:400:4800:400", "", "", ""}, {});
