@@ -59,6 +59,7 @@ enum class ModemLine { kSetDtr, kClearDtr, kSetRts, kClearRts };
 
 // Codes a port reports for itself.
 inline constexpr uint32_t kErrorDeviceGone = 1167;
+inline constexpr uint32_t kErrorNotASerialDevice = 1;  // as a handle that is no port answers the comm calls
 inline constexpr uint32_t kErrorTimeout = 1460;  // a write the line did not take within its time-out
 
 class CommPort {

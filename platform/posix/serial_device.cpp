@@ -328,6 +328,14 @@ std::unique_ptr<CommPort> OpenSerialDevice(const std::string& path, uint32_t* er
         *why = std::strerror(errno);
         return nullptr;
     }
+    // A file, /dev/null or a pipe takes no line settings: said as it is,
+    // before anyone who has it open is taken for a rival.
+    if (termios2 line{}; ::ioctl(fd, TCGETS2, &line) != 0) {
+        *error = kErrorNotASerialDevice;
+        *why = "not a serial device (it takes no line settings)";
+        ::close(fd);
+        return nullptr;
+    }
     // Exclusive mode only stops later opens: a program already reading the
     // device would share its bytes with the link.
     std::string holder = DeviceHolder(path);

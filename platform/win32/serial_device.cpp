@@ -448,6 +448,13 @@ std::unique_ptr<CommPort> OpenSerialDevice(const std::string& path, uint32_t* er
                                                 : SystemMessage(*error);
         return nullptr;
     }
+    // NUL, AUX, a file or a binding to one take no line settings: said as they are.
+    if (DCB line{}; (line.DCBlength = sizeof line, !::GetCommState(port, &line))) {
+        *error = kErrorNotASerialDevice;
+        *why = "not a serial device (it takes no line settings)";
+        ::CloseHandle(port);
+        return nullptr;
+    }
     HANDLE readDone = NewEvent(true), writeDone = NewEvent(true), wake = NewEvent(true);
     if (readDone == nullptr || writeDone == nullptr || wake == nullptr) {
         *error = ::GetLastError();

@@ -9,11 +9,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <thread>
 #include <vector>
 
+#include "platform/comm_port.h"
 #include "platform/serial_device.h"
 #include "support/pseudo_terminal.h"
 
@@ -75,6 +78,21 @@ TEST_F(PosixCommPortTest, AnOpenPortIsNotOpenedTwice)
     EXPECT_EQ(error, 5u);
     EXPECT_EQ(OpenSerialDevice("/dev/no-such-port", &error, &why), nullptr);
     EXPECT_EQ(error, 3u);
+}
+
+// What takes no line settings is said to be no serial device, whoever else has it open.
+TEST(SerialDevice, AFileOrNullIsNoSerialDevice)
+{
+    const std::string file = std::filesystem::temp_directory_path() / ("kestrane-not-a-port-" + std::to_string(getpid()));
+    std::ofstream(file) << "x";
+    for (const std::string& path : {std::string("/dev/null"), file}) {
+        uint32_t error = 0;
+        std::string why;
+        EXPECT_EQ(OpenSerialDevice(path, &error, &why), nullptr) << path;
+        EXPECT_EQ(why, "not a serial device (it takes no line settings)") << path;
+        EXPECT_EQ(error, kErrorNotASerialDevice);
+    }
+    std::filesystem::remove(file);
 }
 
 TEST_F(PosixCommPortTest, ReportsWhatIsQueuedAndReadsIt)
