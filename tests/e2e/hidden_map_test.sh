@@ -87,8 +87,11 @@ applied=$(tr -d '\r' < "$work/applied.csv" | awk -F, -v map="$work/map.txt" -v c
 [ "$applied" -ge 15 ] || fail "only $applied cells were applied: $(cat "$work/applied.csv")"
 echo "$applied cells of the applied tune table within 2 % of the hidden map's truth, the rest unchanged"
 
-# A tune table that is a device, or missing, is refused at once.
-for bad in /dev/zero "$work/no-such-tune.txt"; do
+# A tune table that is a device, or missing, or a /proc file that says it is
+# empty and goes on for megabytes, is refused at once.
+bad_tunes=(/dev/zero "$work/no-such-tune.txt")
+[ -r /proc/kallsyms ] && bad_tunes+=(/proc/kallsyms)
+for bad in "${bad_tunes[@]}"; do
     "$log_tool" --replay "$work/drive.sqlite" --fast --cells "Left O2 BLM" --cells-apply "$bad" > /dev/null 2> "$work/bad-tune.txt"
     [ $? -eq 2 ] && grep -q "^kestrane-log: --cells-apply: " "$work/bad-tune.txt" || fail "the tune table $bad: $(cat "$work/bad-tune.txt")"
 done

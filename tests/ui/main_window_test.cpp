@@ -1189,6 +1189,9 @@ private slots:
         QVERIFY(!cells.ApplyToTune("60 60 60\n"));
         QVERIFY2(cells.Problem().startsWith("Tune table: the tune table has 1 rows of 3 values"),
                  cells.Problem().toUtf8());
+        // More than any tune's table on the clipboard: refused before it is read.
+        QVERIFY(!cells.ApplyToTune(QString(2 * 1024 * 1024, QChar('6'))));
+        QVERIFY2(cells.Problem().contains("more than a tune table's 1 MB"), cells.Problem().toUtf8());
         QString tune;
         for (int row = 0; row < 12; ++row) tune += QString("60\t").repeated(11) + "\n";
         QSpinBox& minCycles = *cells.findChild<QSpinBox*>("cellsMinCycles");
