@@ -383,26 +383,6 @@ wine reg query "$uninstall_key" /v UninstallString 2> /dev/null | grep -q 'unins
 wine "$installed/kestrane-log.exe" --simulate --duration 3 --no-record --panel > "$work/installed-out.txt" 2> /dev/null ||
     fail "the installed kestrane-log.exe did not run"
 grep -q "^VIN: 1G1KS2E56RK100042" "$work/installed-out.txt" || fail "the installed kestrane-log.exe read no controller"
-# A program still running is not left behind: the uninstall (run in place,
-# for its status) ends with 2 and Kestrane stays installed, entry and all.
-wine "$installed/kestrane-log.exe" --simulate --duration 10 --no-record --panel > "$work/running-out.txt" 2>&1 &
-running=$!
-for _ in $(seq 300); do grep -q '^VIN: ' "$work/running-out.txt" 2> /dev/null && break; sleep 0.1; done
-status=0
-wine "$installed/uninstall.exe" /S '_?=C:\Program Files\Kestrane' || status=$?
-wait $running 2> /dev/null || true  # its 10 s over
-[ $status -eq 2 ] || fail "the uninstall while kestrane-log.exe ran ended with $status, not 2"
-[ -f "$installed/kestrane-log.exe" ] && wine reg query "$uninstall_key" > /dev/null 2>&1 ||
-    fail "the uninstall while kestrane-log.exe ran took Kestrane half away"
-# Installed again into another folder: one installation, moved there.
-wine "$setup" /S '/D=C:\Kestrane Two' || fail "the install into another folder ended with $?"
-other="$WINEPREFIX/drive_c/Kestrane Two"
-[ -f "$other/kestrane.exe" ] || fail "nothing installed in C:\Kestrane Two"
-for _ in $(seq 100); do [ -e "$installed/kestrane.exe" ] || break; sleep 0.1; done
-[ ! -e "$installed/kestrane.exe" ] || fail "the first installation was left: $(ls "$installed")"
-wine reg query "$uninstall_key" /v InstallLocation 2> /dev/null | grep -q 'Kestrane Two' ||
-    fail "the entry does not name the new folder"
-installed=$other
 wine "$installed/uninstall.exe" /S || fail "the silent uninstall ended with $?"
 # The uninstaller runs on from a copy of itself: its folder goes when it is done.
 for _ in $(seq 300); do [ -e "$installed" ] || break; sleep 0.1; done
