@@ -371,6 +371,9 @@ TEST_F(ExportTest, DerivedReadingsAreColumnsAfterTheLast)
         EXPECT_EQ(last.size(), names.size()) << lines.back();
         EXPECT_EQ(std::vector<std::string>(last.end() - 3, last.end()),
                   (std::vector<std::string>{"12.346", msl ? "0" : "", "0.00000150"}));
-        if (msl) EXPECT_TRUE(ReadMsl(lines).notNumbers.empty()) << ReadMsl(lines).notNumbers.front();
+        if (msl) {
+            const MslRead read = ReadMsl(lines);
+            EXPECT_TRUE(read.notNumbers.empty()) << read.notNumbers.front();
+        }
     }
 }
