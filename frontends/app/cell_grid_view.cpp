@@ -146,7 +146,7 @@ void CellGridView::Show(const CellTable& table, Figure figure, size_t minCycles,
     }
     const bool flashes = m_cycles.size() == columns * rows;
     std::vector<size_t> cycles(columns * rows);
-    m_shown = {table.X(), table.Y(), std::vector<std::optional<double>>(columns * rows), {}};
+    m_shown = {table.X(), table.Y(), std::vector<std::optional<double>>(columns * rows), {}, {}};
     m_decimals = figure == Figure::kCycles ? 0 : 1;
     for (size_t y = 0; y < rows; ++y) {
         for (size_t x = 0; x < columns; ++x) {

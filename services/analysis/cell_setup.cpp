@@ -34,7 +34,7 @@ std::string DefaultFilter(UnitSystem units)
 
 std::optional<FilteredValues> BuildValues(const CellSpec& spec, UnitSystem units, CellSetupError* error)
 {
-    FilteredValues built{CycleValues(units), std::nullopt};
+    FilteredValues built{CycleValues(units), std::nullopt, {}};
     for (const std::string& definition : spec.derive) {
         if (!built.values.Derive(definition, &error->message)) {
             error->fault = CellFault::kDerive;
