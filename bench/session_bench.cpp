@@ -278,11 +278,11 @@ void PrintPacedControllers(const std::string& tool, const SimOptions& base, doub
         {"bytes 10 ms apart", 2, 10, 0, 0},            {"bytes 30 ms apart", 2, 30, 0, 0},
         {"bytes 45 ms apart", 2, 45, 0, 0},            {"latency 20, every answer pausing 35 ms", 20, 0, 0, 35},
         {"echo 30 ms late, answers pausing 40 ms", 2, 0, 30, 40}, {"every answer pausing 60 ms", 2, 0, 0, 60},
-        {"message 0's echo lost, answer 0 ms after", 0, 0, 0, 0, 1, 0},
-        {"message 0's echo lost, answer 3 ms after", 3, 0, 0, 0, 1, 0},
-        {"message 0's echo short by a byte", 2, 0, 0, 0, 0, 1},
+        {"every 2nd message-0 echo lost, answer 0 ms after", 0, 0, 0, 0, 2, 0},
+        {"every 2nd message-0 echo lost, answer 3 ms after", 3, 0, 0, 0, 2, 0},
+        {"every 2nd message-0 echo short by a byte", 2, 0, 0, 0, 0, 2},
     };
-    std::printf("%-44s %8s %8s %8s %8s %8s %10s\n", "paced controller (peer-side ms)", "cycles/s", "pause", "median",
+    std::printf("%-50s %8s %8s %8s %8s %8s %10s\n", "paced controller (peer-side ms)", "cycles/s", "pause", "median",
                 "p95", "timeouts", "given up");
     for (const Case& c : cases) {
         SimOptions options = base;
@@ -302,7 +302,7 @@ void PrintPacedControllers(const std::string& tool, const SimOptions& base, doub
         };
         char givenUp[32] = "none";
         if (!f.givenUpAfter.empty()) std::snprintf(givenUp, sizeof givenUp, "%.1f-%.1f", least(f.givenUpAfter), most(f.givenUpAfter));
-        std::printf("%-44s %8.2f %8.2f %8.2f %8.2f %8zu %10s\n", c.what, f.cyclesPerSecond, least(f.turnarounds),
+        std::printf("%-50s %8.2f %8.2f %8.2f %8.2f %8zu %10s\n", c.what, f.cyclesPerSecond, least(f.turnarounds),
                     Percentile(f.turnarounds, 0.5) * 1000, Percentile(f.turnarounds, 0.95) * 1000, f.receiveTimeouts,
                     givenUp);
     }
