@@ -13,7 +13,7 @@
 # The layers are the folders of core/; the platform's interfaces are
 # platform/*.h.
 set(layers common platform panes data protocol link view session res)
-set(allowed algorithm array atomic chrono condition_variable cstdarg cstddef cstdint cstdio cstdlib cstring ctime functional initializer_list
+set(allowed algorithm array atomic chrono cmath condition_variable cstdarg cstddef cstdint cstdio cstdlib cstring ctime functional initializer_list
     limits map memory mutex optional span stdexcept string string_view system_error thread utility vector deque)
 
 set(bad "")
