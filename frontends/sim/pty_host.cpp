@@ -166,11 +166,12 @@ void PtyHost::Serve(double now)
         }
     }
     uint8_t due[512];
-    const size_t n = m_bus.Take(due, sizeof due, Now());
+    const double sentAt = Now();
+    const size_t n = m_bus.Take(due, sizeof due, sentAt);
     // A tool that is not reading lets the line's buffer fill; what does not
     // fit is lost, as on a real bus nobody listens to.
     if (n > 0 && ::write(m_master, due, n) < 0) return;
-    // Stamped once written: the tool cannot have had them before.
-    if (n > 0) m_lastByteAt = Now();
-    if (n > 0 && m_bus.NextArrival() == std::numeric_limits<double>::infinity()) m_answerDoneAt = m_lastByteAt;
+    // Stamped as they go out: the tool may read them before this thread runs again.
+    if (n > 0) m_lastByteAt = sentAt;
+    if (n > 0 && m_bus.NextArrival() == std::numeric_limits<double>::infinity()) m_answerDoneAt = sentAt;
 }

@@ -92,13 +92,27 @@ uint32_t ReplayPort::BytesWaiting()
     // The rest of a read handed out is the link's own, framed after; reads
     // behind a recorded write came after it.
     if (!m_recording->holdsWrites || m_reading || m_writePassed) return 0;
-    if (!Ahead() || m_next.kind != ReplayEntry::Kind::kRead || m_next.bytes.empty()) return 0;
-    m_clock.MoveTo(m_next.tUs);
-    m_hasNext = false;
-    m_read = std::move(m_next);
-    m_reading = true;
-    m_readOffset = 0;
-    return static_cast<uint32_t>(m_read.bytes.size());
+    // What the live run recorded between the frame and its request's write
+    // (the frame's failed check, a request the user made) is passed as it
+    // was then: the bytes read in the pause may come behind it.
+    while (Ahead()) {
+        switch (m_next.kind) {
+            case ReplayEntry::Kind::kRead:
+                if (m_next.bytes.empty()) break;
+                m_clock.MoveTo(m_next.tUs);
+                m_hasNext = false;
+                m_read = std::move(m_next);
+                m_reading = true;
+                m_readOffset = 0;
+                return static_cast<uint32_t>(m_read.bytes.size());
+            case ReplayEntry::Kind::kRequest: m_clock.MoveTo(m_next.tUs); m_apply(m_next.request, m_next.value); break;
+            case ReplayEntry::Kind::kDeadline: m_clock.MoveTo(m_next.tUs); break;
+            case ReplayEntry::Kind::kWrite:
+            case ReplayEntry::Kind::kDeviceLost: return 0;
+        }
+        m_hasNext = false;
+    }
+    return 0;
 }
 
 bool ReplayPort::Ahead()

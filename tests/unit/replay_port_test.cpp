@@ -163,19 +163,23 @@ TEST(ReplayPort, AnEmptyReadIsPassedOverAndTheReplayEnds)
 namespace {
 
 // Bytes the live link read during the pause before a request are the reads
-// recorded between the frame that asked for it and its write: the replay
-// hands them over there, and never a read that came after a write.
+// recorded between the frame that asked for it and its write (behind the
+// frame's failed check or a request the user made then): the replay hands
+// them over there, and never a read that came after a write.
 TEST(ReplayPort, BytesWaitingAreTheReadsRecordedBeforeTheNextWrite)
 {
     using K = ReplayEntry::Kind;
     auto recording = std::make_shared<Recording>();
     recording->entries = std::make_shared<HeldEntries>(std::vector<ReplayEntry>{
-        Entry(K::kRead, 1'000, {1, 2}), Entry(K::kRead, 6'000, {3}), Entry(K::kWrite, 11'000, {9}),
+        Entry(K::kRead, 1'000, {1, 2}), Entry(K::kDeadline, 1'100), Entry(K::kRequest, 1'200, {}, "clear codes"),
+        Entry(K::kRead, 6'000, {3}), Entry(K::kWrite, 11'000, {9}),
         Entry(K::kRead, 12'000, {9}), Entry(K::kWrite, 70'000, {8}), Entry(K::kRead, 71'000, {8})});
     ReplayClock clock{*recording};
     auto pace = std::make_shared<ReplayPace>();
     pace->speed = 0;
-    ReplayPort port{recording, clock, pace, [](const std::string&, const std::string&) {},
+    std::vector<std::string> applied;
+    ReplayPort port{recording, clock, pace,
+                    [&applied](const std::string& kind, const std::string&) { applied.push_back(kind); },
                     std::make_shared<ReplayProgress>()};
     uint32_t errors = 0, read = 0;
     CommStatus status;
@@ -186,6 +190,7 @@ TEST(ReplayPort, BytesWaitingAreTheReadsRecordedBeforeTheNextWrite)
     ASSERT_TRUE(port.Read(bytes, 8, &read));
     EXPECT_EQ(port.BytesWaiting(), 1u);  // the pause's read
     EXPECT_EQ(clock.NowUs(), 6'000);
+    EXPECT_EQ(applied, std::vector<std::string>{"clear codes"});
     ASSERT_TRUE(port.Read(bytes, 8, &read));
     EXPECT_EQ(bytes[0], 3);
     EXPECT_EQ(port.BytesWaiting(), 0u);  // the write comes next
