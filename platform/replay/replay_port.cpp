@@ -71,7 +71,6 @@ bool ReplayPort::ClearError(uint32_t* errors, CommStatus* status)
             case ReplayEntry::Kind::kRequest: m_apply(entry.request, entry.value); continue;
             case ReplayEntry::Kind::kRead:
                 if (entry.bytes.empty()) return true;  // a chunk of nothing (a damaged archive): a poll
-                m_writePassed = false;
                 m_read = std::move(m_next);
                 m_reading = true;
                 m_readOffset = 0;
@@ -90,7 +89,8 @@ bool ReplayPort::ClearError(uint32_t* errors, CommStatus* status)
 uint32_t ReplayPort::BytesWaiting()
 {
     // The rest of a read handed out is the link's own, framed after; reads
-    // behind a recorded write came after it.
+    // behind this request's recorded write (passed already as a poll) came
+    // after it.
     if (!m_recording->holdsWrites || m_reading || m_writePassed) return 0;
     // What the live run recorded between the frame and its request's write
     // (the frame's failed check, a request the user made) is passed as it
@@ -133,8 +133,16 @@ bool ReplayPort::Read(uint8_t* buffer, uint32_t count, uint32_t* read)
     return true;
 }
 
+// The link's write takes its place in the recording: the write recorded
+// for it, passed already as a poll or next now.
 bool ReplayPort::Write(const uint8_t*, uint32_t count, uint32_t* written)
 {
     *written = count;
+    if (m_writePassed) {
+        m_writePassed = false;
+    } else if (!m_reading && Ahead() && m_next.kind == ReplayEntry::Kind::kWrite) {
+        m_clock.MoveTo(std::max(m_clock.NowUs(), m_next.tUs));
+        m_hasNext = false;
+    }
     return true;
 }

@@ -67,7 +67,7 @@ private:
     bool m_hasNext = false;
     ReplayEntry m_read;  // a read handed out, not yet taken whole, when m_reading
     bool m_reading = false;
-    bool m_writePassed = false;  // a recorded write was passed since the last read handed out
+    bool m_writePassed = false;  // a recorded write passed as a poll, before the link's own write
     size_t m_readOffset = 0;
     // The real moment the recording's start would have been at this speed;
     // set afresh when the speed changes or a pause ends.

@@ -194,9 +194,11 @@ TEST(ReplayPort, BytesWaitingAreTheReadsRecordedBeforeTheNextWrite)
     ASSERT_TRUE(port.Read(bytes, 8, &read));
     EXPECT_EQ(bytes[0], 3);
     EXPECT_EQ(port.BytesWaiting(), 0u);  // the write comes next
-    ASSERT_TRUE(port.ClearError(&errors, &status));  // the write: a poll
+    uint32_t written = 0;
+    ASSERT_TRUE(port.Write(bytes, 1, &written));  // the link's write takes the recorded one's place
+    EXPECT_EQ(clock.NowUs(), 11'000);
     ASSERT_TRUE(port.ClearError(&errors, &status));
-    EXPECT_EQ(status.inQueue, 1u);  // its echo
+    EXPECT_EQ(status.inQueue, 1u);  // the echo
     ASSERT_TRUE(port.Read(bytes, 8, &read));
     ASSERT_TRUE(port.ClearError(&errors, &status));  // the next write, a poll that gives a frame up
     EXPECT_EQ(port.BytesWaiting(), 0u);             // what follows it is its echo
