@@ -71,10 +71,7 @@ bool ReplayPort::ClearError(uint32_t* errors, CommStatus* status)
             case ReplayEntry::Kind::kRequest: m_apply(entry.request, entry.value); continue;
             case ReplayEntry::Kind::kRead:
                 if (entry.bytes.empty()) return true;  // a chunk of nothing (a damaged archive): a poll
-                m_read = std::move(m_next);
-                m_reading = true;
-                m_readOffset = 0;
-                status->inQueue = static_cast<uint32_t>(m_read.bytes.size());
+                status->inQueue = HandOutNext();
                 return true;
             case ReplayEntry::Kind::kWrite: m_writePassed = true; return true;  // a poll at that moment
             case ReplayEntry::Kind::kDeadline: return true;
@@ -101,10 +98,7 @@ uint32_t ReplayPort::BytesWaiting()
                 if (m_next.bytes.empty()) break;
                 m_clock.MoveTo(m_next.tUs);
                 m_hasNext = false;
-                m_read = std::move(m_next);
-                m_reading = true;
-                m_readOffset = 0;
-                return static_cast<uint32_t>(m_read.bytes.size());
+                return HandOutNext();
             case ReplayEntry::Kind::kRequest: m_clock.MoveTo(m_next.tUs); m_apply(m_next.request, m_next.value); break;
             case ReplayEntry::Kind::kDeadline: m_clock.MoveTo(m_next.tUs); break;
             case ReplayEntry::Kind::kWrite:
@@ -113,6 +107,14 @@ uint32_t ReplayPort::BytesWaiting()
         m_hasNext = false;
     }
     return 0;
+}
+
+uint32_t ReplayPort::HandOutNext()
+{
+    m_read = std::move(m_next);
+    m_reading = true;
+    m_readOffset = 0;
+    return static_cast<uint32_t>(m_read.bytes.size());
 }
 
 bool ReplayPort::Ahead()

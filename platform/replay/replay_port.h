@@ -56,6 +56,8 @@ private:
 
     // The next entry to act on, read when needed; false at the end.
     bool Ahead();
+    // The next entry, a read, handed out from now on; its bytes.
+    uint32_t HandOutNext();
 
     std::shared_ptr<const Recording> m_recording;
     std::unique_ptr<ReplayEntries::Cursor> m_cursor;

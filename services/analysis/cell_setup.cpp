@@ -137,14 +137,15 @@ std::vector<std::string> TermsOfAnd(const std::string& text)
 
 std::vector<Expression> FilterGates(const Expression& filter, const CycleValues& values)
 {
+    const std::vector<std::string> terms = TermsOfAnd(filter.Text());
     std::vector<Expression> gates;
-    for (const std::string& term : TermsOfAnd(filter.Text())) {
+    for (const std::string& term : terms) {
         ExpressionError unused;
         std::optional<Expression> gate = Expression::Parse(term, values.Names(), &unused);
         if (!gate) break;
         gates.push_back(std::move(*gate));
     }
-    if (gates.size() == TermsOfAnd(filter.Text()).size()) return gates;
+    if (gates.size() == terms.size()) return gates;
     gates.clear();
     ExpressionError unused;
     if (std::optional<Expression> whole = Expression::Parse(filter.Text(), values.Names(), &unused))

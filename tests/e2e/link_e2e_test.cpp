@@ -81,6 +81,28 @@ protected:
         return log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
     }
 
+    // A fresh session with its comm log, connected to the controller the
+    // host serves for that long, then closed; false when it did not connect.
+    bool RunAgainst(PtyHost& host, std::chrono::duration<double> duration)
+    {
+        const std::string device = host.Open();
+        if (device.empty()) return false;
+        std::atomic<bool> stop{false};
+        std::thread controller([&] { host.Run(0, stop); });
+        session.emplace(SessionServices{clock, window, files, ports, dialogs, frame});
+        CLarkspinView& live = session->View();
+        window.nextChoice = (folder / "comm.txt").string();
+        live.OnLogUtility();
+        ports.BindPath("COM1", device);
+        live.OnConnect();
+        const bool connected = g_connected.load() == 1;
+        std::this_thread::sleep_for(duration);
+        session.reset();
+        stop = true;
+        controller.join();
+        return connected;
+    }
+
     template <typename Condition>
     bool Within(std::chrono::milliseconds limit, Condition condition)
     {
@@ -289,22 +311,7 @@ TEST_F(LinkE2E, AControllerThatPacesItsOwnBytesIsAnsweredByTheLinesRules)
         options.loseMsg0EchoEvery = c.loseEcho;
         options.cutMsg0EchoEvery = c.cutEcho;
         PtyHost host(options, "", stderr);
-        const std::string device = host.Open();
-        ASSERT_FALSE(device.empty());
-        std::atomic<bool> stop{false};
-        std::thread controller([&] { host.Run(0, stop); });
-        session.emplace(SessionServices{clock, window, files, ports, dialogs, frame});
-        CLarkspinView& live = session->View();
-        window.nextChoice = (folder / "comm.txt").string();
-        live.OnLogUtility();
-        ports.BindPath("COM1", device);
-        live.OnConnect();
-        const bool connected = g_connected.load() == 1;
-        std::this_thread::sleep_for(std::chrono::duration<double>(c.seconds));
-        session.reset();
-        stop = true;
-        controller.join();
-        ASSERT_TRUE(connected);
+        ASSERT_TRUE(RunAgainst(host, std::chrono::duration<double>(c.seconds)));
 
         const std::string log = CommLog();
         EXPECT_EQ(Count(log, "Interp: at receive timeout"), 0u) << CommLogTail();
@@ -332,22 +339,7 @@ TEST_F(LinkE2E, AReplyThatPausesMidFrameIsGivenUpPastTheGapAndKeptWithin)
         options.dtcEvents.clear();
         options.pauseMidAnswerMs = c.pauseMs;
         PtyHost host(options, "", stderr);
-        const std::string device = host.Open();
-        ASSERT_FALSE(device.empty());
-        std::atomic<bool> stop{false};
-        std::thread controller([&] { host.Run(0, stop); });
-        session.emplace(SessionServices{clock, window, files, ports, dialogs, frame});
-        CLarkspinView& live = session->View();
-        window.nextChoice = (folder / "comm.txt").string();
-        live.OnLogUtility();
-        ports.BindPath("COM1", device);
-        live.OnConnect();
-        const bool connected = g_connected.load() == 1;
-        std::this_thread::sleep_for(3s);
-        session.reset();
-        stop = true;
-        controller.join();
-        ASSERT_TRUE(connected);
+        ASSERT_TRUE(RunAgainst(host, 3s));
 
         const std::string log = CommLog();
         const uint64_t paused = host.Faults().pausedAnswers;
