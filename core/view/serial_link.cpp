@@ -60,6 +60,11 @@ int CLarkspinView::OpenPort()
         g_hPort.reset();
         return 0;
     }
+    // A connection's codes are the ones its controller reports: the last
+    // connection's readings and DTC history would hide codes that stay set
+    // and show codes before the controller has spoken.
+    ForgetTheReadings();
+    m_pDtcMonitor->Reset(1);
     g_connected = 1;
     g_threadRunning = 1;
     // Before the first byte can arrive.

@@ -9,6 +9,7 @@
 #include "link/port_io.h"
 #include "support/core_harness.h"
 #include "support/frames.h"
+#include "view/text_grid.h"
 
 namespace {
 
@@ -185,6 +186,27 @@ TEST_F(LinkTest, TheSessionStateFollowsTheLink)
     EXPECT_EQ(h.session.State(), SessionState::kReplaying);
     h.session.SetReplaying(false);
     EXPECT_STREQ(SessionStateName(SessionState::kReconnecting), "reconnecting");
+}
+
+// The codes a controller has set are reported on every connection of a
+// run, from that connection's replies.
+TEST_F(LinkTest, EachConnectionReportsTheCodesItsControllerHasSet)
+{
+    TextGrid panel;
+    Bytes msg0(60, 0);
+    msg0[0] = 0x01;  // 86 LOW RATIO
+    for (int connection = 0; connection < 2; ++connection) {
+        h.view.OnConnect();
+        h.clock.seconds += 6;
+        h.view.OnDraw(panel);
+        EXPECT_TRUE(h.dtc.Lines().empty()) << "codes shown before the controller spoke, connection " << connection;
+        h.interp().Interpret(MakeFrame(1, msg0).data(), 64);
+        h.clock.seconds += 6;
+        h.view.OnDraw(panel);
+        EXPECT_EQ(h.dtc.Lines().size(), 1u) << "connection " << connection;
+        h.view.OnDisconnect();
+        Prepare();
+    }
 }
 
 TEST_F(LinkTest, HeaderGoesToTheRunLogAtEachConnect)
