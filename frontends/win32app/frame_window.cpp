@@ -124,7 +124,7 @@ void FrameWindow::OnCreate()
                                              ::EnableMenuItem(::GetMenu(m_hwnd), commandId, MF_BYCOMMAND | MF_GRAYED);
                                              ::DrawMenuBar(m_hwnd);
                                          });
-    for (auto& pane : m_panes) pane = std::make_unique<PaneChild>(m_hwnd, m_font);
+    for (auto& pane : m_panes) pane = std::make_unique<PaneChild>(m_hwnd);
     m_pDtcPane = &m_panes[0]->Pane();
     m_pCommErrPane = &m_panes[1]->Pane();
     m_pXmitPane = &m_panes[2]->Pane();

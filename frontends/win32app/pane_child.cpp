@@ -2,14 +2,30 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <map>
 #include <tuple>
 #include <utility>
 
-#include "win32app/gdi_draw_context.h"
+#include "platform/draw_context.h"
 #include "win32app/window_class.h"
 
 namespace {
-constexpr UINT kInvalidate = WM_APP + 1;  // posted: repaint without erasing
+
+constexpr UINT kRefresh = WM_APP + 1;  // posted: the lines or the scroll changed
+constexpr int kRedrawsAfterASizeChange = 2;
+
+// What the pane's draw puts where, kept for the paints that follow.
+template <typename Shown>
+class TextCapture : public DrawContext {
+public:
+    explicit TextCapture(std::vector<Shown>& shown) : m_shown(shown) {}
+    void TextOut(int x, int y, const char* text, int length) override { m_shown.push_back({x, y, {text, text + length}}); }
+
+private:
+    std::vector<Shown>& m_shown;
+};
+
 }  // namespace
 
 void PaneChild::Register(HINSTANCE instance)
@@ -18,10 +34,15 @@ void PaneChild::Register(HINSTANCE instance)
                         static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
 }
 
-PaneChild::PaneChild(HWND parent, HFONT font) : m_font(font)
+PaneChild::PaneChild(HWND parent)
 {
     m_hwnd = ::CreateWindowExA(WS_EX_CLIENTEDGE, kClassName, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL |
                                WS_TABSTOP, 0, 0, 10, 10, parent, nullptr, ::GetModuleHandleA(nullptr), this);
+    const HDC dc = ::GetDC(m_hwnd);
+    TEXTMETRICA metrics{};
+    ::GetTextMetricsA(dc, &metrics);  // the default font's, which the lines are drawn in
+    ::ReleaseDC(m_hwnd, dc);
+    m_textHeight = metrics.tmHeight;
     m_pane.OnInitialUpdate();
 }
 
@@ -35,57 +56,173 @@ LRESULT PaneChild::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
         case WM_PAINT: OnPaint(); return 0;
-        case WM_SIZE: {
-            RECT outer{};
-            ::GetWindowRect(m_hwnd, &outer);
-            m_height = outer.bottom - outer.top;
-            return 0;
-        }
-        case WM_VSCROLL: OnScroll(SB_VERT, wParam); return 0;
-        case WM_HSCROLL: OnScroll(SB_HORZ, wParam); return 0;
+        case WM_ERASEBKGND: return 1;  // each paint fills what it paints
+        case WM_SIZE: OnSize(); return 0;
+        case WM_VSCROLL: OnScroll(SB_VERT, LOWORD(wParam)); return 0;
+        case WM_HSCROLL: OnScroll(SB_HORZ, LOWORD(wParam)); return 0;
+        case WM_KEYDOWN: OnKey(wParam); return 0;
+        case WM_MOUSEWHEEL: OnWheel(GET_WHEEL_DELTA_WPARAM(wParam)); return 0;
         case WM_LBUTTONDOWN: ::SetFocus(m_hwnd); return 0;  // a click makes it the active pane
-        case kInvalidate: ::InvalidateRect(m_hwnd, nullptr, FALSE); return 0;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS: ::RedrawWindow(m_hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE); return 0;
+        case WM_NCPAINT: {
+            const LRESULT painted = ::DefWindowProcA(m_hwnd, message, wParam, lParam);
+            if (::GetFocus() == m_hwnd) DrawFocusBorder();
+            return painted;
+        }
+        case kRefresh:
+            m_refreshPosted = false;  // lines added from here on ask again
+            Refresh();
+            return 0;
         default: return ::DefWindowProcA(m_hwnd, message, wParam, lParam);
     }
 }
 
+// The pane's draw, then the window follows it: what it shows moves with the
+// scroll, and the rows whose text changed are painted again.
+void PaneChild::Refresh()
+{
+    const std::vector<ShownText> before = std::move(m_shown);
+    TakePendingScroll();
+    DrawTheLines();
+    FollowTheScroll();
+    RepaintChangedRows(before);
+}
+
+// Setting the scroll sizes may show or hide a scroll bar, which changes the
+// client area: the draw runs again for it, keeping the end in view.
+void PaneChild::DrawTheLines()
+{
+    for (int pass = 0; pass < kRedrawsAfterASizeChange; ++pass) {
+        const bool atEnd = pass > 0 && AtEnd();
+        m_sizeChangedWhileDrawing = false;
+        m_shown.clear();
+        m_drawing = true;
+        TextCapture<ShownText> capture(m_shown);
+        m_pane.OnDraw(capture);
+        m_drawing = false;
+        if (atEnd) SetPosition(SB_VERT, INT_MAX);
+        if (!m_sizeChangedWhileDrawing) return;
+    }
+}
+
+// The pixels the window shows move by the scroll; what comes into view, and
+// whatever was waiting to be painted, is painted.
+void PaneChild::FollowTheScroll()
+{
+    const POINT now = Position();
+    const int dx = m_shownAt.x - now.x, dy = m_shownAt.y - now.y;
+    m_shownAt = now;
+    if (dx == 0 && dy == 0) return;
+    RECT client{};
+    ::GetClientRect(m_hwnd, &client);
+    if (dx != 0 || std::abs(dy) >= client.bottom) {
+        ::InvalidateRect(m_hwnd, nullptr, FALSE);
+        return;
+    }
+    const HRGN waiting = ::CreateRectRgn(0, 0, 0, 0);
+    const bool someWaiting = ::GetUpdateRgn(m_hwnd, waiting, FALSE) > NULLREGION;
+    ::ScrollWindowEx(m_hwnd, 0, dy, nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE);
+    if (someWaiting) {
+        ::OffsetRgn(waiting, 0, dy);
+        ::InvalidateRgn(m_hwnd, waiting, FALSE);
+    }
+    ::DeleteObject(waiting);
+}
+
+void PaneChild::RepaintChangedRows(const std::vector<ShownText>& before)
+{
+    std::map<int, const ShownText*> rows;  // by the row's top, each that changed: what it showed
+    for (const ShownText& text : before) rows[text.y] = &text;
+    for (const ShownText& text : m_shown) {
+        const auto was = rows.find(text.y);
+        if (was != rows.end() && *was->second == text) {
+            rows.erase(was);
+        } else {
+            rows[text.y] = &text;
+        }
+    }
+    RECT client{};
+    ::GetClientRect(m_hwnd, &client);
+    for (const auto& [top, unused] : rows) {
+        const RECT row{0, top - m_shownAt.y, client.right, top - m_shownAt.y + RowHeight()};
+        if (row.bottom > 0 && row.top < client.bottom) ::InvalidateRect(m_hwnd, &row, FALSE);
+    }
+}
+
+// The area is filled, then its rows drawn over it, off the screen: a short
+// line leaves nothing of a longer one behind it, and nothing flickers.
 void PaneChild::OnPaint()
 {
     PAINTSTRUCT paint{};
-    m_paintDc = ::BeginPaint(m_hwnd, &paint);
-    TakePendingScroll();
-    ::SetViewportOrgEx(m_paintDc, -::GetScrollPos(m_hwnd, SB_HORZ), -::GetScrollPos(m_hwnd, SB_VERT), nullptr);
-    {
-        GdiDrawContext dc(m_paintDc, m_font);
-        m_pane.OnDraw(dc);
+    const HDC dc = ::BeginPaint(m_hwnd, &paint);
+    const RECT area = paint.rcPaint;
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    if (width > 0 && height > 0) {
+        const HDC memory = ::CreateCompatibleDC(dc);
+        const HBITMAP bitmap = ::CreateCompatibleBitmap(dc, width, height);
+        const HGDIOBJ oldBitmap = ::SelectObject(memory, bitmap);
+        const RECT all{0, 0, width, height};
+        ::FillRect(memory, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+        const int top = area.top + m_shownAt.y, bottom = area.bottom + m_shownAt.y;
+        ::SetViewportOrgEx(memory, -(area.left + m_shownAt.x), -top, nullptr);
+        for (const ShownText& text : m_shown) {
+            if (text.y + RowHeight() <= top || text.y >= bottom) continue;
+            ::TextOutA(memory, text.x, text.y, text.text.data(), static_cast<int>(text.text.size()));
+            ++m_rowsPainted;
+        }
+        ::SetViewportOrgEx(memory, 0, 0, nullptr);
+        ::BitBlt(dc, area.left, area.top, width, height, memory, 0, 0, SRCCOPY);
+        ::SelectObject(memory, oldBitmap);
+        ::DeleteObject(bitmap);
+        ::DeleteDC(memory);
     }
     ::EndPaint(m_hwnd, &paint);
-    m_paintDc = nullptr;
 }
 
+// A pane that showed its end goes on showing it; every pixel is painted
+// again, at the new size.
+void PaneChild::OnSize()
+{
+    RECT outer{};
+    ::GetWindowRect(m_hwnd, &outer);
+    m_height = outer.bottom - outer.top;
+    if (m_drawing) {
+        m_sizeChangedWhileDrawing = true;
+        return;
+    }
+    const bool atEnd = AtEnd();
+    SetScrollSizes(m_sizes);
+    if (atEnd) SetPosition(SB_VERT, INT_MAX);
+    m_shownAt = Position();
+    ::InvalidateRect(m_hwnd, nullptr, FALSE);
+}
+
+// The thumb is as long as the view is to the whole; a page is what the view
+// shows. A bar shows only while some of the content is out of view.
 void PaneChild::SetScrollSizes(const ScrollSizes& sizes)
 {
     m_sizes = sizes;
-    RECT client{};
-    ::GetClientRect(m_hwnd, &client);
-    for (const auto& [bar, total, page] : {std::tuple{SB_HORZ, sizes.totalWidth, client.right},
-                                           std::tuple{SB_VERT, sizes.totalHeight, client.bottom}}) {
-        SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE, 0, std::max(0, total - 1), static_cast<UINT>(page), 0, 0};
-        ::SetScrollInfo(m_hwnd, bar, &info, TRUE);
+    for (int pass = 0; pass < 2; ++pass) {  // again once one bar has taken room from the other
+        RECT client{};
+        ::GetClientRect(m_hwnd, &client);
+        for (const auto& [bar, total, page] : {std::tuple{SB_HORZ, sizes.totalWidth, client.right},
+                                               std::tuple{SB_VERT, sizes.totalHeight, client.bottom}}) {
+            SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE, 0, std::max(0, total - 1),
+                            static_cast<UINT>(std::max(0L, page)), 0, 0};
+            ::SetScrollInfo(m_hwnd, bar, &info, TRUE);
+        }
     }
 }
 
-// The paint under way follows at once.
 void PaneChild::ShowEnd()
 {
     SetPosition(SB_HORZ, 0);
     SetPosition(SB_VERT, INT_MAX);
-    if (m_paintDc)
-        ::SetViewportOrgEx(m_paintDc, -::GetScrollPos(m_hwnd, SB_HORZ), -::GetScrollPos(m_hwnd, SB_VERT), nullptr);
 }
 
-// Taken at the next paint, before the pane draws, as it would be on one
-// thread: a scroll on its own could land after the paint that showed the end.
+// Taken at the next refresh, before the pane draws, as it would be on one
+// thread: a scroll on its own could land after the draw that showed the end.
 void PaneChild::ScrollToPosition(int x, int y)
 {
     {
@@ -95,7 +232,10 @@ void PaneChild::ScrollToPosition(int x, int y)
     Invalidate();
 }
 
-void PaneChild::Invalidate() { ::PostMessageA(m_hwnd, kInvalidate, 0, 0); }
+void PaneChild::Invalidate()
+{
+    if (!m_refreshPosted.exchange(true)) ::PostMessageA(m_hwnd, kRefresh, 0, 0);
+}
 
 void PaneChild::TakePendingScroll()
 {
@@ -116,14 +256,25 @@ void PaneChild::SetPosition(int bar, int position)
     ::SetScrollInfo(m_hwnd, bar, &info, TRUE);
 }
 
-void PaneChild::OnScroll(int bar, WPARAM wParam)
+POINT PaneChild::Position() const { return {::GetScrollPos(m_hwnd, SB_HORZ), ::GetScrollPos(m_hwnd, SB_VERT)}; }
+
+int PaneChild::RowHeight() const { return std::max(m_sizes.lineHeight, m_textHeight); }
+
+bool PaneChild::AtEnd() const
+{
+    SCROLLINFO info{sizeof info, SIF_ALL, 0, 0, 0, 0, 0};
+    ::GetScrollInfo(m_hwnd, SB_VERT, &info);
+    return info.nPos + static_cast<int>(info.nPage) >= info.nMax;
+}
+
+void PaneChild::OnScroll(int bar, WPARAM code)
 {
     SCROLLINFO info{sizeof info, SIF_ALL, 0, 0, 0, 0, 0};
     ::GetScrollInfo(m_hwnd, bar, &info);
     const int line = std::max(1, bar == SB_VERT ? m_sizes.lineHeight : m_sizes.lineWidth);
-    const int page = std::max(1, static_cast<int>(info.nPage));
+    const int page = std::max(line, static_cast<int>(info.nPage) - line);  // a line of the last page stays
     int position = info.nPos;
-    switch (LOWORD(wParam)) {
+    switch (code) {
         case SB_LINEUP: position -= line; break;
         case SB_LINEDOWN: position += line; break;
         case SB_PAGEUP: position -= page; break;
@@ -134,6 +285,57 @@ void PaneChild::OnScroll(int bar, WPARAM wParam)
         case SB_BOTTOM: position = info.nMax; break;
         default: return;
     }
+    ScrollTo(bar, position);
+}
+
+void PaneChild::OnKey(WPARAM key)
+{
+    switch (key) {
+        case VK_UP: OnScroll(SB_VERT, SB_LINEUP); break;
+        case VK_DOWN: OnScroll(SB_VERT, SB_LINEDOWN); break;
+        case VK_PRIOR: OnScroll(SB_VERT, SB_PAGEUP); break;
+        case VK_NEXT: OnScroll(SB_VERT, SB_PAGEDOWN); break;
+        case VK_HOME: OnScroll(SB_VERT, SB_TOP); break;
+        case VK_END: OnScroll(SB_VERT, SB_BOTTOM); break;
+        case VK_LEFT: OnScroll(SB_HORZ, SB_LINEUP); break;
+        case VK_RIGHT: OnScroll(SB_HORZ, SB_LINEDOWN); break;
+        default: break;
+    }
+}
+
+// As many lines a notch as the system says, or a page.
+void PaneChild::OnWheel(int delta)
+{
+    m_wheelDelta += delta;
+    const int notches = m_wheelDelta / WHEEL_DELTA;
+    m_wheelDelta %= WHEEL_DELTA;
+    UINT lines = 3;
+    ::SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+    for (int notch = 0; notch < std::abs(notches); ++notch) {
+        if (lines == WHEEL_PAGESCROLL) {
+            OnScroll(SB_VERT, notches > 0 ? SB_PAGEUP : SB_PAGEDOWN);
+            continue;
+        }
+        for (UINT line = 0; line < lines; ++line) OnScroll(SB_VERT, notches > 0 ? SB_LINEUP : SB_LINEDOWN);
+    }
+}
+
+void PaneChild::ScrollTo(int bar, int position)
+{
     SetPosition(bar, position);
-    ::InvalidateRect(m_hwnd, nullptr, TRUE);
+    FollowTheScroll();
+}
+
+// The border in the highlight colour, over the sunken edge.
+void PaneChild::DrawFocusBorder()
+{
+    RECT outer{};
+    ::GetWindowRect(m_hwnd, &outer);
+    RECT border{0, 0, outer.right - outer.left, outer.bottom - outer.top};
+    const HDC dc = ::GetWindowDC(m_hwnd);
+    const HBRUSH highlight = ::GetSysColorBrush(COLOR_HIGHLIGHT);
+    ::FrameRect(dc, &border, highlight);
+    ::InflateRect(&border, -1, -1);
+    ::FrameRect(dc, &border, highlight);
+    ::ReleaseDC(m_hwnd, dc);
 }

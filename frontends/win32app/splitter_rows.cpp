@@ -3,18 +3,35 @@
 #include <algorithm>
 #include <numeric>
 
-SplitterRows::SplitterRows(int viewHeight, int paneHeight) : m_viewHeight(viewHeight) { m_panes.fill(paneHeight); }
+SplitterRows::SplitterRows(int viewHeight, int paneHeight)
+{
+    m_ideal.fill(paneHeight);
+    m_ideal[0] = viewHeight;
+}
 
 std::array<SplitterRows::Row, SplitterRows::kRows> SplitterRows::Layout(int clientHeight) const
 {
-    const int bars = (kRows - 1) * kBar;
-    const int panes = std::accumulate(m_panes.begin(), m_panes.end(), 0);
+    constexpr size_t kLast = kRows - 1;
+    std::array<int, kRows> heights = m_ideal;
+    heights[kLast] = std::min(kLeast, m_ideal[kLast]);
+    const int room = std::max(0, clientHeight - (kRows - 1) * kBar);
+    int over = std::accumulate(heights.begin(), heights.end(), 0) - room;
+    const auto giveUp = [&](size_t row, int least) {
+        const int given = std::clamp(heights[row] - least, 0, std::max(0, over));
+        heights[row] -= given;
+        over -= given;
+    };
+    // Short of room: the panes above the last, the lowest first, down to
+    // their least; then the view; then every pane, the lowest first.
+    for (size_t row = kLast - 1; row > 0; --row) giveUp(row, std::min(kLeast, m_ideal[row]));
+    giveUp(0, 0);
+    for (size_t row = kLast; row > 0; --row) giveUp(row, 0);
+    if (over < 0) heights[kLast] -= over;  // room to spare: the last row's
     std::array<Row, kRows> rows{};
-    rows[0].height = std::max(0, clientHeight - bars - panes);
-    int top = rows[0].height + kBar;
-    for (size_t i = 0; i < m_panes.size(); ++i) {
-        rows[i + 1] = {top, m_panes[i]};
-        top += m_panes[i] + kBar;
+    int top = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i] = {top, heights[i]};
+        top += heights[i] + kBar;
     }
     return rows;
 }
@@ -33,17 +50,17 @@ void SplitterRows::Drag(int bar, int dy, int clientHeight)
 {
     if (bar < 0 || bar >= kRows - 1) return;
     const auto rows = Layout(clientHeight);
-    const int above = rows[static_cast<size_t>(bar)].height;
-    const int below = m_panes[static_cast<size_t>(bar)];
-    // The line moves as far as both rows keep their least (a squeezed view
+    const auto above = static_cast<size_t>(bar), below = above + 1;
+    // The line moves as far as both rows keep their least (a squeezed row
     // may already be under it: then it only grows).
-    const int least = std::min(0, kLeast - above), most = std::max(0, below - kLeast);
+    const int least = std::min(0, kLeast - rows[above].height);
+    const int most = std::max(0, rows[below].height - kLeast);
     const int moved = std::clamp(dy, least, most);
-    if (bar > 0) m_panes[static_cast<size_t>(bar - 1)] += moved;
-    m_panes[static_cast<size_t>(bar)] -= moved;
+    m_ideal[above] = rows[above].height + moved;
+    if (below + 1 < rows.size()) m_ideal[below] = rows[below].height - moved;
 }
 
 int SplitterRows::NaturalHeight() const
 {
-    return m_viewHeight + std::accumulate(m_panes.begin(), m_panes.end(), 0) + (kRows - 1) * kBar;
+    return std::accumulate(m_ideal.begin(), m_ideal.end(), 0) + (kRows - 1) * kBar;
 }

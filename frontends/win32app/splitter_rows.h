@@ -1,9 +1,12 @@
 #pragma once
-// The frame's rows, as a splitter lays them out: the view on top takes what
-// the four panes below it leave, with a bar between each two rows that the
-// user drags. A pane keeps its height as the window changes size; a drag
-// moves the line between the two rows beside the bar, neither row below its
-// least. Plain numbers in pixels: built and checked on any system.
+// The frame's rows, as a static splitter lays them out: every row but the
+// last at its ideal height, top down, and the last taking what is left, with
+// a bar between each two rows that the user drags. In a window too short
+// for that, the panes give up height first, the lowest first, each down to
+// its least; only then does the view on top. A drag moves the line between
+// the two rows beside the bar, neither below its least, and keeps the
+// heights it leaves as the rows' ideal ones. Plain numbers in pixels: built
+// and checked on any system.
 #include <array>
 #include <optional>
 
@@ -25,10 +28,9 @@ public:
     std::optional<int> BarAt(int y, int clientHeight) const;
     // The bar dragged by `dy` pixels, down when positive.
     void Drag(int bar, int dy, int clientHeight);
-    // The client height at which every row is as first given.
+    // The client height at which every row is at its ideal height.
     int NaturalHeight() const;
 
 private:
-    int m_viewHeight;                       // as first given
-    std::array<int, kRows - 1> m_panes{};   // each pane's own height
+    std::array<int, kRows> m_ideal{};
 };

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <commctrl.h>
 
@@ -16,6 +18,7 @@
 #include "platform/system_file_system.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "panes/text_cell.h"
 #include "setup/live_serving.h"
 #include "view/command_ids.h"
 #include "view/link_statistics.h"
@@ -38,6 +41,23 @@ void RunMessages(DWORD milliseconds)
     }
 }
 
+// Until the window thread has nothing left to do: no message, no paint
+// owed, twice in a row a little apart.
+void Settle()
+{
+    for (int quiet = 0; quiet < 2;) {
+        bool handled = false;
+        MSG message;
+        while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&message);
+            ::DispatchMessageA(&message);
+            handled = true;
+        }
+        quiet = handled ? 0 : quiet + 1;
+        ::Sleep(20);
+    }
+}
+
 bool Grayed(HWND frame, int commandId)
 {
     return (::GetMenuState(::GetMenu(frame), commandId, MF_BYCOMMAND) & MF_GRAYED) != 0;
@@ -50,6 +70,69 @@ std::string StatusText(HWND frame, int part)
                    reinterpret_cast<LPARAM>(text));
     return text;
 }
+
+// A pane of its own in a small window on the screen.
+struct ShownPane {
+    ShownPane(int y, int width, int height) : top(y)
+    {
+        PaneChild::Register(::GetModuleHandleA(nullptr));
+        host = ::CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, y, width, height, nullptr, nullptr, nullptr,
+                                 nullptr);
+        pane = std::make_unique<PaneChild>(host);
+        Resize(width, height);
+    }
+    ~ShownPane()
+    {
+        pane.reset();
+        ::DestroyWindow(host);
+    }
+    void Resize(int width, int height)
+    {
+        ::MoveWindow(host, 0, top, width, height, TRUE);
+        ::MoveWindow(pane->Handle(), 0, 0, width, height, TRUE);
+    }
+    void Key(WPARAM key) { ::SendMessageA(pane->Handle(), WM_KEYDOWN, key, 0); }
+
+    int top;
+    HWND host = nullptr;
+    std::unique_ptr<PaneChild> pane;
+};
+
+// The client area's pixels as the screen shows them, row by row.
+std::vector<uint32_t> ClientPixels(HWND window)
+{
+    RECT client{};
+    ::GetClientRect(window, &client);
+    const HDC dc = ::GetDC(window);
+    const HDC memory = ::CreateCompatibleDC(dc);
+    const HBITMAP bitmap = ::CreateCompatibleBitmap(dc, client.right, client.bottom);
+    const HGDIOBJ old = ::SelectObject(memory, bitmap);
+    ::BitBlt(memory, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
+    ::SelectObject(memory, old);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof info.bmiHeader, client.right, -client.bottom, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<uint32_t> pixels(static_cast<size_t>(client.right) * static_cast<size_t>(client.bottom));
+    ::GetDIBits(memory, bitmap, 0, static_cast<UINT>(client.bottom), pixels.data(), &info, DIB_RGB_COLORS);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(window, dc);
+    return pixels;
+}
+
+// The first row of the client area whose pixels differ between the two, or -1.
+int FirstDifferentRow(HWND one, HWND other)
+{
+    const std::vector<uint32_t> mine = ClientPixels(one), theirs = ClientPixels(other);
+    RECT client{};
+    ::GetClientRect(one, &client);
+    if (mine.size() != theirs.size() || client.right == 0) return 0;
+    for (size_t i = 0; i < mine.size(); ++i) {
+        if (mine[i] != theirs[i]) return static_cast<int>(i / static_cast<size_t>(client.right));
+    }
+    return -1;
+}
+
+int ScrollPosition(HWND window) { return ::GetScrollPos(window, SB_VERT); }
 
 class Win32Windows : public ::testing::Test {
 protected:
@@ -116,6 +199,57 @@ TEST_F(Win32Windows, ARecordingPlayedOffersItsControlsAndSaysItsPlaceUntilClosed
     EXPECT_FALSE(frame.Replay().Run().Replaying());
     EXPECT_TRUE(Grayed(frame.Handle(), replay_command::kPause));
     EXPECT_EQ(StatusText(frame.Handle(), 0), StringTable().at(kStrIdle));
+}
+
+// Whatever came before (long lines and short, resizes, a scroll), a pane's
+// every pixel is as a pane that drew the same lines once shows them; and a
+// new line paints only its own row.
+TEST(Win32Panes, APaneShowsWhatAFreshOneShowsOfTheSameLines)
+{
+    g_charWidth = 10;
+    g_lineHeight = 18;
+    constexpr int kWidth = 560;
+    ShownPane pane(0, kWidth, 120);
+    ASSERT_NE(pane.pane->Handle(), nullptr) << "no window: is there a display?";
+    const auto expectAsFresh = [&](const char* step, bool atTheTop = false) {
+        Settle();
+        RECT outer{};
+        ::GetWindowRect(pane.pane->Handle(), &outer);
+        ShownPane fresh(300, outer.right - outer.left, outer.bottom - outer.top);
+        for (const std::string& line : pane.pane->Pane().Lines()) fresh.pane->Pane().AppendLine(line);
+        Settle();
+        if (atTheTop) fresh.Key(VK_HOME);
+        Settle();
+        ASSERT_EQ(ScrollPosition(pane.pane->Handle()), ScrollPosition(fresh.pane->Handle())) << step;
+        EXPECT_EQ(FirstDifferentRow(pane.pane->Handle(), fresh.pane->Handle()), -1) << step;
+    };
+    CListDisp& lines = pane.pane->Pane();
+    lines.AppendLine("XMIT: F4,57,1,0,B4,,1,0,2,0,3,0,4,0,5,0,7C,0,7F,99,");
+    Settle();
+    lines.AppendLine("XMIT: F4,57,1,0,B4,");
+    expectAsFresh("a short line after a long one");
+    for (int i = 0; i < 30; ++i) {
+        lines.AppendLine(i % 3 ? "RCVD: F4,92, 1," : "RCVD: F4,92, 1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0");
+        if (i % 7 == 0) Settle();
+    }
+    expectAsFresh("lines fast and slow");
+    pane.Resize(kWidth, 61);
+    expectAsFresh("made shorter");
+    pane.Key(VK_HOME);
+    expectAsFresh("scrolled to the top", true);
+    pane.Key(VK_NEXT);
+    pane.Key(VK_END);
+    lines.AppendLine("Comm err: <CE-back>");
+    expectAsFresh("a line at the end");
+    pane.Resize(kWidth, 230);
+    expectAsFresh("made taller");
+    for (int i = 0; i < 280; ++i) lines.AppendLine("RCVD: line " + std::to_string(i));
+    expectAsFresh("old lines dropped");
+
+    const int before = pane.pane->RowsPainted();
+    lines.AppendLine("RCVD: one more");
+    Settle();
+    EXPECT_EQ(pane.pane->RowsPainted() - before, 1) << "a new line at the end paints its own row only";
 }
 
 // What a user types in a dialog is kept as UTF-8 whatever the code page:
