@@ -1,10 +1,30 @@
 #include "platform/port_registry.h"
 
+#include <cstdlib>
+
 #include "platform/serial_device.h"
 
 namespace {
+
 constexpr uint32_t kErrorFileNotFound = 2;
+
+// "\\.\COM7" is COM7 to a person.
+std::string Shown(const std::string& path)
+{
+    const std::string device = "\\\\.\\";
+    return path.rfind(device, 0) == 0 ? path.substr(device.size()) : path;
 }
+
+// The number of a port name ("COM7"), or 0.
+int NumberOfPortName(const std::string& name)
+{
+    if (name.size() <= 3 || name.compare(0, 3, "COM") != 0 ||
+        name.find_first_not_of("0123456789", 3) != std::string::npos)
+        return 0;
+    return std::atoi(name.c_str() + 3);
+}
+
+}  // namespace
 
 PortRegistry::PortRegistry()
 {
@@ -28,7 +48,7 @@ void PortRegistry::BindFound(const std::string& name, const std::string& shownAs
             return nullptr;
         }
         auto port = OpenSerialDevice(*path, error, &m_whyLastOpenFailed);
-        if (!port) m_whyLastOpenFailed = *path + ": " + m_whyLastOpenFailed;
+        if (!port) m_whyLastOpenFailed = Shown(*path) + ": " + m_whyLastOpenFailed;
         return port;
     };
     m_present[name] = [find] {
@@ -75,6 +95,8 @@ bool PortRegistry::BindFromText(const std::string& binding)
 std::unique_ptr<CommPort> PortRegistry::Open(const std::string& name, uint32_t* error)
 {
     m_whyLastOpenFailed.clear();
+    // A port past the four, chosen from the ones the system has, is its own device.
+    if (m_devices.count(name) == 0 && NumberOfPortName(name) > 0) BindPath(name, DefaultSerialDevice(NumberOfPortName(name)));
     const auto device = m_devices.find(name);
     if (device == m_devices.end()) {
         *error = kErrorFileNotFound;

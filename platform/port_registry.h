@@ -1,7 +1,7 @@
 #pragma once
 // Port names to devices: "COM1".."COM4" are the system's own serial devices
 // (DefaultSerialDevice) unless bound to another device or to an in-process
-// one.
+// one; any other "COMn" opened is the system's own.
 #include <functional>
 #include <map>
 #include <memory>

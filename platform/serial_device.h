@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/comm_port.h"
 
@@ -27,6 +28,15 @@ std::string SerialDeviceNamed(const std::string& text);
 // The one serial adapter present, for the binding "auto"; nothing, with
 // *why (and what there is), when there is none or more than one.
 std::optional<std::string> TheSerialAdapter(std::string* why);
+
+// The port names the system has, each with what it is for a person
+// ("USB Serial Port"; empty when the system does not say), in the order of
+// their numbers. None on a system whose devices go by their paths.
+struct NamedPort {
+    int number = 0;  // COMn
+    std::string description;
+};
+std::vector<NamedPort> SystemPorts();
 
 // The serial devices present, a block of lines a device, for --list-ports.
 std::string SerialDevicesText();

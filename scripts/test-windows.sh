@@ -137,7 +137,7 @@ echo "== a port with nothing behind it, and a bad binding"
 status=0
 wine "$exe" --port COM4=COM30 --com 4 --duration 2 --no-record > /dev/null 2> missing-err.txt || status=$?
 [ $status -eq 1 ] || fail "a missing COM30 ended with $status, not 1"
-grep -q '^kestrane-log: \\\\.\\COM30: no such port (the ports here: COM1, ' missing-err.txt ||
+grep -q '^kestrane-log: COM30: no such port. The ports here: COM1, ' missing-err.txt ||
     fail "no reason for the failed connect: $(cat missing-err.txt)"
 status=0
 wine "$exe" --port COM9=COM1 > /dev/null 2>&1 || status=$?

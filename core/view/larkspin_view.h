@@ -40,6 +40,8 @@ struct ViewServices {
 
 class CLarkspinView : public InterpHost, public ReceiveSink {
 public:
+    // The warning a failed connect shows; a front-end may say why under it.
+    static constexpr const char* kConnectionFailed = "Connection failed!";
     static constexpr int kRxBufferSize = 500;
     static constexpr int kRxCountLimit = kRxBufferSize - 1;
     // At 8192 baud a frame's bytes come 1.22 ms apart.

@@ -37,7 +37,8 @@ constexpr const char* kDeviceBackReport = "<CE-back>";
 
 std::string CLarkspinView::PortName() const
 {
-    return std::string("COM") + static_cast<char>('1' + (g_portIndex & 0xFF));
+    // The number written out: the settings may pick a port past COM9.
+    return "COM" + std::to_string(g_portIndex + 1);
 }
 
 bool CLarkspinView::PreparePort(CommPort& port)
@@ -183,7 +184,7 @@ void CLarkspinView::OnConnect()
     if (g_connected != 0) return;
     StartFramingAfresh();
     if (OpenPort() == 0) {
-        m_services.window.MessageBox("Connection failed!", "TTY application");
+        m_services.window.MessageBox(kConnectionFailed, "TTY application");
         return;
     }
     g_pMainFrame->m_pXmitPane->ClearLines();

@@ -72,7 +72,7 @@ std::string Unreadable(const std::string& pair, const std::string& what, const s
 
 std::string PortText(int32_t index) { return "COM" + std::to_string(index + 1); }
 
-constexpr int64_t kPorts = 4;  // COM1..COM4
+constexpr int64_t kPorts = 256;  // COM1..COM256, as Windows names them
 
 }  // namespace
 

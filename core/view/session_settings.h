@@ -16,7 +16,7 @@
 #include "common/monitor_slots.h"
 
 struct SessionSettings {
-    int32_t portIndex = 0;  // 0..3 for COM1..COM4
+    int32_t portIndex = 0;  // 0 for COM1, 6 for COM7
     int32_t baudRate = 8192;
     int32_t byteSize = 8;
     int32_t parity = 0;

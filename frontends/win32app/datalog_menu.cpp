@@ -1,40 +1,82 @@
 #include "win32app/datalog_menu.h"
 
 #include <commctrl.h>
+#include <commdlg.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <cmath>
+#include <filesystem>
+#include <optional>
 
 #include "platform/clock.h"
+#include "platform/paths/utf8_path.h"
+#include "platform/replay/recording.h"
+#include "record/replay_source.h"
 #include "session/session.h"
 #include "setup/live_serving.h"
+#include "view/larkspin_view.h"
 #include "view/link_statistics.h"
 #include "view/recorder.h"
 #include "win32app/own_dialogs.h"
 #include "win32app/replay_menu.h"
 #include "win32app/session_chooser.h"
+#include "win32app/status_bar.h"
 #include "win32app/template_dialogs.h"
+#include "win32app/user_settings.h"
 
 namespace {
 
-constexpr const char* kSettingsKey = "Software\\Kestrane";
-constexpr const char* kRecordValue = "RecordSessions";
-constexpr int kRecordingPart = 1, kLinkPart = 2;
-constexpr COLORREF kRecordingText = RGB(255, 255, 255), kRecordingBackground = RGB(176, 0, 0);
-constexpr COLORREF kStaleText = RGB(176, 0, 0);
+using namespace datalog_command;
 
-// On by default, and as the user left it.
-bool RecordSessionsSetting()
+struct DatalogItem {
+    int id;
+    const char* text;
+    const char* prompt;
+};
+
+const std::vector<DatalogItem>& Items()
 {
-    DWORD on = 1, size = sizeof on;
-    ::RegGetValueA(HKEY_CURRENT_USER, kSettingsKey, kRecordValue, RRF_RT_REG_DWORD, nullptr, &on, &size);
-    return on != 0;
+    static const std::vector<DatalogItem> items = {
+        {kRecordSessions, "&Record Sessions", "Records each connection into the session archive"},
+        {kReconnectWhenLost, "Reconnect &When Lost",
+         "Opens a lost adapter again by itself, into the same logs"},
+        {kOpenRecording, "&Open Recording...", "Plays a recorded session through the panel and the panes"},
+        {kOpenOtherArchive, "Open Other &Archive...", "Plays a session of another archive file"},
+        {kOpenCommLog, "Open Comm &Log...", "Plays a comm log through the panel and the panes"},
+        {kAddMarker, "Add &Marker...\tCtrl+M", "Marks this moment, with a note, in the session's recordings"},
+        {kViewInBrowser, "View in &Browser", "Opens the live page of this run in the browser"},
+        {kLinkStatistics, "&Link Statistics...", "Shows how well the link is doing since the connection opened"},
+    };
+    return items;
 }
 
-void KeepRecordSessionsSetting(bool on)
+const char* TextOf(int id)
 {
-    const DWORD value = on ? 1 : 0;
-    ::RegSetKeyValueA(HKEY_CURRENT_USER, kSettingsKey, kRecordValue, REG_DWORD, &value, sizeof value);
+    for (const DatalogItem& item : Items()) {
+        if (item.id == id) return item.text;
+    }
+    return "";
+}
+
+// A file to open, from the user's own folder; wide, as paths outside the
+// ANSI code page need, and handed on in UTF-8.
+std::optional<std::string> ChooseFileToOpen(HWND owner, const wchar_t* title, const wchar_t* filter)
+{
+    wchar_t file[MAX_PATH] = {};
+    wchar_t home[MAX_PATH] = {};
+    ::SHGetFolderPathW(nullptr, CSIDL_PROFILE, nullptr, 0, home);
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = owner;
+    dialog.lpstrTitle = title;
+    dialog.lpstrFilter = filter;
+    dialog.lpstrFile = file;
+    dialog.nMaxFile = MAX_PATH;
+    dialog.lpstrInitialDir = home;
+    dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+    if (!::GetOpenFileNameW(&dialog)) return std::nullopt;
+    return Utf8Of(std::filesystem::path(file));
 }
 
 }  // namespace
@@ -48,49 +90,72 @@ DatalogMenu::DatalogMenu(Clock& clock, LinkStatistics& statistics, RecorderSwitc
       m_replay(replay),
       m_actions(places.charts)
 {
-    if (m_recordSwitch) m_recordSwitch->SetOn(RecordSessionsSetting());
+    if (m_recordSwitch) m_recordSwitch->SetOn(UserSetting(user_setting::kRecordSessions, 1) != 0);
     m_replay.OnClosed([this] { m_actions.Showing(std::nullopt); });
 }
 
-void DatalogMenu::Attach(HWND frame, HMENU bar, HWND statusBar)
+const std::map<int, std::string>& DatalogMenu::Prompts()
+{
+    static const std::map<int, std::string> prompts = [] {
+        std::map<int, std::string> all;
+        for (const DatalogItem& item : Items()) all[item.id] = item.prompt;
+        return all;
+    }();
+    return prompts;
+}
+
+std::vector<std::string> DatalogMenu::RecordingWords()
+{
+    return {"Recording to archive", "Not recording", "Replay: not recording"};
+}
+
+// A lost adapter is opened again unless the user said otherwise.
+void DatalogMenu::Attach(HWND frame, HMENU bar, StatusBar& status, Session& session)
 {
     m_frame = frame;
-    m_statusBar = statusBar;
+    m_status = &status;
     m_menu = ::CreatePopupMenu();
-    const UINT recordState = !m_recordSwitch ? MF_GRAYED : m_recordSwitch->On() ? MF_CHECKED : MF_UNCHECKED;
-    ::AppendMenuA(m_menu, MF_STRING | recordState, datalog_command::kRecordSessions, "&Record Sessions");
+    const auto add = [this](int id, UINT state = 0) { ::AppendMenuA(m_menu, MF_STRING | state, id, TextOf(id)); };
+    add(kRecordSessions, !m_recordSwitch ? MF_GRAYED : m_recordSwitch->On() ? MF_CHECKED : MF_UNCHECKED);
+    session.View().m_reconnect = UserSetting(user_setting::kReconnectWhenLost, 1) != 0;
+    add(kReconnectWhenLost, session.View().m_reconnect ? MF_CHECKED : MF_UNCHECKED);
     const std::string where = m_recordSwitch ? "Archive: " + m_places.archivePath : "Not recording this run";
     ::AppendMenuA(m_menu, MF_STRING | MF_GRAYED, 0, where.c_str());
     ::AppendMenuA(m_menu, MF_SEPARATOR, 0, nullptr);
-    ::AppendMenuA(m_menu, MF_STRING, datalog_command::kOpenRecording, "&Open Recording...");
-    ::AppendMenuA(m_menu, MF_STRING, datalog_command::kAddMarker, "Add &Marker...\tCtrl+M");
+    for (const int id : {kOpenRecording, kOpenOtherArchive, kOpenCommLog, kAddMarker}) add(id);
     ::AppendMenuA(m_menu, MF_SEPARATOR, 0, nullptr);
-    ::AppendMenuA(m_menu, MF_STRING, datalog_command::kViewInBrowser, "View in &Browser");
-    ::AppendMenuA(m_menu, MF_STRING, datalog_command::kLinkStatistics, "&Link Statistics...");
+    for (const int id : {kViewInBrowser, kLinkStatistics}) add(id);
     m_statisticsWindow = std::make_unique<LinkStatisticsWindow>(frame);
     ::AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(m_menu), "D&atalog");
     ::DrawMenuBar(frame);
-    // The prompt, then the recording's word, then the link's figures.
-    const int parts[] = {300, 460, -1};
-    ::SendMessageA(m_statusBar, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(parts));
     ::SetTimer(frame, kStatusTimer, kStatusRefreshMs, nullptr);
 }
 
 bool DatalogMenu::OnCommand(Session& session, int commandId)
 {
     switch (commandId) {
-        case datalog_command::kRecordSessions: {
+        case kRecordSessions: {
             if (!m_recordSwitch) return true;
             const bool on = !m_recordSwitch->On();
             m_recordSwitch->SetOn(on);
-            KeepRecordSessionsSetting(on);
+            KeepUserSetting(user_setting::kRecordSessions, on ? 1 : 0);
             ::CheckMenuItem(m_menu, commandId, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
             break;
         }
-        case datalog_command::kOpenRecording: OpenRecording(); break;
-        case datalog_command::kAddMarker: AddMarker(session); break;
-        case datalog_command::kViewInBrowser: ViewInBrowser(); break;
-        case datalog_command::kLinkStatistics: m_statisticsWindow->Show(); break;
+        case kReconnectWhenLost: {
+            if (m_replay.Run().Replaying()) return true;
+            const bool on = !session.View().m_reconnect;
+            session.View().m_reconnect = on;
+            KeepUserSetting(user_setting::kReconnectWhenLost, on ? 1 : 0);
+            ::CheckMenuItem(m_menu, commandId, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+            break;
+        }
+        case kOpenRecording: OpenRecording(m_places.archivePath); break;
+        case kOpenOtherArchive: OpenOtherArchive(); break;
+        case kOpenCommLog: OpenCommLog(); break;
+        case kAddMarker: AddMarker(session); break;
+        case kViewInBrowser: ViewInBrowser(); break;
+        case kLinkStatistics: m_statisticsWindow->Show(); break;
         default: return false;
     }
     RefreshStatus(session);
@@ -101,22 +166,62 @@ void DatalogMenu::OnInitMenuPopup(HMENU popup, Session& session)
 {
     if (popup != m_menu) return;
     const DatalogOffers offers = m_actions.OffersOf(session.State(), m_replay.Run().Replaying(), false);
-    ::EnableMenuItem(m_menu, datalog_command::kAddMarker, MF_BYCOMMAND | (offers.marker ? MF_ENABLED : MF_GRAYED));
+    ::EnableMenuItem(m_menu, kAddMarker, MF_BYCOMMAND | (offers.marker ? MF_ENABLED : MF_GRAYED));
+    ::EnableMenuItem(m_menu, kReconnectWhenLost, MF_BYCOMMAND | (offers.reconnect ? MF_ENABLED : MF_GRAYED));
+    ::CheckMenuItem(m_menu, kReconnectWhenLost,
+                    MF_BYCOMMAND | (offers.reconnect && session.View().m_reconnect ? MF_CHECKED : MF_UNCHECKED));
 }
 
-// The program's own archive, played through the live session's panel and panes.
-void DatalogMenu::OpenRecording()
+// A session of the archive, played through the live session's panel and panes.
+void DatalogMenu::OpenRecording(const std::string& archive)
 {
-    const std::optional<int64_t> chosen = ChooseSession(m_frame, m_places.archivePath);
-    if (!chosen) return;
-    std::string problem;
-    std::optional<OpenedSession> opened = DatalogActions::ReadSession(m_places.archivePath, *chosen, &problem);
-    if (!opened) {
-        ::MessageBoxA(m_frame, problem.c_str(), "Open Recording", MB_OK | MB_ICONWARNING);
+    if (archive.empty()) {
+        Warn("No recordings yet: this run records nothing (it was started with --no-record). "
+             "Open Other Archive... plays a session of an archive file.",
+             "Open Recording");
         return;
     }
-    m_replay.Start(opened->recording, opened->title, m_places.archivePath, std::move(opened->drive));
+    std::error_code unknown;
+    if (!std::filesystem::exists(Utf8Path(archive), unknown)) {
+        Warn("No recordings yet: " + archive +
+                 " is made at the first connection that is recorded. Open Other Archive... plays a session of "
+                 "another archive file.",
+             "Open Recording");
+        return;
+    }
+    const std::optional<int64_t> chosen = ChooseSession(m_frame, archive);
+    if (!chosen) return;
+    std::string problem;
+    std::optional<OpenedSession> opened = DatalogActions::ReadSession(archive, *chosen, &problem);
+    if (!opened) {
+        Warn(problem, "Open Recording");
+        return;
+    }
+    m_replay.Start(opened->recording, opened->title, archive, std::move(opened->drive));
     m_actions.Showing(opened->where);
+}
+
+void DatalogMenu::OpenOtherArchive()
+{
+    const auto archive = ChooseFileToOpen(m_frame, L"Open Other Archive",
+                                          L"Kestrane archives (*.sqlite)\0*.sqlite\0All files (*.*)\0*.*\0");
+    if (archive) OpenRecording(*archive);
+}
+
+// A classic comm log has no stored cycles: nothing of it is exported or marked.
+void DatalogMenu::OpenCommLog()
+{
+    const auto path =
+        ChooseFileToOpen(m_frame, L"Open Comm Log", L"Comm logs (*.txt)\0*.txt\0All files (*.*)\0*.*\0");
+    if (!path) return;
+    auto recording = std::make_shared<Recording>();
+    std::string error;
+    if (!ReadReplaySource(*path, "", recording.get(), &error)) {
+        Warn("Cannot replay " + *path + ": " + error, "Open Comm Log");
+        return;
+    }
+    m_replay.Start(recording, Utf8Of(Utf8Path(*path).filename()), *path, std::nullopt);
+    m_actions.Showing(std::nullopt);
 }
 
 // Live, into the session's recordings; on a recorded session played, into
@@ -133,11 +238,11 @@ void DatalogMenu::AddMarker(Session& session)
     if (!chosen) return;
     std::string problem;
     if (!m_actions.AddMarker(session, run.Replaying(), at, note, &problem)) {
-        if (!problem.empty()) ::MessageBoxA(m_frame, problem.c_str(), "Add Marker", MB_OK | MB_ICONWARNING);
+        if (!problem.empty()) Warn(problem, "Add Marker");
         return;
     }
     if (run.Replaying()) run.AddMarkLater(std::llround(at * 1e6), DatalogActions::NoteKept(note));
-    SayOnStatusBar("Marker added");
+    m_status->Say(StatusBar::kPrompt, "Marker added");
 }
 
 // The same page as the phone's, on this machine only: the user's browser
@@ -148,13 +253,12 @@ void DatalogMenu::ViewInBrowser()
         std::string error;
         const int port = m_places.page.Server().Start(&error);
         if (port < 0) {
-            ::MessageBoxA(m_frame, ("Cannot serve the live page: " + error).c_str(), "View in Browser",
-                          MB_OK | MB_ICONWARNING);
+            Warn("Cannot serve the live page: " + error, "View in Browser");
             return;
         }
         m_pageAddress = "http://127.0.0.1:" + std::to_string(port) + "/";
     }
-    SayOnStatusBar("Live page at " + m_pageAddress);
+    m_status->Say(StatusBar::kPrompt, "Live page at " + m_pageAddress);
     const auto opened = reinterpret_cast<INT_PTR>(
         ::ShellExecuteA(m_frame, "open", m_pageAddress.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     if (opened <= 32) {
@@ -163,9 +267,10 @@ void DatalogMenu::ViewInBrowser()
     }
 }
 
-void DatalogMenu::SayOnStatusBar(const std::string& text)
+void DatalogMenu::Warn(const std::string& text, const char* caption) const
 {
-    ::SendMessageA(m_statusBar, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    ::MessageBoxW(m_frame, Utf8Path(text).wstring().c_str(), Utf8Path(caption).wstring().c_str(),
+                  MB_OK | MB_ICONWARNING);
 }
 
 void DatalogMenu::RefreshStatus(Session& session)
@@ -173,35 +278,7 @@ void DatalogMenu::RefreshStatus(Session& session)
     const LinkFigures figures = m_statistics.Figures(m_clock.MonotonicUs());
     if (m_statisticsWindow) m_statisticsWindow->Refresh(figures);
     const DatalogStatus status = DatalogStatusOf(session.State(), m_recordSwitch && m_recordSwitch->Recording(), figures);
-    ShowPart(kRecordingPart, status.recording, status.recordingOn);
-    ShowPart(kLinkPart, status.link, status.stale);
-    m_shown = status;
-}
-
-// A marked part is drawn by DrawStatusPart, from m_shown.
-void DatalogMenu::ShowPart(int part, const std::string& text, bool marked)
-{
-    if (marked) {
-        ::SendMessageA(m_statusBar, SB_SETTEXTA, part | SBT_OWNERDRAW, static_cast<LPARAM>(part));
-        ::InvalidateRect(m_statusBar, nullptr, FALSE);
-    } else {
-        ::SendMessageA(m_statusBar, SB_SETTEXTA, part, reinterpret_cast<LPARAM>(text.c_str()));
-    }
-}
-
-void DatalogMenu::DrawStatusPart(const DRAWITEMSTRUCT& item) const
-{
-    const bool recording = item.itemID == static_cast<UINT>(kRecordingPart);
-    const std::string& text = recording ? m_shown.recording : m_shown.link;
-    RECT place = item.rcItem;
-    if (recording) {
-        const HBRUSH background = ::CreateSolidBrush(kRecordingBackground);
-        ::FillRect(item.hDC, &place, background);
-        ::DeleteObject(background);
-    }
-    ::SetBkMode(item.hDC, TRANSPARENT);
-    ::SetTextColor(item.hDC, recording ? kRecordingText : kStaleText);
-    place.left += 4;
-    ::DrawTextA(item.hDC, text.c_str(), static_cast<int>(text.size()), &place,
-                DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
+    m_status->Say(StatusBar::kRecording, status.recording, status.recordingOn);
+    m_status->Say(StatusBar::kLink, status.link, status.stale);
+    m_status->ShowLockKeys();
 }

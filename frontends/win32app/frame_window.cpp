@@ -3,14 +3,18 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "desktop/frame_commands.h"
 #include "res/resources.h"
 #include "view/command_ids.h"
 #include "view/larkspin_view.h"
+#include "view/link_statistics.h"
 #include "win32app/gdi_draw_context.h"
 #include "win32app/program_icon.h"
 #include "win32app/template_dialogs.h"
+#include "win32app/user_settings.h"
 #include "win32app/window_class.h"
 
 namespace {
@@ -30,8 +34,15 @@ FrameWindow::FrameWindow(HINSTANCE instance, const FrameServices& services, cons
     ViewChild::Register(instance);
     PaneChild::Register(instance);
     m_hwnd = ::CreateWindowExA(0, kClassName, caption.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT,
-                               CW_USEDEFAULT, 820, m_rows.NaturalHeight() + 120, nullptr, BuildMenuBar(), instance,
-                               this);
+                               CW_USEDEFAULT, kLeastWidth, m_rows.NaturalHeight() + 120, nullptr, BuildMenuBar(),
+                               instance, this);
+    // Wide enough for the panel, and for the status bar's every text.
+    if (m_hwnd && m_status) {
+        RECT outer{0, 0, std::max(kLeastWidth, m_status->NaturalWidth()), m_rows.NaturalHeight() + m_status->Height()};
+        ::AdjustWindowRectEx(&outer, WS_OVERLAPPEDWINDOW, TRUE, 0);
+        ::SetWindowPos(m_hwnd, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 FrameWindow::~FrameWindow()
@@ -84,11 +95,17 @@ LRESULT FrameWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
             if (wParam == ReplayMenu::kPositionTimer) m_replay.ShowPosition();
             return 0;
         case WM_DRAWITEM:
-            if (reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->hwndItem == m_statusBar)
-                m_datalog.DrawStatusPart(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+            if (m_status && reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->hwndItem == m_status->Handle())
+                m_status->DrawMarked(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
             return TRUE;
+        case WM_HSCROLL:
+            if (reinterpret_cast<HWND>(lParam) == m_replay.Slider()) m_replay.OnSlider(wParam);
+            return 0;
+        case WM_INITMENU:
+            if (m_view) ::SetFocus(m_view->Handle());
+            return ::DefWindowProcA(m_hwnd, message, wParam, lParam);
         case WM_INITMENUPOPUP: OnInitMenuPopup(reinterpret_cast<HMENU>(wParam)); return 0;
-        case WM_MENUSELECT: OnMenuSelect(LOWORD(wParam), HIWORD(wParam)); return 0;
+        case WM_MENUSELECT: OnMenuSelect(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HMENU>(lParam)); return 0;
         case WM_SETFOCUS:
             if (m_view) ::SetFocus(m_view->Handle());
             return 0;
@@ -116,46 +133,68 @@ LRESULT FrameWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 // "Ready" while idle; the view, then the panes in the frame's order.
 void FrameWindow::OnCreate()
 {
-    m_statusBar = ::CreateWindowExA(0, STATUSCLASSNAMEA, StringTable().at(kStrIdle).c_str(),
-                                    WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0, m_hwnd, nullptr,
-                                    ::GetModuleHandleA(nullptr), nullptr);
+    std::vector<std::string> prompts;
+    for (const auto& [id, text] : StringTable()) prompts.push_back(text.substr(0, text.find('\n')));
+    for (const auto* more : {&DatalogMenu::Prompts(), &ReplayMenu::Prompts()}) {
+        for (const auto& [id, text] : *more) prompts.push_back(text);
+    }
+    LinkFigures busy;  // the longest line the link's part shows
+    busy.cyclesPerSecond = 22.2;
+    busy.limitPerSecond = 22.2;
+    busy.failedLastMinute = 999;
+    busy.lastGoodFrameAgeSeconds = 99.9;
+    m_status = std::make_unique<StatusBar>(m_hwnd, prompts, DatalogMenu::RecordingWords(),
+                                           std::vector<std::string>{LinkStatusLine(busy), "Device lost: opening it again"});
     m_view = std::make_unique<ViewChild>(m_hwnd, m_font, m_services.clock, m_services.files, m_services.ports, *this,
                                          m_services.recorder, [this](int commandId) {
                                              ::EnableMenuItem(::GetMenu(m_hwnd), commandId, MF_BYCOMMAND | MF_GRAYED);
                                              ::DrawMenuBar(m_hwnd);
                                          });
+    m_view->ExplainConnectFailure(m_services.whyConnectFailed);
     for (auto& pane : m_panes) pane = std::make_unique<PaneChild>(m_hwnd);
     m_pDtcPane = &m_panes[0]->Pane();
     m_pCommErrPane = &m_panes[1]->Pane();
     m_pXmitPane = &m_panes[2]->Pane();
     m_pRcvdPane = &m_panes[3]->Pane();
     LabelPanes(*this);
-    m_datalog.Attach(m_hwnd, ::GetMenu(m_hwnd), m_statusBar);
-    m_replay.Attach(m_hwnd, ::GetMenu(m_hwnd), m_statusBar);
+    m_datalog.Attach(m_hwnd, ::GetMenu(m_hwnd), *m_status, m_view->LiveSession());
+    m_replay.Attach(m_hwnd, ::GetMenu(m_hwnd), *m_status);
+    UseTheKeptPort();
 }
 
-// The client area above the status bar, where the splitter's rows go.
+// The port the user last chose in the settings, from the next connect on.
+void FrameWindow::UseTheKeptPort()
+{
+    const uint32_t port = UserSetting(user_setting::kPort, 0);
+    if (port == 0) return;
+    Session& session = m_view->LiveSession();
+    SessionSettings settings = session.Settings();
+    settings.portIndex = static_cast<int32_t>(port) - 1;
+    session.Apply(settings);
+}
+
+// The client area above the replay's slider and the status bar, where the
+// splitter's rows go.
 int FrameWindow::RowsHeight() const
 {
-    RECT client{}, status{};
+    RECT client{};
     ::GetClientRect(m_hwnd, &client);
-    ::GetWindowRect(m_statusBar, &status);
-    return std::max(0L, client.bottom - (status.bottom - status.top));
+    return std::max(0, static_cast<int>(client.bottom) - m_status->Height() - m_replay.SliderHeight());
 }
 
-// The view takes what the four panes leave; each pane keeps the height the
-// user dragged it to.
 void FrameWindow::OnSize()
 {
     if (!m_view) return;
-    ::SendMessageA(m_statusBar, WM_SIZE, 0, 0);
+    m_status->Resize();
     RECT client{};
     ::GetClientRect(m_hwnd, &client);
-    const auto rows = m_rows.Layout(RowsHeight());
+    const int rowsHeight = RowsHeight();
+    const auto rows = m_rows.Layout(rowsHeight);
     const std::array<HWND, SplitterRows::kRows> windows = {m_view->Handle(), m_panes[0]->Handle(), m_panes[1]->Handle(),
                                                            m_panes[2]->Handle(), m_panes[3]->Handle()};
     for (size_t i = 0; i < windows.size(); ++i)
         ::MoveWindow(windows[i], 0, rows[i].top, client.right, rows[i].height, TRUE);
+    ::MoveWindow(m_replay.Slider(), 0, rowsHeight, client.right, m_replay.SliderHeight(), TRUE);
 }
 
 bool FrameWindow::OnSplitterMouse(UINT message, int y)
@@ -186,9 +225,7 @@ void FrameWindow::OnCommand(int commandId)
         case FrameAction::kExit: ::PostMessageA(m_hwnd, WM_CLOSE, 0, 0); break;
         case FrameAction::kNextPane: MoveActivePane(+1); break;
         case FrameAction::kPreviousPane: MoveActivePane(-1); break;
-        case FrameAction::kSayWhyConnectFailed:
-            if (m_services.whyConnectFailed) SayOnStatusBar(m_services.whyConnectFailed());
-            break;
+        case FrameAction::kSayWhyConnectFailed: SayOnStatusBar(StringTable().at(kStrIdle)); break;  // the box said why
         case FrameAction::kNone: break;
     }
 }
@@ -202,20 +239,33 @@ void FrameWindow::OnInitMenuPopup(HMENU popup)
     ::EnableMenuItem(popup, kCmdDisconnect, MF_BYCOMMAND | (offered.disconnect ? MF_ENABLED : MF_GRAYED));
 }
 
-// A highlighted item's prompt; "Ready" again when the menu closes.
-void FrameWindow::OnMenuSelect(int item, UINT flags)
+// A highlighted item's prompt, none for a popup's title or a separator;
+// "Ready" again when the menu closes.
+void FrameWindow::OnMenuSelect(int item, UINT flags, HMENU menu)
 {
-    if (flags == 0xFFFF) {
+    if (flags == 0xFFFF && menu == nullptr) {
         SayOnStatusBar(StringTable().at(kStrIdle));
+        m_replay.ShowPosition();
         return;
     }
-    if ((flags & MF_POPUP) == 0) SayOnStatusBar(StatusPrompt(item));
+    SayOnStatusBar(PromptOf(item, flags));
 }
 
-void FrameWindow::SayOnStatusBar(const std::string& text)
+// The window's own menu (Move, Size, Close...) has its prompts under
+// numbers of their own, one for each of its commands.
+std::string FrameWindow::PromptOf(int item, UINT flags) const
 {
-    ::SendMessageA(m_statusBar, SB_SETTEXTA, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    if ((flags & (MF_POPUP | MF_SEPARATOR)) != 0 || item == 0) return {};
+    constexpr int kFirstSystemCommand = 0xF000, kFirstSystemPrompt = 0xEF00;
+    if ((flags & MF_SYSMENU) != 0 && item >= kFirstSystemCommand)
+        return StatusPrompt(kFirstSystemPrompt + ((item - kFirstSystemCommand) >> 4));
+    for (const auto* prompts : {&DatalogMenu::Prompts(), &ReplayMenu::Prompts()}) {
+        if (const auto prompt = prompts->find(item); prompt != prompts->end()) return prompt->second;
+    }
+    return StatusPrompt(item);
 }
+
+void FrameWindow::SayOnStatusBar(const std::string& text) { m_status->Say(StatusBar::kPrompt, text); }
 
 void FrameWindow::MoveActivePane(int step)
 {

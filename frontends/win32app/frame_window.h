@@ -1,9 +1,11 @@
 #pragma once
 // The main frame on Windows: the menu bar and accelerators of the
 // resources and the Datalog and Replay menus after them, the live view above the four
-// panes (DTC Code, Comm err, XMIT, RCVD) in a splitter, and the status bar with the
-// highlighted item's prompt, the recording's word and the link's figures. Lines that
-// reach the Comm err pane from other threads are posted to it.
+// panes (DTC Code, Comm err, XMIT, RCVD) in a splitter, the replay's slider while one
+// plays, and the status bar with the highlighted item's prompt, the recording's word,
+// the link's figures and the lock keys. Opening a menu gives the live view the focus,
+// so that its commands reach it. Lines that reach the Comm err pane from other threads
+// are posted to it.
 #include <windows.h>
 
 #include <array>
@@ -19,6 +21,7 @@
 #include "win32app/pane_child.h"
 #include "win32app/replay_menu.h"
 #include "win32app/splitter_rows.h"
+#include "win32app/status_bar.h"
 #include "win32app/view_child.h"
 
 struct FrameServices {
@@ -38,6 +41,7 @@ public:
     static constexpr const char* kClassName = "KestraneFrame";
     static constexpr int kViewHeight = 400;
     static constexpr int kPaneHeight = 50;
+    static constexpr int kLeastWidth = 820;  // the panel's four columns
 
     FrameWindow(HINSTANCE instance, const FrameServices& services, const std::string& caption);
     ~FrameWindow();
@@ -47,6 +51,8 @@ public:
     HWND Handle() const { return m_hwnd; }
     ViewChild& LiveView() { return *m_view; }
     ReplayMenu& Replay() { return m_replay; }
+    StatusBar& Status() { return *m_status; }
+    PaneChild& PaneWindowOf(int row) { return *m_panes.at(static_cast<size_t>(row)); }
     // From any thread: the line goes to the Comm err pane on the window's.
     void PostCommError(const std::string& line);
 
@@ -61,16 +67,18 @@ private:
     int RowsHeight() const;
     void OnCommand(int commandId);
     void OnInitMenuPopup(HMENU popup);
-    void OnMenuSelect(int item, UINT flags);
+    void OnMenuSelect(int item, UINT flags, HMENU menu);
     void MoveActivePane(int step);
     void SayOnStatusBar(const std::string& text);
+    std::string PromptOf(int item, UINT flags) const;
     HMENU BuildMenuBar() const;
+    void UseTheKeptPort();
 
     FrameServices m_services;
     ReplayMenu m_replay;
     DatalogMenu m_datalog;
     HWND m_hwnd = nullptr;
-    HWND m_statusBar = nullptr;
+    std::unique_ptr<StatusBar> m_status;
     HFONT m_font = nullptr;
     SplitterRows m_rows{kViewHeight, kPaneHeight};
     std::optional<int> m_dragged;  // the bar held, while the button is down

@@ -1,7 +1,8 @@
 #pragma once
-// Link Statistics on Windows: a window of its own beside the frame with the
+// Link Statistics on Windows: a window of its own over the frame with the
 // link's figures as a table of two columns, the figure and its value, as
-// the desktops word them; refreshed while it shows.
+// the desktops word them, as large as its texts; refreshed while it shows,
+// hidden by Escape or its close box.
 #include <windows.h>
 
 #include "view/link_statistics.h"
@@ -24,8 +25,10 @@ private:
     friend LRESULT CALLBACK WindowProcedure(HWND, UINT, WPARAM, LPARAM);
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void Create();
+    void SizeToTheTexts();
 
     HWND m_owner;
     HWND m_hwnd = nullptr;
     HWND m_table = nullptr;
+    bool m_sized = false;
 };

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "desktop/frame_commands.h"
@@ -25,6 +26,7 @@
 #include "win32app/accelerator_entries.h"
 #include "win32app/datalog_menu.h"
 #include "win32app/frame_window.h"
+#include "win32app/replay_menu.h"
 
 namespace {
 
@@ -45,12 +47,13 @@ HACCEL MakeAccelerators()
     for (const AcceleratorEntry& entry : AcceleratorEntries(Accelerators128()))
         table.push_back(ACCEL{static_cast<BYTE>(entry.flags), entry.key, entry.command});
     table.push_back(ACCEL{FVIRTKEY | FCONTROL, 'M', datalog_command::kAddMarker});
+    for (const ACCEL& key : ReplayMenu::Keys()) table.push_back(key);
     return ::CreateAcceleratorTableA(table.data(), static_cast<int>(table.size()));
 }
 
 }  // namespace
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
     CLI::App app{"Kestrane: live readings, trouble codes and logs from the controller's bus", "kestrane"};
     SetupOptions options;
@@ -112,13 +115,25 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show)
          statistics, setup.RecordSwitch(), DatalogPlaces{options.archivePath, charts, page}},
         caption);
     frame = &window;
-    ::ShowWindow(window.Handle(), show);
+    ::ShowWindow(window.Handle(), SW_SHOW);  // the show state it was started with is not used
     ::UpdateWindow(window.Handle());
 
     const HACCEL accelerators = MakeAccelerators();
     MSG message{};
+    bool altAccelerator = false;  // Alt is still down after the accelerator it made
     while (::GetMessageA(&message, nullptr, 0, 0) > 0) {
-        if (::TranslateAcceleratorA(window.Handle(), accelerators, &message)) continue;
+        if (::TranslateAcceleratorA(window.Handle(), accelerators, &message)) {
+            altAccelerator = message.message == WM_SYSKEYDOWN;
+            continue;
+        }
+        // Alt let go after Alt+C would open the menu bar as if Alt had been
+        // pressed alone: the command came from the key, and no menu stays active.
+        if (message.message == WM_SYSKEYUP || message.message == WM_KEYUP) {
+            const bool alt = message.wParam == VK_MENU || message.wParam == VK_LMENU || message.wParam == VK_RMENU;
+            if (alt && std::exchange(altAccelerator, false)) continue;
+        } else if (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN) {
+            altAccelerator = altAccelerator && message.wParam == VK_MENU;
+        }
         ::TranslateMessage(&message);
         ::DispatchMessageA(&message);
     }

@@ -1,14 +1,17 @@
 #include "win32app/template_dialogs.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <iterator>
 #include <vector>
 
+#include "platform/serial_device.h"
 #include "res/resources.h"
 #include "view/command_parsers.h"
 #include "win32app/dialog_template_image.h"
 #include "win32app/program_icon.h"
+#include "win32app/user_settings.h"
 
 namespace {
 
@@ -27,9 +30,28 @@ bool IsListDoubleClick(WPARAM wParam, LPARAM lParam)
            ::lstrcmpiA(windowClass, "ListBox") == 0;
 }
 
+// Over the middle of the window it belongs to, inside the screen's work area.
+void CentreOverOwner(HWND dialog)
+{
+    const HWND owner = ::GetWindow(dialog, GW_OWNER);
+    if (owner == nullptr) return;
+    RECT over{}, place{}, work{};
+    ::GetWindowRect(owner, &over);
+    ::GetWindowRect(dialog, &place);
+    MONITORINFO monitor{sizeof monitor, {}, {}, 0};
+    ::GetMonitorInfoA(::MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &monitor);
+    work = monitor.rcWork;
+    const int width = place.right - place.left, height = place.bottom - place.top;
+    int left = (over.left + over.right - width) / 2, top = (over.top + over.bottom - height) / 2;
+    left = std::max(static_cast<int>(work.left), std::min(left, static_cast<int>(work.right) - width));
+    top = std::max(static_cast<int>(work.top), std::min(top, static_cast<int>(work.bottom) - height));
+    ::SetWindowPos(dialog, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_INITDIALOG) {
+        CentreOverOwner(dialog);
         ::SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         const auto* run = reinterpret_cast<const Exchange*>(lParam);
         for (const DialogControl& control : run->layout.controls) {
@@ -88,23 +110,71 @@ std::string DialogText(HWND dialog, int id)
 
 void LimitText(HWND dialog, int id, size_t characters) { ::SendDlgItemMessageA(dialog, id, EM_LIMITTEXT, characters, 0); }
 
+namespace {
+
+// The template's COM1..COM4 first, then every other port the system has;
+// each with what the system calls it ("COM7 - USB Serial Port"). An item's
+// data is its port's number, the one chosen selected (added when the
+// system no longer has it).
+void FillPorts(HWND dialog, int chosenNumber)
+{
+    const HWND list = ::GetDlgItem(dialog, kCtlPort);
+    const std::vector<NamedPort> system = SystemPorts();
+    const auto describe = [&system](int number) {
+        std::string text = "COM" + std::to_string(number);
+        for (const NamedPort& port : system) {
+            if (port.number == number && !port.description.empty()) text += " - " + port.description;
+        }
+        return text;
+    };
+    const auto add = [list](int number, const std::string& text) {
+        const LRESULT item = ::SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+        ::SendMessageA(list, CB_SETITEMDATA, item, number);
+    };
+    ::SendMessageA(list, CB_RESETCONTENT, 0, 0);
+    for (int number = 1; number <= 4; ++number) add(number, describe(number));
+    for (const NamedPort& port : system) {
+        if (port.number > 4) add(port.number, describe(port.number));
+    }
+    const auto items = static_cast<int>(::SendMessageA(list, CB_GETCOUNT, 0, 0));
+    for (int item = 0; item < items; ++item) {
+        if (static_cast<int>(::SendMessageA(list, CB_GETITEMDATA, item, 0)) != chosenNumber) continue;
+        ::SendMessageA(list, CB_SETCURSEL, item, 0);
+        return;
+    }
+    add(chosenNumber, "COM" + std::to_string(chosenNumber));
+    ::SendMessageA(list, CB_SETCURSEL, items, 0);
+}
+
+int ChosenPortNumber(HWND dialog)
+{
+    const HWND list = ::GetDlgItem(dialog, kCtlPort);
+    const LRESULT item = ::SendMessageA(list, CB_GETCURSEL, 0, 0);
+    return item == CB_ERR ? 1 : static_cast<int>(::SendMessageA(list, CB_GETITEMDATA, item, 0));
+}
+
+}  // namespace
+
+// The port is kept for the next run.
 bool RunSettingsDialog(HWND owner, SettingsDialogData& data)
 {
-    return Run(owner, kDlgSettings, {
+    const bool chosen = Run(owner, kDlgSettings, {
                        [&](HWND d) {
-                           Select(d, kCtlPort, data.m_port);
+                           FillPorts(d, data.m_port + 1);
                            Check(d, kCtlDisplayComm, data.m_displayCommData);
                            Select(d, kCtlLogDelay, data.m_logDelay);
                            Check(d, kCtlFiltered, data.m_filtered);
                            Check(d, kCtlRaw, data.m_raw);
                        },
                        [&](HWND d) {
-                           data.m_port = Selected(d, kCtlPort);
+                           data.m_port = ChosenPortNumber(d) - 1;
                            data.m_displayCommData = Checked(d, kCtlDisplayComm);
                            data.m_logDelay = Selected(d, kCtlLogDelay);
                            data.m_filtered = Checked(d, kCtlFiltered);
                            data.m_raw = Checked(d, kCtlRaw);
                        }});
+    if (chosen) KeepUserSetting(user_setting::kPort, static_cast<uint32_t>(data.m_port + 1));
+    return chosen;
 }
 
 bool RunCustomCommandDialog(HWND owner, CustomCommandDialogData& data)

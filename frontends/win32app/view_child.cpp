@@ -1,11 +1,11 @@
 #include "win32app/view_child.h"
 
 #include <commdlg.h>
-#include <shlobj.h>
 
 #include <cstdlib>
 
 #include "platform/paths/utf8_path.h"
+#include "view/larkspin_view.h"
 #include "win32app/gdi_draw_context.h"
 #include "win32app/template_dialogs.h"
 #include "win32app/window_class.h"
@@ -70,12 +70,20 @@ void ViewChild::Invalidate() { ::PostMessageA(m_hwnd, kInvalidate, 0, 0); }
 
 void ViewChild::GrayMenuItem(int commandId) { m_grayCommand(commandId); }
 
+// "Connection failed!" stands as it is; the reason, when one is known, goes
+// under it in the same box.
 void ViewChild::MessageBox(const std::string& text, const std::string& caption)
 {
-    ::MessageBoxA(::GetAncestor(m_hwnd, GA_ROOT), text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+    std::string shown = text;
+    if (text == CLarkspinView::kConnectionFailed && m_whyConnectFailed) {
+        if (const std::string why = m_whyConnectFailed(); !why.empty()) shown += "\n\n" + why;
+    }
+    ::MessageBoxW(::GetAncestor(m_hwnd, GA_ROOT), Utf8Path(shown).wstring().c_str(), Utf8Path(caption).wstring().c_str(),
+                  MB_OK | MB_ICONWARNING);
 }
 
-// Starting in the user's own folder, as the save dialogs do on Linux.
+// At C:\ with the default name, hiding the read-only box and asking before
+// a file is replaced, as the program always has.
 std::optional<std::string> ViewChild::ChooseSaveFile(const SaveFileRequest& request)
 {
     // Wide, as paths outside the ANSI code page need; handed on in UTF-8.
@@ -83,16 +91,14 @@ std::optional<std::string> ViewChild::ChooseSaveFile(const SaveFileRequest& requ
     const std::wstring name = Utf8Path(request.defaultName + "." + request.defaultExtension).wstring();
     name.copy(file, MAX_PATH - 1);
     const std::wstring extension = Utf8Path(request.defaultExtension).wstring();
-    wchar_t home[MAX_PATH] = {};
-    ::SHGetFolderPathW(nullptr, CSIDL_PROFILE, nullptr, 0, home);
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = ::GetAncestor(m_hwnd, GA_ROOT);
     dialog.lpstrFile = file;
     dialog.nMaxFile = MAX_PATH;
-    dialog.lpstrInitialDir = home;
+    dialog.lpstrInitialDir = L"C:\\";
     dialog.lpstrDefExt = extension.c_str();
-    dialog.Flags = OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | (request.overwritePrompt ? OFN_OVERWRITEPROMPT : 0);
+    dialog.Flags = OFN_HIDEREADONLY | (request.overwritePrompt ? OFN_OVERWRITEPROMPT : 0);
     if (!::GetSaveFileNameW(&dialog)) return std::nullopt;
     return Utf8Of(std::filesystem::path(file));
 }

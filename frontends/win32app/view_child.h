@@ -24,6 +24,8 @@ public:
     ViewChild& operator=(const ViewChild&) = delete;
 
     HWND Handle() const { return m_hwnd; }
+    // What a box may say under its own text: why the connect failed.
+    void ExplainConnectFailure(std::function<std::string()> why) { m_whyConnectFailed = std::move(why); }
     CLarkspinView& View() { return m_session.View(); }
     Session& LiveSession() { return m_session; }
 
@@ -45,5 +47,6 @@ private:
     HWND m_hwnd = nullptr;
     HFONT m_font;
     GrayCommand m_grayCommand;
+    std::function<std::string()> m_whyConnectFailed;
     Session m_session;
 };

@@ -369,6 +369,8 @@ std::string DefaultSerialDevice(int n) { return "/dev/ttyS" + std::to_string(n -
 
 std::string SerialDeviceNamed(const std::string& text) { return text; }
 
+std::vector<NamedPort> SystemPorts() { return {}; }
+
 std::optional<std::string> TheSerialAdapter(std::string* why) { return TheUsbAdapter({}, why); }
 
 std::string SerialDevicesText() { return DescribeSerialPorts(ListSerialPorts()); }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <map>
 #include <vector>
@@ -412,12 +413,25 @@ std::vector<ListedPort> ListedPorts()
     return ports;
 }
 
+// "USB Serial Port (COM7)" is "USB Serial Port": the port's name is said apart.
+std::string Description(const ListedPort& port)
+{
+    const std::string suffix = " (" + port.name + ")";
+    const std::string& name = port.friendlyName;
+    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        return name.substr(0, name.size() - suffix.size());
+    return name;
+}
+
 // A port name the system has no device for, with the names it has.
 std::string NoSuchPort()
 {
     std::string present;
-    for (const ListedPort& port : ListedPorts()) present += (present.empty() ? "" : ", ") + port.name;
-    return "no such port (the ports here: " + (present.empty() ? std::string("none") : present) + ")";
+    for (const ListedPort& port : ListedPorts()) {
+        const std::string description = Description(port);
+        present += (present.empty() ? "" : ", ") + port.name + (description.empty() ? "" : " (" + description + ")");
+    }
+    return "no such port. The ports here: " + (present.empty() ? std::string("none") : present);
 }
 
 std::string Describe(const std::vector<ListedPort>& ports)
@@ -495,3 +509,15 @@ std::optional<std::string> TheSerialAdapter(std::string* why)
 }
 
 std::string SerialDevicesText() { return Describe(ListedPorts()); }
+
+std::vector<NamedPort> SystemPorts()
+{
+    std::vector<NamedPort> named;
+    for (const ListedPort& port : ListedPorts()) {
+        if (port.name.size() <= 3 || _strnicmp(port.name.c_str(), "COM", 3) != 0 ||
+            port.name.find_first_not_of("0123456789", 3) != std::string::npos)
+            continue;
+        named.push_back({std::atoi(port.name.c_str() + 3), Description(port)});
+    }
+    return named;
+}

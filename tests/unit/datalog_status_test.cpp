@@ -2,6 +2,8 @@
 // session's state and the record switch, and when the link shows as stale.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "desktop/datalog_status.h"
 
 namespace {
@@ -38,6 +40,22 @@ TEST(DatalogStatus, SaysWhetherTheSessionIsRecordedAndMarksAStaleLink)
     EXPECT_TRUE(DatalogStatusOf(SessionState::kConnected, true, figures).stale);
     figures.connectedSeconds = 1;
     EXPECT_FALSE(DatalogStatusOf(SessionState::kConnected, true, figures).stale);
+}
+
+// The figures of a link whose device is gone would read as a link still
+// going: the bar says it is lost, marked, and whether it is opened again.
+TEST(DatalogStatus, ALostDeviceIsSaidInThePlaceOfTheFigures)
+{
+    LinkFigures figures;
+    figures.connectedSeconds = 1;
+    figures.lastGoodFrameAgeSeconds = 0.2;
+    for (const auto& [state, link] : {std::pair{SessionState::kLost, "Device lost"},
+                                      std::pair{SessionState::kReconnecting, "Device lost: opening it again"}}) {
+        const DatalogStatus status = DatalogStatusOf(state, true, figures);
+        EXPECT_EQ(status.link, link);
+        EXPECT_TRUE(status.stale);
+        EXPECT_EQ(status.recording, "Recording to archive") << "the session goes on into its recordings";
+    }
 }
 
 }  // namespace

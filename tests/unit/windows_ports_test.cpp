@@ -41,7 +41,7 @@ TEST(WindowsPorts, APortThatIsNotThereFailsToOpenWithItsReason)
     uint32_t error = 0;
     EXPECT_EQ(ports.Open("COM1", &error), nullptr);
     EXPECT_EQ(error, 2u);  // ERROR_FILE_NOT_FOUND
-    EXPECT_EQ(ports.WhyLastOpenFailed().rfind("\\\\.\\COM250: no such port (the ports here: ", 0), 0u)
+    EXPECT_EQ(ports.WhyLastOpenFailed().rfind("COM250: no such port. The ports here: COM1", 0), 0u)
         << ports.WhyLastOpenFailed();
 }
 
