@@ -648,7 +648,10 @@ int main(int argc, char** argv)
     }
     RecorderSet recorders;
     recorders.Add(statistics);  // first: the live page shows its figures of the same cycle
-    if (serving) recorders.Add(serving->Feed());
+    if (serving) {
+        recorders.Add(serving->Feed());
+        if (replay) serving->SetSource("replay");
+    }
     setup.AddRecorders(recorders);
     if (cells) recorders.Add(*cells->recorder);
 

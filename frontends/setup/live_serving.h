@@ -17,6 +17,7 @@ public:
     {
     }
     Recorder& Feed() { return m_feed; }
+    void SetSource(const std::string& source) { m_feed.SetSource(source); }
     WebServer& Server() { return m_server; }
 
 private:

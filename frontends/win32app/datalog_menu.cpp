@@ -281,4 +281,6 @@ void DatalogMenu::RefreshStatus(Session& session)
     m_status->Say(StatusBar::kRecording, status.recording, status.recordingOn);
     m_status->Say(StatusBar::kLink, status.link, status.stale);
     m_status->ShowLockKeys();
+    const ReplayRun& run = m_replay.Run();
+    m_places.page.SetSource(!run.Replaying() ? "live" : run.Paused() ? "replay, paused" : "replay");
 }

@@ -2,18 +2,23 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <string>
 #include <tuple>
 #include <utility>
 
 #include "platform/draw_context.h"
+#include "win32app/debugger_words.h"
 #include "win32app/window_class.h"
 
 namespace {
 
 constexpr UINT kRefresh = WM_APP + 1;  // posted: the lines or the scroll changed
 constexpr int kRedrawsAfterASizeChange = 2;
+constexpr UINT_PTR kCheckTimer = 1;
+constexpr UINT kCheckEveryMs = 2000;
 
 // What the pane's draw puts where, kept for the paints that follow.
 template <typename Shown>
@@ -44,6 +49,11 @@ PaneChild::PaneChild(HWND parent)
     ::ReleaseDC(m_hwnd, dc);
     m_textHeight = metrics.tmHeight;
     m_pane.OnInitialUpdate();
+    Refresh();  // the scroll sizes of what it holds: none yet
+    if (Debugging()) {
+        m_pane.SetLineObserver([](const std::string& line) { TellDebugger("pane line: " + line); });
+        ::SetTimer(m_hwnd, kCheckTimer, kCheckEveryMs, nullptr);
+    }
 }
 
 PaneChild::~PaneChild()
@@ -73,6 +83,9 @@ LRESULT PaneChild::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
         case kRefresh:
             m_refreshPosted = false;  // lines added from here on ask again
             Refresh();
+            return 0;
+        case WM_TIMER:
+            if (wParam == kCheckTimer) CheckAgainstAFreshPaint();
             return 0;
         default: return ::DefWindowProcA(m_hwnd, message, wParam, lParam);
     }
@@ -150,34 +163,73 @@ void PaneChild::RepaintChangedRows(const std::vector<ShownText>& before)
     }
 }
 
-// The area is filled, then its rows drawn over it, off the screen: a short
-// line leaves nothing of a longer one behind it, and nothing flickers.
 void PaneChild::OnPaint()
 {
     PAINTSTRUCT paint{};
     const HDC dc = ::BeginPaint(m_hwnd, &paint);
-    const RECT area = paint.rcPaint;
-    const int width = area.right - area.left, height = area.bottom - area.top;
-    if (width > 0 && height > 0) {
-        const HDC memory = ::CreateCompatibleDC(dc);
-        const HBITMAP bitmap = ::CreateCompatibleBitmap(dc, width, height);
-        const HGDIOBJ oldBitmap = ::SelectObject(memory, bitmap);
-        const RECT all{0, 0, width, height};
-        ::FillRect(memory, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
-        const int top = area.top + m_shownAt.y, bottom = area.bottom + m_shownAt.y;
-        ::SetViewportOrgEx(memory, -(area.left + m_shownAt.x), -top, nullptr);
-        for (const ShownText& text : m_shown) {
-            if (text.y + RowHeight() <= top || text.y >= bottom) continue;
-            ::TextOutA(memory, text.x, text.y, text.text.data(), static_cast<int>(text.text.size()));
-            ++m_rowsPainted;
-        }
-        ::SetViewportOrgEx(memory, 0, 0, nullptr);
-        ::BitBlt(dc, area.left, area.top, width, height, memory, 0, 0, SRCCOPY);
-        ::SelectObject(memory, oldBitmap);
-        ::DeleteObject(bitmap);
-        ::DeleteDC(memory);
-    }
+    PaintArea(dc, paint.rcPaint);
     ::EndPaint(m_hwnd, &paint);
+}
+
+// The area is filled, then its rows drawn over it, off the screen: a short
+// line leaves nothing of a longer one behind it, and nothing flickers.
+void PaneChild::PaintArea(HDC dc, const RECT& area)
+{
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    if (width <= 0 || height <= 0) return;
+    const HDC memory = ::CreateCompatibleDC(dc);
+    const HBITMAP bitmap = ::CreateCompatibleBitmap(dc, width, height);
+    const HGDIOBJ oldBitmap = ::SelectObject(memory, bitmap);
+    const RECT all{0, 0, width, height};
+    ::FillRect(memory, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    const int top = area.top + m_shownAt.y, bottom = area.bottom + m_shownAt.y;
+    ::SetViewportOrgEx(memory, -(area.left + m_shownAt.x), -top, nullptr);
+    for (const ShownText& text : m_shown) {
+        if (text.y + RowHeight() <= top || text.y >= bottom) continue;
+        ::TextOutA(memory, text.x, text.y, text.text.data(), static_cast<int>(text.text.size()));
+        ++m_rowsPainted;
+    }
+    ::SetViewportOrgEx(memory, 0, 0, nullptr);
+    ::BitBlt(dc, area.left, area.top, width, height, memory, 0, 0, SRCCOPY);
+    ::SelectObject(memory, oldBitmap);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+}
+
+// The pixels the pane shows against a paint of the whole pane afresh, told
+// to a debugger: a test driving the program from outside sees a stale row.
+// Only between paints: a paint owed would differ for good reason.
+void PaneChild::CheckAgainstAFreshPaint()
+{
+    if (m_refreshPosted || ::GetUpdateRect(m_hwnd, nullptr, FALSE)) return;
+    RECT client{};
+    ::GetClientRect(m_hwnd, &client);
+    if (client.right <= 0 || client.bottom <= 0) return;
+    const HDC window = ::GetDC(m_hwnd);
+    const HDC memory = ::CreateCompatibleDC(window);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof info.bmiHeader, client.right, -client.bottom, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    const size_t count = static_cast<size_t>(client.right) * static_cast<size_t>(client.bottom);
+    std::vector<uint32_t> shown(count), fresh(count);
+    const HBITMAP bitmap = ::CreateCompatibleBitmap(window, client.right, client.bottom);
+    const HGDIOBJ old = ::SelectObject(memory, bitmap);
+    ::BitBlt(memory, 0, 0, client.right, client.bottom, window, 0, 0, SRCCOPY);
+    ::SelectObject(memory, old);
+    ::GetDIBits(memory, bitmap, 0, static_cast<UINT>(client.bottom), shown.data(), &info, DIB_RGB_COLORS);
+    ::SelectObject(memory, bitmap);
+    const int painted = m_rowsPainted;
+    PaintArea(memory, client);
+    m_rowsPainted = painted;
+    ::SelectObject(memory, old);
+    ::GetDIBits(memory, bitmap, 0, static_cast<UINT>(client.bottom), fresh.data(), &info, DIB_RGB_COLORS);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(m_hwnd, window);
+    const auto differs = std::mismatch(shown.begin(), shown.end(), fresh.begin()).first;
+    TellDebugger("pane check: " + m_pane.Label() +
+                 (differs == shown.end() ? "as painted afresh"
+                                         : "row " + std::to_string((differs - shown.begin()) / client.right) +
+                                               " differs from a fresh paint"));
 }
 
 // A pane that showed its end goes on showing it; every pixel is painted

@@ -9,7 +9,8 @@
 // repaints only the rows whose text changed or came into view. Each paint
 // fills its whole area before it draws, so no pixel of an older line
 // stays. Wheel and keys scroll it as any Windows list; a highlighted border
-// says it has the focus.
+// says it has the focus. When debugging, it tells each line it takes, and
+// every two seconds whether what it shows is what a fresh paint shows.
 #include <windows.h>
 
 #include <atomic>
@@ -57,6 +58,8 @@ private:
     void FollowTheScroll();
     void RepaintChangedRows(const std::vector<ShownText>& before);
     void OnPaint();
+    void PaintArea(HDC dc, const RECT& area);
+    void CheckAgainstAFreshPaint();
     void OnSize();
     void OnScroll(int bar, WPARAM wParam);
     void OnKey(WPARAM key);

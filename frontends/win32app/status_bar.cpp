@@ -6,6 +6,7 @@
 
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "win32app/debugger_words.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ void StatusBar::Say(Part part, const std::string& text, bool marked)
     m_texts[part] = text;
     m_marked[part] = marked;
     m_said[part] = true;
+    if (part == kPrompt) TellDebugger("status: " + text);
     if (marked) {
         ::SendMessageA(m_hwnd, SB_SETTEXTA, part | SBT_OWNERDRAW, static_cast<LPARAM>(part));
         ::InvalidateRect(m_hwnd, nullptr, FALSE);

@@ -2,10 +2,9 @@
 
 #include <commdlg.h>
 
-#include <cstdlib>
-
 #include "platform/paths/utf8_path.h"
 #include "view/larkspin_view.h"
+#include "win32app/debugger_words.h"
 #include "win32app/gdi_draw_context.h"
 #include "win32app/template_dialogs.h"
 #include "win32app/window_class.h"
@@ -55,8 +54,7 @@ LRESULT ViewChild::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
 // paints can be set against cycles.
 void ViewChild::OnPaint()
 {
-    static const bool told = std::getenv("KESTRANE_DEBUG") != nullptr;
-    if (told) ::OutputDebugStringA("view painted\n");
+    TellDebugger("view painted");
     PAINTSTRUCT paint{};
     const HDC dc = ::BeginPaint(m_hwnd, &paint);
     {
@@ -78,6 +76,7 @@ void ViewChild::MessageBox(const std::string& text, const std::string& caption)
     if (text == CLarkspinView::kConnectionFailed && m_whyConnectFailed) {
         if (const std::string why = m_whyConnectFailed(); !why.empty()) shown += "\n\n" + why;
     }
+    TellDebugger("box: " + caption + ": " + shown);
     ::MessageBoxW(::GetAncestor(m_hwnd, GA_ROOT), Utf8Path(shown).wstring().c_str(), Utf8Path(caption).wstring().c_str(),
                   MB_OK | MB_ICONWARNING);
 }

@@ -16,6 +16,7 @@ std::shared_ptr<FeedClient> FeedHub::Subscribe()
     auto client = std::make_shared<FeedClient>();
     if (!m_history.empty()) client->Offer(HistoryMessage());
     if (!m_latest.empty()) client->Offer(m_latest);
+    if (!m_state.empty()) client->Offer(m_state);
     m_clients.push_back(client);
     return client;
 }
@@ -38,6 +39,14 @@ void FeedHub::Publish(const std::string& message, const std::string& historyPoin
         for (const auto& client : m_clients) client->Offer(message);
         if (m_published) m_published();  // it does not block
     }
+}
+
+void FeedHub::PublishState(const std::string& message)
+{
+    std::lock_guard lock(m_lock);
+    m_state = message;
+    for (const auto& client : m_clients) client->Offer(message);
+    if (m_published) m_published();
 }
 
 void FeedHub::StartAgain()

@@ -38,12 +38,15 @@ public:
 
     explicit FeedHub(size_t clientLimit) : m_clientLimit(clientLimit) {}
     // Null when as many clients as the limit are fed already. A new client
-    // gets the history first, then the latest message.
+    // gets the history first, then the latest message and the state.
     std::shared_ptr<FeedClient> Subscribe();
     void Unsubscribe(const std::shared_ptr<FeedClient>& client);
     // Queued for every client; its point (a JSON array, if any) joins the
     // history.
     void Publish(const std::string& message, const std::string& historyPoint = {});
+    // A word of the program's state (what it feeds from): queued for every
+    // client, and sent to a new one after the latest message, which stays.
+    void PublishState(const std::string& message);
     // A new run in the same program (a replay after the live session): the
     // history is forgotten, and every client is sent it empty, so that its
     // charts start again.
@@ -64,6 +67,7 @@ private:
     std::mutex m_lock;
     std::vector<std::shared_ptr<FeedClient>> m_clients;
     std::string m_latest;
+    std::string m_state;
     std::string m_historyHeader = "null";
     std::deque<std::string> m_history;
     std::function<void()> m_published;

@@ -112,5 +112,19 @@ void LiveFeed::CycleCompleted(int64_t atUs, const LiveData& data, bool filtered)
     m_lastSentUs = atUs;
     nlohmann::json message = LiveJson(atUs, data, filtered, m_statistics.Figures(atUs), m_units);
     message["cells"] = CellsJson(m_cells.table, m_cells.values);
+    {
+        std::lock_guard lock(m_sourceLock);
+        message["source"] = m_source;
+    }
     m_hub.Publish(message.dump(), HistoryPoint(atUs, data, filtered, m_units));
+}
+
+void LiveFeed::SetSource(const std::string& source)
+{
+    {
+        std::lock_guard lock(m_sourceLock);
+        if (source == m_source) return;
+        m_source = source;
+    }
+    m_hub.PublishState(nlohmann::json{{"source", source}}.dump());
 }

@@ -4,8 +4,9 @@
 // their texts, the link's figures and the default cell table (filled by
 // every cycle: the value's name and neutral, the axes' bounds, and by row
 // then column each cell's mean, null when it took none, and its cycles), as
-// one JSON message to every client.
+// one JSON message to every client, with what it comes from.
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "analysis/cell_setup.h"
@@ -22,6 +23,10 @@ public:
 
     LiveFeed(FeedHub& hub, const LinkStatistics& statistics, UnitSystem units);
     void CycleCompleted(int64_t atUs, const LiveData& data, bool filtered) override;
+    // What the cycles come from ("live", "replay", "replay, paused"): in
+    // every message, and told at once when it changes, since a paused
+    // replay sends no cycle. From any thread.
+    void SetSource(const std::string& source);
 
 private:
     FeedHub& m_hub;
@@ -29,6 +34,8 @@ private:
     UnitSystem m_units;
     int64_t m_lastSentUs = -1;  // the receive thread's own
     CellParts m_cells;          // the receive thread's own
+    std::mutex m_sourceLock;
+    std::string m_source = "live";
 };
 
 // The message of one cycle (also for tests): readings by name with unit and

@@ -118,6 +118,35 @@ TEST(LiveFeed, AClockGoneBackStartsThePageAgain)
     EXPECT_EQ(sent[4]["cells"]["cycles"][0][0], 2) << "the table counts the replay's cycles alone";
 }
 
+// A paused replay sends no cycle: what the cycles come from is told when it
+// changes, rides with every cycle, and reaches a page that opens later
+// after the latest cycle, which it does not replace.
+TEST(LiveFeed, WhatTheCyclesComeFromIsToldAndKeptForANewPage)
+{
+    FeedHub hub(2);
+    LinkStatistics statistics;
+    LiveFeed feed(hub, statistics, UnitSystem::kUs);
+    auto client = hub.Subscribe();
+    ASSERT_TRUE(client);
+    LiveData idle{};
+    idle.blocks = StartBlocks();
+    feed.CycleCompleted(1'000'000, idle, false);
+    feed.SetSource("replay, paused");
+    feed.SetSource("replay, paused");  // the same: nothing new
+    bool open = true;
+    const auto next = [&open](FeedClient& from) { return nlohmann::json::parse(from.Next(0ms, &open).value_or("null")); };
+    EXPECT_EQ(next(*client)["source"], "live");
+    EXPECT_EQ(next(*client), nlohmann::json({{"source", "replay, paused"}}));
+    EXPECT_EQ(client->Next(0ms, &open), std::nullopt);
+    auto later = hub.Subscribe();
+    ASSERT_TRUE(later);
+    next(*later);  // the history
+    EXPECT_EQ(next(*later)["t"], 1.0) << "the latest cycle, for its tiles";
+    EXPECT_EQ(next(*later)["source"], "replay, paused");
+    feed.CycleCompleted(2'000'000, idle, false);
+    EXPECT_EQ(next(*client)["source"], "replay, paused");
+}
+
 TEST(ServeAddress, ParsedAndLoopbackKnown)
 {
     struct Case {

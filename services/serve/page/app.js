@@ -4,6 +4,7 @@
 "use strict";
 
 const kStaleAfterSeconds = 3;
+const kGapSeconds = 3;  // points further apart are of two connections: no line joins them
 const kChartSeconds = 180;
 const kChartReadings = ["Engine speed", "Coolant temperature", "Left O2 BLM", "Right O2 BLM"];
 const kDefaultTiles = ["Engine speed", "Coolant temperature", "Road speed", "Throttle position",
@@ -16,6 +17,7 @@ const kDefaultLimits = {"Knock retard": {above: 0}, "Coolant temperature": {abov
 let chosen = JSON.parse(localStorage.getItem(kStorageKey) || "null") || kDefaultTiles;
 let limits = JSON.parse(localStorage.getItem(kLimitsKey) || "null") || kDefaultLimits;
 let lastMessageAt = 0;
+let source = "live";  // or "replay", "replay, paused": what the program feeds the page from
 let latest = null;
 const history = new Map();  // reading name: [[seconds, value], ...]
 
@@ -138,7 +140,7 @@ function drawCharts() {
         points.forEach(([t, v], i) => {
             const x = w - (end - t) / kChartSeconds * w;
             const y = h - axis - 4 - (v - low) / (high - low) * (h - axis - 22);
-            if (i === 0) g.moveTo(x, y); else g.lineTo(x, y);
+            if (i === 0 || t - points[i - 1][0] > kGapSeconds) g.moveTo(x, y); else g.lineTo(x, y);
         });
         g.stroke();
     }
@@ -195,11 +197,13 @@ function showLimits() {
     }
 }
 
+// A paused replay sends nothing, and is not stale for it.
 function markFreshness() {
     const age = (Date.now() - lastMessageAt) / 1000;
-    const stale = lastMessageAt === 0 || age > kStaleAfterSeconds;
+    const paused = source.endsWith("paused");
+    const stale = lastMessageAt === 0 || (age > kStaleAfterSeconds && !paused);
     document.body.classList.toggle("stale", stale);
-    document.getElementById("state").textContent = lastMessageAt === 0 ? "connecting" : stale ? "STALE" : "live";
+    document.getElementById("state").textContent = lastMessageAt === 0 ? "connecting" : stale ? "STALE" : source;
     if (stale && lastMessageAt !== 0 && latest) {
         document.getElementById("link").textContent =
             `No data for ${Math.floor(age)} s: the values below are old. Last: ${linkLine(latest.link, age)}`;
@@ -254,7 +258,13 @@ function connect() {
             drawCharts();
             return;
         }
+        if (!message.readings) {  // the program's source changed: a replay paused, played, closed
+            source = message.source || "live";
+            markFreshness();
+            return;
+        }
         latest = message;
+        source = message.source || "live";
         lastMessageAt = Date.now();
         showTiles(latest);
         showCodes(latest);
