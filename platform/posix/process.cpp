@@ -5,6 +5,10 @@
 
 #include <cerrno>
 
-int64_t ThisProcessId() { return ::getpid(); }
+int64_t ThisWriterMark() { return ::getpid(); }
 
-bool ProcessAlive(int64_t pid) { return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+bool WriterAlive(int64_t mark)
+{
+    if (mark < 0) return true;  // a Windows program's (one under wine among them)
+    return mark > 0 && (::kill(static_cast<pid_t>(mark), 0) == 0 || errno == EPERM);
+}

@@ -2,12 +2,13 @@
 
 #include <windows.h>
 
-int64_t ThisProcessId() { return ::GetCurrentProcessId(); }
+int64_t ThisWriterMark() { return -static_cast<int64_t>(::GetCurrentProcessId()); }
 
-bool ProcessAlive(int64_t pid)
+bool WriterAlive(int64_t mark)
 {
-    if (pid <= 0) return false;
-    HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+    if (mark > 0) return true;  // a Linux program's
+    if (mark == 0) return false;
+    HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(-mark));
     if (process == nullptr) return ::GetLastError() == ERROR_ACCESS_DENIED;  // there, but another user's
     const bool running = ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
     ::CloseHandle(process);

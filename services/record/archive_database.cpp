@@ -259,7 +259,7 @@ bool ArchiveDatabase::StartSession(const ArchiveItem& item)
     BindText(statement, 4, item.device);
     BindText(statement, 5, m_programVersion);
     BindText(statement, 6, item.settings);
-    sqlite3_bind_int64(statement, 7, ThisProcessId());
+    sqlite3_bind_int64(statement, 7, ThisWriterMark());
     if (!Run(statement)) return Fail("start a session");
     m_sessionId = sqlite3_last_insert_rowid(m_db);
     m_identification.clear();

@@ -69,7 +69,7 @@ bool ListSessions(const std::string& path, std::vector<SessionSummary>* sessions
         s.failedFrames = sqlite3_column_int64(row, 5);
         s.identification = Text(row, 6);
         const bool open = sqlite3_column_int(row, 7) != 0;
-        s.recording = open && ProcessAlive(sqlite3_column_int64(row, 8));
+        s.recording = open && WriterAlive(sqlite3_column_int64(row, 8));
         s.endedUnexpectedly = open && !s.recording;
         s.markers = sqlite3_column_int64(row, 9);
         s.name = Text(row, 10);

@@ -13,6 +13,7 @@
 #include "record/archive_listing.h"
 #include "record/archive_reader.h"
 #include "record/drive_reader.h"
+#include "platform/process.h"
 #include "record/session_archive.h"
 
 namespace {
@@ -210,6 +211,32 @@ TEST_F(ArchiveEditsTest, ASessionStillBeingRecordedIsNotDeleted)
     EXPECT_FALSE(DeleteSession(path, 1, &error));
     EXPECT_EQ(error, "session 1 is still being recorded");
     archive.Disconnected(100);
+}
+
+// A session still open reads as recording while its writer runs: a writer
+// of this kind of system is looked up, one of the other kind (a Windows
+// program's, read on Linux) cannot be and is taken to run.
+TEST_F(ArchiveEditsTest, AnOpenSessionReadsAsRecordingWhileItsWriterMayRun)
+{
+    Record(1);
+    const int64_t ours = ThisWriterMark();
+    const int64_t sign = ours < 0 ? -1 : 1;
+    const struct {
+        int64_t mark;
+        bool recording;
+    } cases[] = {
+        {ours, true},
+        {sign * 0x3FFFFFF0, false},  // of this kind, and no such process
+        {-sign * 0x3FFFFFF0, true},  // of the other kind
+    };
+    for (const auto& c : cases) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        const std::string open = "UPDATE sessions SET ended_utc = NULL, writer_pid = " + std::to_string(c.mark);
+        EXPECT_EQ(sqlite3_exec(db, open.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        EXPECT_EQ(Sessions().at(0).recording, c.recording) << c.mark;
+    }
 }
 
 }  // namespace
