@@ -47,7 +47,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 # links in the work folder, each made by the kestrane-sim serving it
 # (--link) or left missing. The server runs apart, so that what it says
 # stays out of the program's standard error.
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# winemenubuilder is off: wine writes no menu entries or file types into the real home.
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 ports=$work/ports
 mkdir -p "$ports"
 wineboot --init > "$work/wineboot.log" 2>&1
@@ -174,27 +175,34 @@ wait $serving || status=$?
 [ $status -eq 0 ] || fail "the run stopped by Ctrl+C ended with $status"
 grep -q '^kestrane-log: link: connected ' serve-err.txt || fail "no link summary after Ctrl+C: $(cat serve-err.txt)"
 wine "$exe" --sessions served.sqlite 2> /dev/null | grep -q '^    1 ' || fail "the run ended by Ctrl+C left no session"
-echo "== kestrane.exe, the desktop, on an X display of its own, against the Linux kestrane-sim on COM3"
-# Driven by the keyboard as a user drives it: Alt+L opens the comm log in
-# the system's own save dialog, Alt+C connects, Alt+S shows the settings
-# dialog built from its template, Alt+D disconnects; the session is then in
-# the archive and plays again from Datalog > Open Recording, and Datalog >
-# View in Browser serves the live page and opens "the browser" (a script
-# that keeps the address, as wine's browser setting names it), which Linux
-# reads with curl. (A marker's note and closing by the keyboard were driven
-# by hand: under wine the frame closed by itself after them in some runs.)
-# Screenshots go to build-windows/screenshots.
+echo "== kestrane.exe, the desktop, on an X display of its own, against the Linux kestrane-sim"
+# Driven by the keyboard and the mouse as a user drives it. First a connect
+# to a port with nothing behind it: the box says why. Then, against the
+# simulator on COM3: Alt+L opens the comm log in the system's own save
+# dialog, Alt+C connects, the window is resized and a splitter bar dragged,
+# Display Comm Data is switched on, Settings chooses COM7, Link Statistics
+# shows and Escape closes it, Alt+D disconnects; the session is then in the
+# archive and plays again from Datalog > Open Recording, with the replay's
+# keys and slider, and Datalog > View in Browser serves the page and opens
+# "the browser" (a script that keeps the address, as wine's browser setting
+# names it), which Linux reads with curl. Last, the program started again
+# connects to COM7, the port it kept, and comes back by itself after the
+# simulator hangs up. The program tells a debugger (KESTRANE_DEBUG) what its
+# boxes, panes and status bar say, and each pane whether it shows what a
+# fresh paint shows. Screenshots go to build-windows/screenshots.
 shots=$windows/screenshots
 rm -rf "$shots"
 mkdir -p "$shots"
 printf '#!/bin/sh\necho "$1" >> %s/browser-url.txt\n' "$work" > "$work/browser.sh"
 chmod +x "$work/browser.sh"
 wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /d "$work/browser.sh" /f > /dev/null 2>&1
-serve_sim 3 --duration 120
-sim_desktop=${sims[-1]}
-KESTRANE_DEBUG=1 WINEDEBUG=err+all,+debugstr wine "$windows/kestrane.exe" --port COM1=COM3 --record desktop.sqlite \
-    > /dev/null 2> desktop-err.txt &
-desktop=$!
+# The desktop with the debugger's words kept in $1; its pid in $desktop.
+start_desktop() {
+    local said=$1
+    shift
+    KESTRANE_DEBUG=1 WINEDEBUG=err+all,+debugstr wine "$windows/kestrane.exe" "$@" > /dev/null 2> "$said" &
+    desktop=$!
+}
 # The window of that title, once it shows; fails after 60 s.
 window_named() {
     local found=""
@@ -212,7 +220,7 @@ to_window() {
     local title=$1 how=$2 target
     shift 2
     for _ in 1 2; do
-        target=$(window_named "$title") || fail "no window '$title' to type to ($(tail -n 5 desktop-err.txt))"
+        target=$(window_named "$title") || fail "no window '$title' to type to ($(tail -n 5 "$said"))"
         xdotool windowactivate --sync "$target" > /dev/null 2>&1 || true
         xdotool "$how" --window "$target" "$@" 2> /dev/null && return 0
         sleep 0.5
@@ -236,11 +244,49 @@ close_with() {
     done
     fail "$key did not close the window '$title'"
 }
+# Until the debugger has been told a line matching the pattern; fails after 30 s.
+told() {
+    for _ in $(seq 300); do
+        grep -q "debugstr:OutputDebugStringA \"$1" "$said" 2> /dev/null && return 0
+        sleep 0.1
+    done
+    fail "the desktop never said '$1' ($(grep -o 'OutputDebugStringA "[^"]*' "$said" | grep -v 'view painted' | tail -n 5))"
+}
 frame='^Kestrane - '
-# Wine's menu bar takes the Alt that follows an accelerator: Escape leaves it.
-command_key() { to_window "$frame" key "$1"; sleep 0.5; to_window "$frame" key Escape; }
+# An accelerator leaves no menu active: the next key goes to the window.
+command_key() { to_window "$frame" key "$1"; }
 # An item of the Datalog menu, by its mnemonic.
 datalog_item() { to_window "$frame" key alt+a; sleep 0.5; to_window "$frame" key "$1"; }
+# Each pane's check against a fresh paint, from a moment on: none differs,
+# and every pane was checked since.
+panes_as_painted_afresh() {
+    local step=$1 from
+    from=$(wc -l < "$said")
+    sleep 5  # two checks of every pane
+    tail -n "+$from" "$said" | grep -o 'pane check: [^"]*' > "$work/checks.txt" || true
+    ! grep -q 'differs' "$work/checks.txt" || fail "$step: $(grep -m 3 'differs' "$work/checks.txt")"
+    for pane in 'DTC Code: ' 'Comm err: ' 'XMIT: ' 'RCVD: '; do
+        grep -q "pane check: ${pane}as painted afresh" "$work/checks.txt" || fail "$step: the $pane pane was never checked"
+    done
+}
+
+said=$work/desktop-failed-err.txt
+start_desktop "$said" --port COM1=COM30 --no-record
+command_key alt+c
+told 'box: TTY application: Connection failed!\\n\\nCOM30: no such port. The ports here: COM1, '
+window_named '^TTY application$' > /dev/null || fail "the failed connect showed no box"
+sleep 0.5
+import -window root "$shots/windows-connect-failed.png"
+close_with '^TTY application$' Return
+sleep 0.5
+[ "$(grep -o 'OutputDebugStringA "status: [^"]*' "$said" | tail -n 1)" = 'OutputDebugStringA "status: Ready\n' ] ||
+    fail "after the failed connect the status bar says: $(grep -o 'status: [^"]*' "$said" | tail -n 1)"
+kill $desktop
+
+serve_sim 3 --duration 180
+sim_desktop=${sims[-1]}
+said=$work/desktop-err.txt
+start_desktop "$said" --port COM1=COM3 --record desktop.sqlite
 window_named "$frame" > /dev/null || fail "kestrane.exe showed no window"
 to_window "$frame" key alt+l
 to_window '^Save As$' type --delay 20 "Z:${work//\//\\}\\desktop-c.txt"
@@ -248,16 +294,52 @@ close_with '^Save As$' Return
 command_key alt+c
 for _ in $(seq 300); do grep -q 'rcvd result6' desktop-c.txt 2> /dev/null && break; sleep 0.1; done
 grep -q 'rcvd result6' desktop-c.txt || fail "the desktop wrote no cycle to its comm log"
+"$linux_log" --sessions desktop.sqlite 2> /dev/null | grep -q '(recording)' ||
+    fail "the session the desktop records does not read as recording on Linux: $("$linux_log" --sessions desktop.sqlite 2>&1)"
+told 'pane line: DTC Code: '
 sleep 8  # a panel painted from the data, and seconds of cycles for the figures
 import -window root "$shots/windows-live.png"
+panes_as_painted_afresh "connected"
 # Wine's own libraries are mapped into the process: its private memory
 # (RssAnon) is the program's heap and wine's, its peak (VmHWM) all of it.
 peak_kb=$(sed -n 's/^VmHWM:\s*\([0-9]*\) kB/\1/p' "/proc/$desktop/status")
 private_kb=$(sed -n 's/^RssAnon:\s*\([0-9]*\) kB/\1/p' "/proc/$desktop/status")
-to_window "$frame" key alt+s
+
+# Resized, then the bar under the view dragged up by 100 pixels: the panes
+# show their newest lines, and paint as a fresh paint does.
+window=$(window_named "$frame")
+xdotool windowsize --sync "$window" 900 560 2> /dev/null || xdotool windowsize "$window" 900 560
+sleep 1
+panes_as_painted_afresh "resized"
+# The frame tells where its bars are on the screen each time it lays them out.
+bar=$(grep -o 'OutputDebugStringA "splitter bar 0 at [0-9]*,[0-9]*' "$said" | tail -n 1 | grep -o '[0-9]*,[0-9]*$')
+[ -n "$bar" ] || fail "the frame never said where its bars are"
+xdotool mousemove "${bar%,*}" "${bar#*,}" sleep 0.3 mousedown 1 sleep 0.3 mousemove "${bar%,*}" $((${bar#*,} - 100)) \
+    sleep 0.3 mouseup 1
+told 'splitter bar 0 at '"${bar%,*},$((${bar#*,} - 100))"
+import -window root "$shots/windows-resized.png"
+panes_as_painted_afresh "the splitter dragged"
+
+# Settings: the port list's last port (COM7, past the four), and Display Comm Data on.
+command_key alt+s
 window_named '^TTY Settings...$' > /dev/null || fail "Alt+S showed no settings dialog"
+to_window '^TTY Settings...$' key Tab Tab End Tab space
+sleep 0.5
 import -window root "$shots/windows-settings.png"
-close_with '^TTY Settings...$' Escape
+close_with '^TTY Settings...$' Return
+wine reg query 'HKCU\Software\Kestrane' /v Port 2> /dev/null | grep -q 'REG_DWORD\s*0x7' ||
+    fail "the port chosen is not kept: $(wine reg query 'HKCU\Software\Kestrane' 2>&1 | tr -d '\r')"
+told 'pane line: XMIT: '
+sleep 3
+import -window root "$shots/windows-comm-data.png"
+panes_as_painted_afresh "Display Comm Data on"
+
+datalog_item l
+window_named '^Link Statistics$' > /dev/null || fail "Link Statistics showed no window"
+sleep 1
+import -window root "$shots/windows-link-statistics.png"
+close_with '^Link Statistics$' Escape
+
 command_key alt+d
 for _ in $(seq 100); do
     "$linux_log" --sessions desktop.sqlite 2> /dev/null | grep -q '(recording)' || break
@@ -274,26 +356,64 @@ kill "$sim_desktop"  # from here on, every cycle is the recording's
 "$linux_log" --replay desktop.sqlite --fast --csv desktop.csv > /dev/null 2>&1 || fail "the desktop's session does not replay"
 desktop_rate=$(awk -F, 'NR == 2 { first = $1 } NR > 1 { last = $1; n++ } END { if (n > 1) printf "%.2f", (n - 1) / (last - first) }' desktop.csv)
 cycles=$(($(wc -l < desktop.csv) - 1))
-paints=$(grep -c 'debugstr:OutputDebugStringA "view painted' desktop-err.txt || true)
+paints=$(grep -c 'debugstr:OutputDebugStringA "view painted' "$said" || true)
 echo "the desktop: cycles per second $desktop_rate (the Linux kestrane-log's $linux_rate), $cycles cycles, $paints paints of the view ($(echo "scale=2; $paints / $cycles" | bc) a cycle), peak memory $((peak_kb / 1024)) MB, private $((private_kb / 1024)) MB"
 
+# The recording played: at 1x and playing, then faster, paused, and on ten
+# seconds by the slider's trough; the page says it serves a paused replay.
 datalog_item o
 window_named '^Open Recording$' > /dev/null || fail "Open Recording showed no session chooser"
 import -window root "$shots/windows-open-recording.png"
 close_with '^Open Recording$' Return
+told 'status: Replaying session 1, 0:0. of [0-9:]*   1x'
+command_key ctrl+shift+f
+told 'status: Replaying session 1, 0:0. of [0-9:]*   2x'
+command_key ctrl+p
+told 'status: Replaying session 1, [0-9:]* of [0-9:]*   2x, paused'
+slider=$(grep -o 'OutputDebugStringA "replay slider at [0-9]*,[0-9]*' "$said" | tail -n 1 | grep -o '[0-9]*,[0-9]*$')
+[ -n "$slider" ] || fail "the replay showed no slider"
+xdotool mousemove "${slider%,*}" "${slider#*,}" click 1
+told 'status: Replaying session 1, 0:1[0-9] of [0-9:]*   2x, paused'
 datalog_item b
 for _ in $(seq 100); do [ -s browser-url.txt ] && break; sleep 0.1; done
 url=$(head -n 1 browser-url.txt 2> /dev/null)
 [[ "$url" == http://127.0.0.1:*/ ]] || fail "View in Browser opened no page (the browser was given '$url')"
 curl -sf "$url" | grep -q '<script src="app.js"' || fail "the desktop's page at $url"
+curl -sf -m 3 "${url}feed" > desktop-feed.txt || true
+grep -q '^data: {"source":"replay, paused"}' desktop-feed.txt ||
+    fail "the page is not told it serves a paused replay: $(grep -o '"source":"[^"]*"' desktop-feed.txt | sort | uniq -c)"
+command_key ctrl+p
+told 'status: Replaying session 1, [0-9:]* of [0-9:]*   2x\\n'
 curl -sf -m 4 "${url}feed" > desktop-feed.txt || true
-[ "$(grep -c '^data: {' desktop-feed.txt)" -ge 3 ] || fail "the desktop's feed sent no replayed cycles: $(head -c 300 desktop-feed.txt)"
+[ "$(grep -c '^data: {"cells"' desktop-feed.txt)" -ge 3 ] || fail "the desktop's feed sent no replayed cycles: $(head -c 300 desktop-feed.txt)"
+grep -q '"source":"replay"' desktop-feed.txt || fail "the replayed cycles do not say they are a replay"
 sleep 1
 import -window root "$shots/windows-replay.png"
 # Ended as a program is ended from outside.
 kill $desktop
 for _ in $(seq 200); do kill -0 $desktop 2> /dev/null || break; sleep 0.1; done
 ! kill -0 $desktop 2> /dev/null || fail "kestrane.exe did not end"
+
+# Started again, it connects to the port it kept; the simulator there hangs
+# up for 3 s, and with Reconnect When Lost on (as it is at first) polling
+# comes back by itself.
+serve_sim 7 --duration 60 --hangup-at 8 --hangup-for 3
+said=$work/desktop-kept-err.txt
+start_desktop "$said" --record kept.sqlite
+window_named "$frame" > /dev/null || fail "kestrane.exe showed no window the second time"
+command_key alt+c
+told 'pane line: Comm err: <CE-back>'
+sleep 6
+command_key alt+d
+for _ in $(seq 100); do
+    "$linux_log" --sessions kept.sqlite 2> /dev/null | grep -q '(recording)' || break
+    sleep 0.1
+done
+"$linux_log" --replay kept.sqlite --fast --csv kept.csv > /dev/null 2>&1 || fail "the session on the kept port does not replay"
+span=$(awk -F, 'NR == 2 { first = $1 } NR > 1 { last = $1 } END { printf "%d", last - first }' kept.csv)
+[ "$span" -ge 10 ] || fail "polling on COM7 did not come back after the hang-up: cycles over $span s"
+kill $desktop
+for _ in $(seq 200); do kill -0 $desktop 2> /dev/null || break; sleep 0.1; done
 
 echo "== kestrane-log.exe started by a double click: a console of its own says how to start, until a key"
 # wine's start makes the program a console of its own, as Explorer does.

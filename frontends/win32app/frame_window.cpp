@@ -11,6 +11,7 @@
 #include "view/command_ids.h"
 #include "view/larkspin_view.h"
 #include "view/link_statistics.h"
+#include "win32app/debugger_words.h"
 #include "win32app/gdi_draw_context.h"
 #include "win32app/program_icon.h"
 #include "win32app/template_dialogs.h"
@@ -195,6 +196,14 @@ void FrameWindow::OnSize()
     for (size_t i = 0; i < windows.size(); ++i)
         ::MoveWindow(windows[i], 0, rows[i].top, client.right, rows[i].height, TRUE);
     ::MoveWindow(m_replay.Slider(), 0, rowsHeight, client.right, m_replay.SliderHeight(), TRUE);
+    POINT bar{client.right / 2, rows[0].top + rows[0].height + SplitterRows::kBar / 2};
+    ::ClientToScreen(m_hwnd, &bar);
+    TellDebugger("splitter bar 0 at " + std::to_string(bar.x) + "," + std::to_string(bar.y));
+    if (m_replay.SliderHeight() > 0) {
+        POINT trough{client.right * 9 / 10, rowsHeight + m_replay.SliderHeight() / 2};  // right of the thumb at first
+        ::ClientToScreen(m_hwnd, &trough);
+        TellDebugger("replay slider at " + std::to_string(trough.x) + "," + std::to_string(trough.y));
+    }
 }
 
 bool FrameWindow::OnSplitterMouse(UINT message, int y)
