@@ -85,6 +85,11 @@ public:
     // ClearError instead (the in-process simulator, a replay) keep this: it
     // returns at once.
     virtual void WaitForInput(uint32_t /*bytes*/, int /*timeoutMs*/) {}
+    // Whether a wait for many bytes wakes the caller once, the driver
+    // gathering them (a Windows port), rather than at each byte as it comes
+    // (a Linux tty, whatever it is told): such a port is asked for the rest
+    // of a frame at once instead of being looked at every few milliseconds.
+    virtual bool GathersBytes() const { return false; }
     virtual bool Read(uint8_t* buffer, uint32_t count, uint32_t* read) = 0;
     // How long ago the newest byte that Read handed over came off the line,
     // for a port whose driver tells (a read that ends on a quiet spell); 0

@@ -493,6 +493,14 @@ done
 setup=build-package/kestrane-setup-$version.exe
 installed="$WINEPREFIX/drive_c/Program Files/Kestrane"
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kestrane'
+# The installer as a user sees it first: its welcome page, left with Escape.
+wine "$setup" > /dev/null 2>&1 &
+installer=$!
+window_named "^Kestrane $version Setup" > /dev/null || fail "the installer showed no window"
+sleep 1
+import -window root "$shots/windows-installer.png"
+close_with "^Kestrane $version Setup" Escape
+wait $installer || true
 wine "$setup" /S || fail "the silent install ended with $?"
 for file in kestrane.exe kestrane-log.exe LICENSE.txt THIRD-PARTY-NOTICES.txt README.txt uninstall.exe; do
     [ -f "$installed/$file" ] || fail "the installer put no $file in Program Files\\Kestrane"
@@ -500,6 +508,8 @@ done
 find "$WINEPREFIX/drive_c" -name 'Kestrane.lnk' -path '*Start Menu*' | grep -q . || fail "no Start menu entry"
 wine reg query "$uninstall_key" /v UninstallString 2> /dev/null | grep -q 'uninstall.exe' ||
     fail "the uninstaller is not registered in Apps & features"
+wine reg query "$uninstall_key" /v EstimatedSize 2> /dev/null | grep -q 'REG_DWORD\s*0x[0-9a-f]*[1-9a-f]' ||
+    fail "Apps & features is told no size"
 wine "$installed/kestrane-log.exe" --simulate --duration 3 --no-record --panel > "$work/installed-out.txt" 2> /dev/null ||
     fail "the installed kestrane-log.exe did not run"
 grep -q "^VIN: 1G1KS2E56RK100042" "$work/installed-out.txt" || fail "the installed kestrane-log.exe read no controller"
@@ -509,5 +519,6 @@ for _ in $(seq 300); do [ -e "$installed" ] || break; sleep 0.1; done
 [ ! -e "$installed" ] || fail "the uninstall left: $(ls "$installed")"
 ! wine reg query "$uninstall_key" > /dev/null 2>&1 || fail "the uninstall left its Apps & features entry"
 [ -f "$archive" ] || fail "the uninstall took the user's archive"
-echo "installer: $(stat -c %s "$setup") bytes, installed, run and uninstalled, the archive kept"
+wine reg query 'HKCU\Software\Kestrane' /v Port > /dev/null 2>&1 || fail "the uninstall took the user's settings unasked"
+echo "installer: $(stat -c %s "$setup") bytes, installed, run and uninstalled, the archive and the settings kept"
 echo "PASS: kestrane-log.exe, kestrane.exe and the installer under wine"

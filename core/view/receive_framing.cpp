@@ -55,8 +55,9 @@ ReceiveWait CLarkspinView::NextWait()
     if (FrameComing()) {
         const auto left = static_cast<uint32_t>(BytesAwaited(m_rxCount, true, m_expected) +
                                                 m_pInterp->ReplyBytesAfterEcho());
-        wait.bytes = left <= m_lastChunkBytes + 1 ? left : 0;
-        deadlineUs = std::min(FrameGapEndsAtUs(), nowUs + kLookEveryMs * 1000);
+        const bool gathered = g_hPort && g_hPort->GathersBytes();
+        wait.bytes = gathered || left <= m_lastChunkBytes + 1 ? left : 0;
+        deadlineUs = gathered ? FrameGapEndsAtUs() : std::min(FrameGapEndsAtUs(), nowUs + kLookEveryMs * 1000);
     } else {
         wait.bytes = m_locked == 1 ? 1 : static_cast<uint32_t>(BytesAwaited(m_rxCount, false, m_expected));
     }

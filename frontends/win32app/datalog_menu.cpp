@@ -43,7 +43,7 @@ const std::vector<DatalogItem>& Items()
          "Opens a lost adapter again by itself, into the same logs"},
         {kOpenRecording, "&Open Recording...", "Plays a recorded session through the panel and the panes"},
         {kOpenOtherArchive, "Open Other &Archive...", "Plays a session of another archive file"},
-        {kOpenCommLog, "Open Comm &Log...", "Plays a comm log through the panel and the panes"},
+        {kOpenCommLog, "Open &Comm Log...", "Plays a comm log through the panel and the panes"},
         {kAddMarker, "Add &Marker...\tCtrl+M", "Marks this moment, with a note, in the session's recordings"},
         {kViewInBrowser, "View in &Browser", "Opens the live page of this run in the browser"},
         {kLinkStatistics, "&Link Statistics...", "Shows how well the link is doing since the connection opened"},

@@ -182,6 +182,8 @@ public:
         return static_cast<uint32_t>(m_held.Size()) + (QueuedCount(&queued) ? queued : 0);
     }
 
+    bool GathersBytes() const override { return true; }
+
     void WaitForInput(uint32_t wanted, int timeoutMs) override
     {
         if (m_mask == 0 || m_lost.IsLost()) return;
