@@ -330,6 +330,8 @@ close_with '^TTY Settings...$' Return
 wine reg query 'HKCU\Software\Kestrane' /v Port 2> /dev/null | grep -q 'REG_DWORD\s*0x7' ||
     fail "the port chosen is not kept: $(wine reg query 'HKCU\Software\Kestrane' 2>&1 | tr -d '\r')"
 told 'pane line: XMIT: '
+# Taller again: the rows below the DTC pane have their height back.
+xdotool windowsize --sync "$window" 900 760 2> /dev/null || xdotool windowsize "$window" 900 760
 sleep 3
 import -window root "$shots/windows-comm-data.png"
 panes_as_painted_afresh "Display Comm Data on"

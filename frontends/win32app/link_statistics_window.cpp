@@ -106,6 +106,10 @@ LRESULT LinkStatisticsWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lPar
     switch (message) {
         case WM_SIZE: ::MoveWindow(m_table, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE); return 0;
         case WM_CLOSE: ::ShowWindow(m_hwnd, SW_HIDE); return 0;
+        case WM_SETFOCUS: ::SetFocus(m_table); return 0;  // its keys scroll the table
+        case WM_KEYDOWN:
+            if (wParam == VK_ESCAPE) ::ShowWindow(m_hwnd, SW_HIDE);
+            return 0;
         case WM_NOTIFY: {
             const auto* key = reinterpret_cast<const NMLVKEYDOWN*>(lParam);
             if (key->hdr.hwndFrom == m_table && key->hdr.code == LVN_KEYDOWN && key->wVKey == VK_ESCAPE)
