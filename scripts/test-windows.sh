@@ -202,6 +202,7 @@ start_desktop() {
     shift
     KESTRANE_DEBUG=1 WINEDEBUG=err+all,+debugstr wine "$windows/kestrane.exe" "$@" > /dev/null 2> "$said" &
     desktop=$!
+    told_from=0
 }
 # The window of that title, once it shows; fails after 60 s.
 window_named() {
@@ -244,10 +245,14 @@ close_with() {
     done
     fail "$key did not close the window '$title'"
 }
-# Until the debugger has been told a line matching the pattern; fails after 30 s.
+# Until the debugger has been told a line matching the pattern, after the
+# line the last call found; fails after 30 s.
+told_from=0
 told() {
+    local at
     for _ in $(seq 300); do
-        grep -q "debugstr:OutputDebugStringA \"$1" "$said" 2> /dev/null && return 0
+        at=$(tail -n "+$((told_from + 1))" "$said" 2> /dev/null | grep -n -m 1 "debugstr:OutputDebugStringA \"$1" | cut -d: -f1)
+        [ -n "$at" ] && { told_from=$((told_from + at)); return 0; }
         sleep 0.1
     done
     fail "the desktop never said '$1' ($(grep -o 'OutputDebugStringA "[^"]*' "$said" | grep -v 'view painted' | tail -n 5))"
@@ -376,19 +381,25 @@ slider=$(grep -o 'OutputDebugStringA "replay slider at [0-9]*,[0-9]*' "$said" | 
 [ -n "$slider" ] || fail "the replay showed no slider"
 xdotool mousemove "${slider%,*}" "${slider#*,}" click 1
 told 'status: Replaying session 1, 0:1[0-9] of [0-9:]*   2x, paused'
+command_key ctrl+p
+told 'status: Replaying session 1, [0-9:]* of [0-9:]*   2x\\n'
+# At 16x to the end; then Previous Event goes to the last marker (a code's
+# change some seconds in), not to the start.
+for _ in 1 2 3; do command_key ctrl+shift+f; done
+told 'status: Replaying session 1, [0-9:]* of [0-9:]* (ended)   16x'
+command_key ctrl+b
+told 'status: Replaying session 1, 0:\(0[1-9]\|[1-3][0-9]\) of [0-9:]*   16x'
+command_key ctrl+p
+told 'status: Replaying session 1, [0-9:]* of [0-9:]*   16x, paused'
 datalog_item b
 for _ in $(seq 100); do [ -s browser-url.txt ] && break; sleep 0.1; done
 url=$(head -n 1 browser-url.txt 2> /dev/null)
 [[ "$url" == http://127.0.0.1:*/ ]] || fail "View in Browser opened no page (the browser was given '$url')"
 curl -sf "$url" | grep -q '<script src="app.js"' || fail "the desktop's page at $url"
 curl -sf -m 3 "${url}feed" > desktop-feed.txt || true
+grep -q '^data: {"cells".*"source":"replay"' desktop-feed.txt || fail "the replayed cycles do not say they are a replay"
 grep -q '^data: {"source":"replay, paused"}' desktop-feed.txt ||
     fail "the page is not told it serves a paused replay: $(grep -o '"source":"[^"]*"' desktop-feed.txt | sort | uniq -c)"
-command_key ctrl+p
-told 'status: Replaying session 1, [0-9:]* of [0-9:]*   2x\\n'
-curl -sf -m 4 "${url}feed" > desktop-feed.txt || true
-[ "$(grep -c '^data: {"cells"' desktop-feed.txt)" -ge 3 ] || fail "the desktop's feed sent no replayed cycles: $(head -c 300 desktop-feed.txt)"
-grep -q '"source":"replay"' desktop-feed.txt || fail "the replayed cycles do not say they are a replay"
 sleep 1
 import -window root "$shots/windows-replay.png"
 # Ended as a program is ended from outside.

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <functional>
-#include <string>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "platform/serial_device.h"
@@ -48,9 +48,62 @@ void CentreOverOwner(HWND dialog)
     ::SetWindowPos(dialog, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// A text's width in its control's font, and the room a check box's or
+// radio button's box takes beside it.
+int TextWidth(HWND control, const std::wstring& text)
+{
+    const HDC dc = ::GetDC(control);
+    const HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(control, WM_GETFONT, 0, 0)));
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(control, dc);
+    return size.cx;
+}
+
+// The template's sizes are in dialog units of the font it names, which the
+// system maps to a font of its own: a text measured wider than its control
+// in that font widens the control, and the dialog grows to hold it, so that
+// no text is cut whatever the font turns out to be.
+void FitControlsToTheirTexts(HWND dialog)
+{
+    RECT needed{};
+    ::GetClientRect(dialog, &needed);
+    const RECT client = needed;
+    for (HWND control = ::GetWindow(dialog, GW_CHILD); control; control = ::GetWindow(control, GW_HWNDNEXT)) {
+        wchar_t kind[16] = {};
+        ::GetClassNameW(control, kind, 16);
+        const LONG style = ::GetWindowLongW(control, GWL_STYLE);
+        const bool label = ::lstrcmpiW(kind, L"Static") == 0 && (style & SS_TYPEMASK) <= SS_RIGHT;
+        const LONG buttonType = style & BS_TYPEMASK;
+        const bool box = ::lstrcmpiW(kind, L"Button") == 0 && buttonType != BS_GROUPBOX &&
+                         buttonType != BS_PUSHBUTTON && buttonType != BS_DEFPUSHBUTTON;
+        RECT place{};
+        ::GetWindowRect(control, &place);
+        ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&place), 2);
+        if (label || box) {
+            wchar_t text[256] = {};
+            ::GetWindowTextW(control, text, 256);
+            const int width = TextWidth(control, text) + (box ? ::GetSystemMetrics(SM_CXMENUCHECK) + 6 : 2);
+            if (*text != 0 && width > place.right - place.left) {
+                place.right = place.left + width;
+                ::SetWindowPos(control, nullptr, 0, 0, width, place.bottom - place.top,
+                               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            }
+        }
+        needed.right = std::max(needed.right, place.right + 4);
+    }
+    if (needed.right <= client.right) return;
+    RECT outer{};
+    ::GetWindowRect(dialog, &outer);
+    ::SetWindowPos(dialog, nullptr, 0, 0, outer.right - outer.left + needed.right - client.right,
+                   outer.bottom - outer.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_INITDIALOG) {
+        FitControlsToTheirTexts(dialog);
         CentreOverOwner(dialog);
         ::SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         const auto* run = reinterpret_cast<const Exchange*>(lParam);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -250,6 +251,54 @@ TEST(Win32Panes, APaneShowsWhatAFreshOneShowsOfTheSameLines)
     lines.AppendLine("RCVD: one more");
     Settle();
     EXPECT_EQ(pane.pane->RowsPainted() - before, 1) << "a new line at the end paints its own row only";
+}
+
+// Each text of a dialog that does not fit its control in the font the
+// dialog got, or lies past the dialog's edge: "text (N px, has M)".
+std::string CutTexts(HWND dialog)
+{
+    std::string cut;
+    RECT client{};
+    ::GetClientRect(dialog, &client);
+    for (HWND control = ::GetWindow(dialog, GW_CHILD); control; control = ::GetWindow(control, GW_HWNDNEXT)) {
+        char kind[16] = {}, text[256] = {};
+        ::GetClassNameA(control, kind, sizeof kind);
+        ::GetWindowTextA(control, text, sizeof text);
+        const LONG style = ::GetWindowLongA(control, GWL_STYLE);
+        const bool label = ::lstrcmpiA(kind, "Static") == 0 && (style & SS_TYPEMASK) <= SS_RIGHT;
+        const bool box = ::lstrcmpiA(kind, "Button") == 0 &&
+                         ((style & BS_TYPEMASK) == BS_AUTOCHECKBOX || (style & BS_TYPEMASK) == BS_AUTORADIOBUTTON);
+        RECT place{};
+        ::GetWindowRect(control, &place);
+        ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&place), 2);
+        if (place.right > client.right) cut += std::string(text) + " (past the edge) ";
+        if ((!label && !box) || *text == 0) continue;
+        const HDC dc = ::GetDC(control);
+        const HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageA(control, WM_GETFONT, 0, 0)));
+        SIZE size{};
+        ::GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size);
+        ::SelectObject(dc, old);
+        ::ReleaseDC(control, dc);
+        const int room = place.right - place.left - (box ? ::GetSystemMetrics(SM_CXMENUCHECK) : 0);
+        if (size.cx > room)
+            cut += std::string(text) + " (" + std::to_string(size.cx) + " px, has " + std::to_string(room) + ") ";
+    }
+    return cut;
+}
+
+// Whatever font the system gives for the templates' "MS Sans Serif", no
+// text of a dialog is cut.
+TEST(Win32Dialogs, EveryTextFitsItsControl)
+{
+    for (const int id : {kDlgAbout, kDlgSettings, kDlgCustomCommand, kDlgMonitorAddresses}) {
+        std::string cut = "not shown";
+        RunTemplateDialog(nullptr, Dialog(id), {[&cut](HWND d) {
+                                                    cut = CutTexts(d);
+                                                    ::PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
+                                                },
+                                                {}});
+        EXPECT_EQ(cut, "") << "dialog " << id;
+    }
 }
 
 // What a user types in a dialog is kept as UTF-8 whatever the code page:
