@@ -251,7 +251,8 @@ told_from=0
 told() {
     local at
     for _ in $(seq 300); do
-        at=$(tail -n "+$((told_from + 1))" "$said" 2> /dev/null | grep -n -m 1 "debugstr:OutputDebugStringA \"$1" | cut -d: -f1)
+        at=$(tail -n "+$((told_from + 1))" "$said" 2> /dev/null | grep -n -m 1 "debugstr:OutputDebugStringA \"$1" |
+            cut -d: -f1 || true)
         [ -n "$at" ] && { told_from=$((told_from + at)); return 0; }
         sleep 0.1
     done
@@ -317,7 +318,7 @@ xdotool windowsize --sync "$window" 900 560 2> /dev/null || xdotool windowsize "
 sleep 1
 panes_as_painted_afresh "resized"
 # The frame tells where its bars are on the screen each time it lays them out.
-bar=$(grep -o 'OutputDebugStringA "splitter bar 0 at [0-9]*,[0-9]*' "$said" | tail -n 1 | grep -o '[0-9]*,[0-9]*$')
+bar=$(grep -o 'OutputDebugStringA "splitter bar 0 at [0-9]*,[0-9]*' "$said" | tail -n 1 | grep -o '[0-9]*,[0-9]*$' || true)
 [ -n "$bar" ] || fail "the frame never said where its bars are"
 xdotool mousemove "${bar%,*}" "${bar#*,}" sleep 0.3 mousedown 1 sleep 0.3 mousemove "${bar%,*}" $((${bar#*,} - 100)) \
     sleep 0.3 mouseup 1
@@ -377,7 +378,7 @@ command_key ctrl+shift+f
 told 'status: Replaying session 1, 0:0. of [0-9:]*   2x'
 command_key ctrl+p
 told 'status: Replaying session 1, [0-9:]* of [0-9:]*   2x, paused'
-slider=$(grep -o 'OutputDebugStringA "replay slider at [0-9]*,[0-9]*' "$said" | tail -n 1 | grep -o '[0-9]*,[0-9]*$')
+slider=$(grep -o 'OutputDebugStringA "replay slider at [0-9]*,[0-9]*' "$said" | tail -n 1 | grep -o '[0-9]*,[0-9]*$' || true)
 [ -n "$slider" ] || fail "the replay showed no slider"
 xdotool mousemove "${slider%,*}" "${slider#*,}" click 1
 told 'status: Replaying session 1, 0:1[0-9] of [0-9:]*   2x, paused'
