@@ -300,6 +300,11 @@ close_with '^Save As$' Return
 command_key alt+c
 for _ in $(seq 300); do grep -q 'rcvd result6' desktop-c.txt 2> /dev/null && break; sleep 0.1; done
 grep -q 'rcvd result6' desktop-c.txt || fail "the desktop wrote no cycle to its comm log"
+# The archive's writer commits once a second.
+for _ in $(seq 50); do
+    "$linux_log" --sessions desktop.sqlite 2> /dev/null | grep -q '(recording)' && break
+    sleep 0.1
+done
 "$linux_log" --sessions desktop.sqlite 2> /dev/null | grep -q '(recording)' ||
     fail "the session the desktop records does not read as recording on Linux: $("$linux_log" --sessions desktop.sqlite 2>&1)"
 told 'pane line: DTC Code: '
