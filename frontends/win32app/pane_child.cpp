@@ -18,6 +18,11 @@ namespace {
 constexpr UINT kRefresh = WM_APP + 1;  // posted: the lines or the scroll changed
 constexpr int kRedrawsAfterASizeChange = 2;
 constexpr UINT_PTR kCheckTimer = 1;
+constexpr UINT_PTR kRefreshTimer = 2;
+// Lines come in bursts (a cycle's frames with Display Comm Data on): they
+// are shown together, at most this often, each refresh scrolling by all of
+// them at once.
+constexpr DWORD kRefreshEveryMs = 200;
 constexpr UINT kCheckEveryMs = 2000;
 
 // What the pane's draw puts where, kept for the paints that follow.
@@ -25,7 +30,10 @@ template <typename Shown>
 class TextCapture : public DrawContext {
 public:
     explicit TextCapture(std::vector<Shown>& shown) : m_shown(shown) {}
-    void TextOut(int x, int y, const char* text, int length) override { m_shown.push_back({x, y, {text, text + length}}); }
+    void TextOut(int x, int y, const char* text, int length) override
+    {
+        m_shown.push_back({x, y, {text, text + length}});
+    }
 
 private:
     std::vector<Shown>& m_shown;
@@ -41,8 +49,9 @@ void PaneChild::Register(HINSTANCE instance)
 
 PaneChild::PaneChild(HWND parent)
 {
-    m_hwnd = ::CreateWindowExA(WS_EX_CLIENTEDGE, kClassName, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL |
-                               WS_TABSTOP, 0, 0, 10, 10, parent, nullptr, ::GetModuleHandleA(nullptr), this);
+    m_hwnd = ::CreateWindowExA(WS_EX_CLIENTEDGE, kClassName, "",
+                               WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP, 0, 0, 10, 10, parent,
+                               nullptr, ::GetModuleHandleA(nullptr), this);
     const HDC dc = ::GetDC(m_hwnd);
     TEXTMETRICA metrics{};
     ::GetTextMetricsA(dc, &metrics);  // the default font's, which the lines are drawn in
@@ -80,15 +89,31 @@ LRESULT PaneChild::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
             if (::GetFocus() == m_hwnd) DrawFocusBorder();
             return painted;
         }
-        case kRefresh:
-            m_refreshPosted = false;  // lines added from here on ask again
-            Refresh();
+        case kRefresh: {
+            const DWORD since = ::GetTickCount() - m_lastRefreshTick;
+            if (since < kRefreshEveryMs) {
+                ::SetTimer(m_hwnd, kRefreshTimer, kRefreshEveryMs - since, nullptr);
+                return 0;
+            }
+            RefreshNow();
             return 0;
+        }
         case WM_TIMER:
             if (wParam == kCheckTimer) CheckAgainstAFreshPaint();
+            if (wParam == kRefreshTimer) {
+                ::KillTimer(m_hwnd, kRefreshTimer);
+                RefreshNow();
+            }
             return 0;
         default: return ::DefWindowProcA(m_hwnd, message, wParam, lParam);
     }
+}
+
+void PaneChild::RefreshNow()
+{
+    m_refreshPosted = false;  // lines added from here on ask again
+    m_lastRefreshTick = ::GetTickCount();
+    Refresh();
 }
 
 // The pane's draw, then the window follows it: what it shows moves with the
@@ -172,15 +197,22 @@ void PaneChild::OnPaint()
 }
 
 // The area is filled, then its rows drawn over it, off the screen: a short
-// line leaves nothing of a longer one behind it, and nothing flickers.
+// line leaves nothing of a longer one behind it, and nothing flickers. The
+// bitmap drawn in is kept from paint to paint, as large as the largest area
+// painted so far.
 void PaneChild::PaintArea(HDC dc, const RECT& area)
 {
     const int width = area.right - area.left, height = area.bottom - area.top;
     if (width <= 0 || height <= 0) return;
-    const HDC memory = ::CreateCompatibleDC(dc);
-    const HBITMAP bitmap = ::CreateCompatibleBitmap(dc, width, height);
-    const HGDIOBJ oldBitmap = ::SelectObject(memory, bitmap);
+    if (!m_buffer || width > m_bufferSize.cx || height > m_bufferSize.cy) {
+        m_buffer.reset();
+        m_bufferSize = {std::max(width, static_cast<int>(m_bufferSize.cx)),
+                        std::max(height, static_cast<int>(m_bufferSize.cy))};
+        m_buffer.emplace(dc, m_bufferSize);
+    }
+    const HDC memory = m_buffer->dc;
     const RECT all{0, 0, width, height};
+    ::SetViewportOrgEx(memory, 0, 0, nullptr);
     ::FillRect(memory, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
     const int top = area.top + m_shownAt.y, bottom = area.bottom + m_shownAt.y;
     ::SetViewportOrgEx(memory, -(area.left + m_shownAt.x), -top, nullptr);
@@ -191,9 +223,20 @@ void PaneChild::PaintArea(HDC dc, const RECT& area)
     }
     ::SetViewportOrgEx(memory, 0, 0, nullptr);
     ::BitBlt(dc, area.left, area.top, width, height, memory, 0, 0, SRCCOPY);
-    ::SelectObject(memory, oldBitmap);
+}
+
+PaneChild::Buffer::Buffer(HDC like, SIZE size)
+    : dc(::CreateCompatibleDC(like)),
+      bitmap(::CreateCompatibleBitmap(like, size.cx, size.cy)),
+      oldBitmap(::SelectObject(dc, bitmap))
+{
+}
+
+PaneChild::Buffer::~Buffer()
+{
+    ::SelectObject(dc, oldBitmap);
     ::DeleteObject(bitmap);
-    ::DeleteDC(memory);
+    ::DeleteDC(dc);
 }
 
 // The pixels the pane shows against a paint of the whole pane afresh, told
@@ -260,9 +303,18 @@ void PaneChild::SetScrollSizes(const ScrollSizes& sizes)
         ::GetClientRect(m_hwnd, &client);
         for (const auto& [bar, total, page] : {std::tuple{SB_HORZ, sizes.totalWidth, client.right},
                                                std::tuple{SB_VERT, sizes.totalHeight, client.bottom}}) {
-            SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE, 0, std::max(0, total - 1),
-                            static_cast<UINT>(std::max(0L, page)), 0, 0};
-            ::SetScrollInfo(m_hwnd, bar, &info, TRUE);
+            SCROLLINFO now{sizeof now, SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
+            ::GetScrollInfo(m_hwnd, bar, &now);
+            SCROLLINFO info{sizeof info,
+                            SIF_RANGE | SIF_PAGE,
+                            0,
+                            std::max(0, total - 1),
+                            static_cast<UINT>(std::max(0L, page)),
+                            0,
+                            0};
+            // A bar drawn again for nothing costs the window thread a paint of its own.
+            if (now.nMin != info.nMin || now.nMax != info.nMax || now.nPage != info.nPage)
+                ::SetScrollInfo(m_hwnd, bar, &info, TRUE);
         }
     }
 }
@@ -304,6 +356,10 @@ void PaneChild::TakePendingScroll()
 // The scroll bar keeps the position inside its range.
 void PaneChild::SetPosition(int bar, int position)
 {
+    SCROLLINFO now{sizeof now, SIF_ALL, 0, 0, 0, 0, 0};
+    ::GetScrollInfo(m_hwnd, bar, &now);
+    const int last = std::max(now.nMin, now.nMax - std::max(static_cast<int>(now.nPage), 1) + 1);
+    if (std::clamp(position, now.nMin, last) == now.nPos) return;
     SCROLLINFO info{sizeof info, SIF_POS, 0, 0, 0, position, 0};
     ::SetScrollInfo(m_hwnd, bar, &info, TRUE);
 }

@@ -2,7 +2,8 @@
 // A text pane of the main frame: a child window with scroll bars that
 // hosts a CListDisp. What the receive thread asks of it (a repaint, a
 // scroll) is posted to the window thread, never sent, and requests that
-// come while one is on its way ride with it.
+// come while one is on its way ride with it; lines are shown at most five
+// times a second.
 //
 // The pane's draw runs when its lines change, into a list of what goes
 // where; the window then moves what it already shows by the scroll and
@@ -53,6 +54,7 @@ private:
     template <typename Window>
     friend LRESULT CALLBACK WindowProcedure(HWND, UINT, WPARAM, LPARAM);
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void RefreshNow();
     void Refresh();
     void DrawTheLines();
     void FollowTheScroll();
@@ -72,8 +74,21 @@ private:
     bool AtEnd() const;
     void DrawFocusBorder();
 
+    // A memory DC with a bitmap selected into it, for painting off the screen.
+    struct Buffer {
+        Buffer(HDC like, SIZE size);
+        ~Buffer();
+        Buffer(const Buffer&) = delete;
+        Buffer& operator=(const Buffer&) = delete;
+        HDC dc;
+        HBITMAP bitmap;
+        HGDIOBJ oldBitmap;
+    };
+
     HWND m_hwnd = nullptr;
     CListDisp m_pane{*this};
+    std::optional<Buffer> m_buffer;
+    SIZE m_bufferSize{0, 0};
     std::atomic<int> m_height{0};
     std::atomic<bool> m_refreshPosted{false};
     std::mutex m_scrollLock;
@@ -86,4 +101,5 @@ private:
     int m_textHeight = 0;  // of the window's default font
     int m_wheelDelta = 0;  // part of a notch, kept for the next
     int m_rowsPainted = 0;
+    DWORD m_lastRefreshTick = 0;
 };

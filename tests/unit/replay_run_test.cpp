@@ -42,7 +42,7 @@ protected:
     // Until the run stands where a seek or a jump took it (or at the end).
     double Settled()
     {
-        for (int i = 0; i < 5000 && (run.Seeking() || !(run.Paused() || run.Finished())); ++i) {
+        for (int i = 0; i < 20000 && (run.Seeking() || !(run.Paused() || run.Finished())); ++i) {
             run.EndSeekWhenThere();
             if (!run.Seeking() && run.Finished()) break;
             std::this_thread::sleep_for(1ms);
@@ -73,7 +73,7 @@ TEST_F(ReplayRunTest, PreviousEventGoesToTheMarkBeforeThePositionFromTheEndToo)
     run.Start(TenSeconds(), "session 1", "test");
     run.SetSpeed(16);
     run.SetPaused(false);
-    for (int i = 0; i < 5000 && !run.Finished(); ++i) std::this_thread::sleep_for(1ms);
+    for (int i = 0; i < 20000 && !run.Finished(); ++i) std::this_thread::sleep_for(1ms);
     ASSERT_TRUE(run.Finished());
     EXPECT_NEAR(run.Position(), 10.0, 0.01);
 

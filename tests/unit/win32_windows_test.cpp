@@ -43,10 +43,11 @@ void RunMessages(DWORD milliseconds)
 }
 
 // Until the window thread has nothing left to do: no message, no paint
-// owed, twice in a row a little apart.
+// owed, five times in a row a little apart (longer than a pane holds its
+// lines back).
 void Settle()
 {
-    for (int quiet = 0; quiet < 2;) {
+    for (int quiet = 0; quiet < 5;) {
         bool handled = false;
         MSG message;
         while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -55,7 +56,7 @@ void Settle()
             handled = true;
         }
         quiet = handled ? 0 : quiet + 1;
-        ::Sleep(20);
+        ::Sleep(50);
     }
 }
 
