@@ -241,10 +241,11 @@ PaneChild::Buffer::~Buffer()
 
 // The pixels the pane shows against a paint of the whole pane afresh, told
 // to a debugger: a test driving the program from outside sees a stale row.
-// Only between paints: a paint owed would differ for good reason.
+// A paint owed is made first; lines held back for the next refresh are not
+// drawn yet either way.
 void PaneChild::CheckAgainstAFreshPaint()
 {
-    if (m_refreshPosted || ::GetUpdateRect(m_hwnd, nullptr, FALSE)) return;
+    ::UpdateWindow(m_hwnd);
     RECT client{};
     ::GetClientRect(m_hwnd, &client);
     if (client.right <= 0 || client.bottom <= 0) return;
