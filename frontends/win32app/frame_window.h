@@ -51,8 +51,6 @@ public:
     HWND Handle() const { return m_hwnd; }
     ViewChild& LiveView() { return *m_view; }
     ReplayMenu& Replay() { return m_replay; }
-    StatusBar& Status() { return *m_status; }
-    PaneChild& PaneWindowOf(int row) { return *m_panes.at(static_cast<size_t>(row)); }
     // From any thread: the line goes to the Comm err pane on the window's.
     void PostCommError(const std::string& line);
 
