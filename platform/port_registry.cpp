@@ -96,7 +96,8 @@ std::unique_ptr<CommPort> PortRegistry::Open(const std::string& name, uint32_t* 
 {
     m_whyLastOpenFailed.clear();
     // A port past the four, chosen from the ones the system has, is its own device.
-    if (m_devices.count(name) == 0 && NumberOfPortName(name) > 0) BindPath(name, DefaultSerialDevice(NumberOfPortName(name)));
+    if (m_devices.count(name) == 0 && NumberOfPortName(name) > 0)
+        BindPath(name, DefaultSerialDevice(NumberOfPortName(name)));
     const auto device = m_devices.find(name);
     if (device == m_devices.end()) {
         *error = kErrorFileNotFound;

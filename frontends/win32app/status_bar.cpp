@@ -68,12 +68,8 @@ void StatusBar::Resize()
     const int grip = ::GetSystemMetrics(SM_CXVSCROLL);
     const int indicators = client.right - grip - 3 * m_indicatorWidth;
     const int link = std::max(m_promptWidth + m_recordingWidth + m_indicatorWidth, indicators);
-    const int rights[kParts] = {m_promptWidth,
-                                m_promptWidth + m_recordingWidth,
-                                link,
-                                link + m_indicatorWidth,
-                                link + 2 * m_indicatorWidth,
-                                -1};
+    const int rights[kParts] = {m_promptWidth,           m_promptWidth + m_recordingWidth, link,
+                                link + m_indicatorWidth, link + 2 * m_indicatorWidth,      -1};
     ::SendMessageA(m_hwnd, SB_SETPARTS, kParts, reinterpret_cast<LPARAM>(rights));
 }
 
@@ -97,7 +93,8 @@ void StatusBar::ShowLockKeys()
     const struct {
         Part part;
         int key, text;
-    } locks[] = {{kCaps, VK_CAPITAL, kStrIndicatorCaps}, {kNum, VK_NUMLOCK, kStrIndicatorNum},
+    } locks[] = {{kCaps, VK_CAPITAL, kStrIndicatorCaps},
+                 {kNum, VK_NUMLOCK, kStrIndicatorNum},
                  {kScroll, VK_SCROLL, kStrIndicatorScroll}};
     for (const auto& lock : locks) {
         const std::string text = (::GetKeyState(lock.key) & 1) != 0 ? StringTable().at(lock.text) : "";

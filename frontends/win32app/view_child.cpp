@@ -77,8 +77,8 @@ void ViewChild::MessageBox(const std::string& text, const std::string& caption)
         if (const std::string why = m_whyConnectFailed(); !why.empty()) shown += "\n\n" + why;
     }
     TellDebugger("box: " + caption + ": " + shown);
-    ::MessageBoxW(::GetAncestor(m_hwnd, GA_ROOT), Utf8Path(shown).wstring().c_str(), Utf8Path(caption).wstring().c_str(),
-                  MB_OK | MB_ICONWARNING);
+    ::MessageBoxW(::GetAncestor(m_hwnd, GA_ROOT), Utf8Path(shown).wstring().c_str(),
+                  Utf8Path(caption).wstring().c_str(), MB_OK | MB_ICONWARNING);
 }
 
 // At C:\ with the default name, hiding the read-only box and asking before

@@ -134,7 +134,9 @@ TEST(LiveFeed, WhatTheCyclesComeFromIsToldAndKeptForANewPage)
     feed.SetSource("replay, paused");
     feed.SetSource("replay, paused");  // the same: nothing new
     bool open = true;
-    const auto next = [&open](FeedClient& from) { return nlohmann::json::parse(from.Next(0ms, &open).value_or("null")); };
+    const auto next = [&open](FeedClient& from) {
+        return nlohmann::json::parse(from.Next(0ms, &open).value_or("null"));
+    };
     EXPECT_EQ(next(*client)["source"], "live");
     EXPECT_EQ(next(*client), nlohmann::json({{"source", "replay, paused"}}));
     EXPECT_EQ(client->Next(0ms, &open), std::nullopt);
