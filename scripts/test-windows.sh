@@ -55,6 +55,12 @@ wineboot --init > "$work/wineboot.log" 2>&1
 for n in 1 2 3 4 7; do
     wine reg add 'HKLM\Software\Wine\Ports' /v "COM$n" /d "$ports/com$n" /f > /dev/null 2>&1
 done
+# COM7 is a USB adapter as Device Manager lists one (its name, its ids).
+adapter='HKLM\System\CurrentControlSet\Enum\USB\VID_0403&PID_6001\A1B2C3'
+wine reg add "$adapter" /v ClassGUID /d '{4d36e978-e325-11ce-bfc1-08002be10318}' /f > /dev/null 2>&1
+wine reg add "$adapter" /v FriendlyName /d 'USB Serial Port (COM7)' /f > /dev/null 2>&1
+wine reg add "$adapter" /v HardwareID /t REG_MULTI_SZ /d 'USB\VID_0403&PID_6001' /f > /dev/null 2>&1
+wine reg add "$adapter\Device Parameters" /v PortName /d COM7 /f > /dev/null 2>&1
 # An X display of the test's own, with a small window manager: the desktop's
 # windows (its unit tests and its session below) show on it. Wine's server
 # starts anew with it; the prefix is made before it, the order under which
@@ -279,7 +285,7 @@ panes_as_painted_afresh() {
 said=$work/desktop-failed-err.txt
 start_desktop "$said" --port COM1=COM30 --no-record
 command_key alt+c
-told 'box: TTY application: Connection failed!\\n\\nCOM30: no such port. The ports here: COM1, '
+told 'box: TTY application: Connection failed!\\n\\nCOM30: no such port. The ports here: COM1, .*COM7 (USB Serial Port)'
 window_named '^TTY application$' > /dev/null || fail "the failed connect showed no box"
 sleep 0.5
 import -window root "$shots/windows-connect-failed.png"
