@@ -340,9 +340,10 @@ panes_as_painted_afresh "the splitter dragged"
 # Settings: the port list's last port (COM7, past the four), and Display Comm Data on.
 command_key alt+s
 window_named '^TTY Settings...$' > /dev/null || fail "Alt+S showed no settings dialog"
-to_window '^TTY Settings...$' key Tab Tab End Tab space
+to_window '^TTY Settings...$' key Tab Tab End F4
 sleep 0.5
-import -window root "$shots/windows-settings.png"
+import -window root "$shots/windows-settings.png"  # the port list open
+to_window '^TTY Settings...$' key F4 Tab space
 close_with '^TTY Settings...$' Return
 wine reg query 'HKCU\Software\Kestrane' /v Port 2> /dev/null | grep -q 'REG_DWORD\s*0x7' ||
     fail "the port chosen is not kept: $(wine reg query 'HKCU\Software\Kestrane' 2>&1 | tr -d '\r')"

@@ -165,6 +165,42 @@ void LimitText(HWND dialog, int id, size_t characters) { ::SendDlgItemMessageA(d
 
 namespace {
 
+// A port's name ("COM7 - USB Serial Port") is longer than the template's
+// list allows: the list grows as far as the group box around it lets it,
+// and its drop-down shows every name whole.
+void WidenForTheNames(HWND dialog, HWND list)
+{
+    int longest = 0;
+    const auto items = static_cast<int>(::SendMessageW(list, CB_GETCOUNT, 0, 0));
+    for (int item = 0; item < items; ++item) {
+        const auto length = ::SendMessageW(list, CB_GETLBTEXTLEN, item, 0);
+        std::wstring text(static_cast<size_t>(std::max<LRESULT>(length, 0)) + 1, L'\0');
+        ::SendMessageW(list, CB_GETLBTEXT, item, reinterpret_cast<LPARAM>(text.data()));
+        text.resize(static_cast<size_t>(std::max<LRESULT>(length, 0)));
+        longest = std::max(longest, TextWidth(list, text));
+    }
+    const int needed = longest + ::GetSystemMetrics(SM_CXVSCROLL) + 12;
+    ::SendMessageW(list, CB_SETDROPPEDWIDTH, needed, 0);
+    RECT place{};
+    ::GetWindowRect(list, &place);
+    ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&place), 2);
+    int room = needed;
+    for (HWND box = ::GetWindow(dialog, GW_CHILD); box; box = ::GetWindow(box, GW_HWNDNEXT)) {
+        RECT group{};
+        ::GetWindowRect(box, &group);
+        ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&group), 2);
+        const bool around = (::GetWindowLongW(box, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX &&
+                            group.left <= place.left && group.right > place.left && group.top <= place.top &&
+                            group.bottom >= place.bottom;
+        if (around) room = std::min(room, static_cast<int>(group.right - place.left) - 6);
+    }
+    // A combo box's height is that of its field and its list together.
+    RECT dropped{};
+    ::SendMessageW(list, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
+    const int width = std::max(static_cast<int>(place.right - place.left), room);
+    ::SetWindowPos(list, nullptr, 0, 0, width, dropped.bottom - dropped.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // The template's COM1..COM4 first, then every other port the system has;
 // each with what the system calls it ("COM7 - USB Serial Port"). An item's
 // data is its port's number, the one chosen selected (added when the
@@ -189,6 +225,7 @@ void FillPorts(HWND dialog, int chosenNumber)
     for (const NamedPort& port : system) {
         if (port.number > 4) add(port.number, describe(port.number));
     }
+    WidenForTheNames(dialog, list);
     const auto items = static_cast<int>(::SendMessageA(list, CB_GETCOUNT, 0, 0));
     for (int item = 0; item < items; ++item) {
         if (static_cast<int>(::SendMessageA(list, CB_GETITEMDATA, item, 0)) != chosenNumber) continue;
