@@ -30,7 +30,7 @@ package=$(ls build-package/kestrane-log_*_arm64.deb)
 echo "== unit tests under qemu-user (one thread, no serial line)"
 needs_the_vm='PosixCommPortTest.*:PortWaitTest.*:DeviceHoldersTest.*:LinkTest.*:LogFilesTest.LinesStayWhole*'
 needs_the_vm+=':ListDispTest.LinesFromTwoThreads*:Snapshot.*:Recording.*:SessionArchiveTest.*:ExportTest.*'
-needs_the_vm+=':ConsoleOutput.*:WebServerTest.*:BoundedQueue.*:ArchiveEditsTest.*:DatalogActionsTest.*'
+needs_the_vm+=':ConsoleOutput.*:WebServerTest.*:BoundedQueue.*:ArchiveEditsTest.*:DatalogActionsTest.*:ReplayRunTest.*'
 qemu-aarch64-static -L /usr/aarch64-linux-gnu "$build/tests/unit_tests" --gtest_brief=1 \
     --gtest_filter="-$needs_the_vm"
 
