@@ -274,7 +274,7 @@ datalog_item() { to_window "$frame" key alt+a; sleep 0.5; to_window "$frame" key
 panes_as_painted_afresh() {
     local step=$1 from
     from=$(wc -l < "$said")
-    sleep 5  # two checks of every pane
+    sleep 7  # three checks of every pane, two under load
     tail -n "+$from" "$said" | grep -o 'pane check: [^"]*' > "$work/checks.txt" || true
     ! grep -q 'differs' "$work/checks.txt" || fail "$step: $(grep -m 3 'differs' "$work/checks.txt")"
     for pane in 'DTC Code: ' 'Comm err: ' 'XMIT: ' 'RCVD: '; do
@@ -429,7 +429,7 @@ start_desktop "$said" --record kept.sqlite
 window_named "$frame" > /dev/null || fail "kestrane.exe showed no window the second time"
 command_key alt+c
 told 'pane line: Comm err: <CE-back>'
-sleep 6
+sleep 9  # cycles well past the hang-up
 command_key alt+d
 for _ in $(seq 100); do
     "$linux_log" --sessions kept.sqlite 2> /dev/null | grep -q '(recording)' || break
