@@ -3,6 +3,7 @@
 // same in every toolkit: each front-end only shows the texts and marks the
 // ones asked for.
 #include <string>
+#include <vector>
 
 #include "session/session_state.h"
 #include "view/link_statistics.h"
@@ -17,3 +18,8 @@ struct DatalogStatus {
 // `recordSwitchOn`: sessions are recorded (the Datalog menu's switch, where
 // there is an archive at all).
 DatalogStatus DatalogStatusOf(SessionState state, bool recordSwitchOn, const LinkFigures& figures);
+
+// For a bar that sizes its parts to their texts: every word the recording's
+// part may show, and the longest lines of the link's part.
+std::vector<std::string> RecordingWords();
+std::vector<std::string> LongestLinkWords();

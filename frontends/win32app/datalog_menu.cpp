@@ -18,6 +18,7 @@
 #include "view/larkspin_view.h"
 #include "view/link_statistics.h"
 #include "view/recorder.h"
+#include "win32app/menu_prompts.h"
 #include "win32app/own_dialogs.h"
 #include "win32app/replay_menu.h"
 #include "win32app/session_chooser.h"
@@ -96,17 +97,8 @@ DatalogMenu::DatalogMenu(Clock& clock, LinkStatistics& statistics, RecorderSwitc
 
 const std::map<int, std::string>& DatalogMenu::Prompts()
 {
-    static const std::map<int, std::string> prompts = [] {
-        std::map<int, std::string> all;
-        for (const DatalogItem& item : Items()) all[item.id] = item.prompt;
-        return all;
-    }();
+    static const std::map<int, std::string> prompts = PromptsOf(Items());
     return prompts;
-}
-
-std::vector<std::string> DatalogMenu::RecordingWords()
-{
-    return {"Recording to archive", "Not recording", "Replay: not recording"};
 }
 
 // A lost adapter is opened again unless the user said otherwise.

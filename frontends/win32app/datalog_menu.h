@@ -62,8 +62,6 @@ public:
     // The live page's address once it listens; empty before.
     const std::string& PageAddress() const { return m_pageAddress; }
     static const std::map<int, std::string>& Prompts();
-    // The words the recording's part may show, for its width.
-    static std::vector<std::string> RecordingWords();
 
 private:
     void AddMarker(Session& session);

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "desktop/datalog_status.h"
 #include "desktop/frame_commands.h"
 #include "res/resources.h"
 #include "view/command_ids.h"
 #include "view/larkspin_view.h"
-#include "view/link_statistics.h"
 #include "win32app/debugger_words.h"
 #include "win32app/gdi_draw_context.h"
 #include "win32app/program_icon.h"
@@ -139,13 +139,7 @@ void FrameWindow::OnCreate()
     for (const auto* more : {&DatalogMenu::Prompts(), &ReplayMenu::Prompts()}) {
         for (const auto& [id, text] : *more) prompts.push_back(text);
     }
-    LinkFigures busy;  // the longest line the link's part shows
-    busy.cyclesPerSecond = 22.2;
-    busy.limitPerSecond = 22.2;
-    busy.failedLastMinute = 999;
-    busy.lastGoodFrameAgeSeconds = 99.9;
-    m_status = std::make_unique<StatusBar>(m_hwnd, prompts, DatalogMenu::RecordingWords(),
-                                           std::vector<std::string>{LinkStatusLine(busy), "Device lost: opening it again"});
+    m_status = std::make_unique<StatusBar>(m_hwnd, prompts, RecordingWords(), LongestLinkWords());
     m_view = std::make_unique<ViewChild>(m_hwnd, m_font, m_services.clock, m_services.files, m_services.ports, *this,
                                          m_services.recorder, [this](int commandId) {
                                              ::EnableMenuItem(::GetMenu(m_hwnd), commandId, MF_BYCOMMAND | MF_GRAYED);

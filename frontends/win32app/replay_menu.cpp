@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "res/resources.h"
+#include "win32app/menu_prompts.h"
 #include "win32app/status_bar.h"
 
 namespace {
@@ -61,11 +62,7 @@ ReplayMenu::ReplayMenu(ReplayRun::SessionOf session, MainFramePanes& panes, cons
 
 const std::map<int, std::string>& ReplayMenu::Prompts()
 {
-    static const std::map<int, std::string> prompts = [] {
-        std::map<int, std::string> all;
-        for (const ReplayItem& item : Items()) all[item.id] = item.prompt;
-        return all;
-    }();
+    static const std::map<int, std::string> prompts = PromptsOf(Items());
     return prompts;
 }
 

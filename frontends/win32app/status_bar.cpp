@@ -75,10 +75,9 @@ void StatusBar::Resize()
 
 void StatusBar::Say(Part part, const std::string& text, bool marked)
 {
-    if (text == m_texts[part] && marked == m_marked[part] && m_said[part]) return;
+    if (text == m_texts[part] && marked == m_marked[part]) return;  // a new bar shows every part empty
     m_texts[part] = text;
     m_marked[part] = marked;
-    m_said[part] = true;
     if (part == kPrompt) TellDebugger("status: " + text);
     if (marked) {
         ::SendMessageA(m_hwnd, SB_SETTEXTA, part | SBT_OWNERDRAW, static_cast<LPARAM>(part));

@@ -36,6 +36,6 @@ private:
 
     HWND m_hwnd = nullptr;
     std::array<std::string, kParts> m_texts;
-    std::array<bool, kParts> m_marked{}, m_said{};
+    std::array<bool, kParts> m_marked{};
     int m_promptWidth = 0, m_recordingWidth = 0, m_linkWidth = 0, m_indicatorWidth = 0;
 };

@@ -5,6 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
+#include <vector>
+
 #include "serve/feed_hub.h"
 #include "serve/live_feed.h"
 #include "serve/web_server.h"
@@ -65,26 +68,47 @@ TEST(LiveMessage, ReadingsCodesAndLink)
     }
 }
 
+// A feed with a page subscribed, and an idle engine's cycle: 750 rpm at
+// 2 g/s of airflow, the cell table's first cell.
+class LiveFeedTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(client);
+        idle.blocks = StartBlocks();
+        idle.blocks.Msg0Data[21] = 30;  // 750 rpm
+        idle.blocks.Msg0Data[45] = 1;   // airflow word 256: 2 g/s
+    }
+    // The client's next message, parsed; null when none is queued.
+    static nlohmann::json Next(FeedClient& from)
+    {
+        bool open = true;
+        return nlohmann::json::parse(from.Next(0ms, &open).value_or("null"));
+    }
+    // Every message queued for the client, parsed.
+    std::vector<nlohmann::json> Sent()
+    {
+        std::vector<nlohmann::json> sent;
+        for (auto next = Next(*client); !next.is_null(); next = Next(*client)) sent.push_back(next);
+        return sent;
+    }
+
+    FeedHub hub{2};
+    LinkStatistics statistics;
+    LiveFeed feed{hub, statistics, UnitSystem::kUs};
+    std::shared_ptr<FeedClient> client = hub.Subscribe();
+    LiveData idle{};
+};
+
 // Every cycle counts in the page's cell table, not only those sent: a
 // message carries the table as it stands.
-TEST(LiveFeed, TheCellTableCountsEveryCycleAndTravelsWithTheMessages)
+TEST_F(LiveFeedTest, TheCellTableCountsEveryCycleAndTravelsWithTheMessages)
 {
-    FeedHub hub(1);
-    LinkStatistics statistics;
-    LiveFeed feed(hub, statistics, UnitSystem::kUs);
-    auto client = hub.Subscribe();
-    ASSERT_TRUE(client);
-    LiveData idle{};
-    idle.blocks = StartBlocks();
-    idle.blocks.Msg0Data[21] = 30;   // 750 rpm
-    idle.blocks.Msg0Data[45] = 1;    // airflow word 256: 2 g/s
     idle.blocks.Msg0Data[37] = 131;  // Left O2 BLM
     for (const int64_t atUs : {0, 100'000, 300'000}) feed.CycleCompleted(atUs, idle, false);
-    bool open = true;
-    std::optional<std::string> last;
-    for (auto next = client->Next(0ms, &open); next; next = client->Next(0ms, &open)) last = next;
-    ASSERT_TRUE(last);
-    const auto cells = nlohmann::json::parse(*last)["cells"];
+    const std::vector<nlohmann::json> sent = Sent();
+    ASSERT_FALSE(sent.empty());
+    const auto cells = sent.back()["cells"];
     EXPECT_EQ(cells["value"], "Left O2 BLM");
     EXPECT_EQ(cells["neutral"], 128);
     EXPECT_EQ(cells["x"]["name"], "Engine speed (rpm)");
@@ -97,22 +121,10 @@ TEST(LiveFeed, TheCellTableCountsEveryCycleAndTravelsWithTheMessages)
 // A replay after the live session, in the same program, runs on a clock
 // from its own start: the page starts again instead of waiting for the
 // live session's time to come round.
-TEST(LiveFeed, AClockGoneBackStartsThePageAgain)
+TEST_F(LiveFeedTest, AClockGoneBackStartsThePageAgain)
 {
-    FeedHub hub(1);
-    LinkStatistics statistics;
-    LiveFeed feed(hub, statistics, UnitSystem::kUs);
-    auto client = hub.Subscribe();
-    ASSERT_TRUE(client);
-    LiveData idle{};
-    idle.blocks = StartBlocks();
-    idle.blocks.Msg0Data[21] = 30;  // 750 rpm
-    idle.blocks.Msg0Data[45] = 1;   // airflow 2 g/s: the first cell
     for (const int64_t atUs : {600'000'000, 600'500'000, 1'000'000, 1'500'000}) feed.CycleCompleted(atUs, idle, false);
-    bool open = true;
-    std::vector<nlohmann::json> sent;
-    for (auto next = client->Next(0ms, &open); next; next = client->Next(0ms, &open))
-        sent.push_back(nlohmann::json::parse(*next));
+    const std::vector<nlohmann::json> sent = Sent();
     ASSERT_EQ(sent.size(), 2u + 1 + 2) << "two live, the emptied history, two replayed";
     EXPECT_TRUE(sent[2]["history"]["points"].empty());
     EXPECT_EQ(sent[4]["cells"]["cycles"][0][0], 2) << "the table counts the replay's cycles alone";
@@ -121,32 +133,21 @@ TEST(LiveFeed, AClockGoneBackStartsThePageAgain)
 // A paused replay sends no cycle: what the cycles come from is told when it
 // changes, rides with every cycle, and reaches a page that opens later
 // after the latest cycle, which it does not replace.
-TEST(LiveFeed, WhatTheCyclesComeFromIsToldAndKeptForANewPage)
+TEST_F(LiveFeedTest, WhatTheCyclesComeFromIsToldAndKeptForANewPage)
 {
-    FeedHub hub(2);
-    LinkStatistics statistics;
-    LiveFeed feed(hub, statistics, UnitSystem::kUs);
-    auto client = hub.Subscribe();
-    ASSERT_TRUE(client);
-    LiveData idle{};
-    idle.blocks = StartBlocks();
     feed.CycleCompleted(1'000'000, idle, false);
     feed.SetSource("replay, paused");
     feed.SetSource("replay, paused");  // the same: nothing new
-    bool open = true;
-    const auto next = [&open](FeedClient& from) {
-        return nlohmann::json::parse(from.Next(0ms, &open).value_or("null"));
-    };
-    EXPECT_EQ(next(*client)["source"], "live");
-    EXPECT_EQ(next(*client), nlohmann::json({{"source", "replay, paused"}}));
-    EXPECT_EQ(client->Next(0ms, &open), std::nullopt);
+    EXPECT_EQ(Next(*client)["source"], "live");
+    EXPECT_EQ(Next(*client), nlohmann::json({{"source", "replay, paused"}}));
+    EXPECT_TRUE(Next(*client).is_null());
     auto later = hub.Subscribe();
     ASSERT_TRUE(later);
-    next(*later);  // the history
-    EXPECT_EQ(next(*later)["t"], 1.0) << "the latest cycle, for its tiles";
-    EXPECT_EQ(next(*later)["source"], "replay, paused");
+    Next(*later);  // the history
+    EXPECT_EQ(Next(*later)["t"], 1.0) << "the latest cycle, for its tiles";
+    EXPECT_EQ(Next(*later)["source"], "replay, paused");
     feed.CycleCompleted(2'000'000, idle, false);
-    EXPECT_EQ(next(*client)["source"], "replay, paused");
+    EXPECT_EQ(Next(*client)["source"], "replay, paused");
 }
 
 TEST(ServeAddress, ParsedAndLoopbackKnown)
